@@ -4,6 +4,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "core/kvxresult.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxsqlerror.h"
 
 #include <QHash>
@@ -20,10 +21,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace KVXFileCopy {
-struct Outcome;
-}
 
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
@@ -148,9 +145,11 @@ public:
         return wholeDocumentFindings(path).isEmpty();
     }
 
-    // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
-    // "%1.09.bak", then "%1.10.bak" and on.
-    static QString backupName(const QString &path, int generation);
+    // A document's backups (KVXBackupTurnOver::backupName).
+    static QString backupName(const QString &path, int generation)
+    {
+        return KVXBackupTurnOver::backupName(path, generation);
+    }
     // The name a turn-over parks the oldest backup under until the newest is
     // written, and every name beside the document file that is the
     // document's own: its working copy, every backup generation, the parked.
@@ -161,38 +160,15 @@ public:
     static QStringList sideFileNames(const QString &path);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
-    // Turns the backups of a document file over by one generation up to the
-    // first one missing, which fills that gap; where none is missing the
-    // oldest is set aside and dropped once generation 0 is written. Never
-    // through a symbolic link and never onto anything but
-    // a plain file: the first backup name that holds something else (a link,
-    // a FIFO, a folder) ends the rotation there, and it and the generations
-    // beyond it stay as they are. Generation 0 is then free unless its own
-    // name was the one that held something else.
-    struct BackupRotation
-    {
-        // The first backup name that holds no plain file; empty when none did.
-        QString notPlain;
-        // Generations the rotation could use (the setting, or fewer before notPlain).
-        int generations = 0;
-        QString removeFailed;
-        QStringList renameFailed;
-        // errno of each failure (EPERM where the file is not the program's
-        // to remove), for the user's message.
-        int removeError = 0;
-        QList<int> renameErrors;
-    };
+    // The turn-over of a document file's backups (KVXBackupTurnOver), with
+    // the save's step before each rename (SaveBackupRenaming).
+    using BackupRotation = KVXBackupTurnOver::BackupRotation;
     static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
-    // Makes generation 0 of the document file: a second name for the file
-    // itself where the file system allows, else a copy. Never replaces
-    // anything and never writes through a link at that name. Once it is
-    // written, the oldest generation the turn-over set aside goes.
-    // With linked given, a document file with no other name becomes the
-    // backup itself (a second name, its only one once the save renames the
-    // new file over it), and *linked says whether it did.
-    // A failed copy says why in *failure, where given.
     static bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr,
-                                  KVXFileCopy::Outcome *failure = nullptr);
+                                  KVXFileCopy::Outcome *failure = nullptr)
+    {
+        return KVXBackupTurnOver::writeNewestBackup(documentPath, linked, failure);
+    }
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }

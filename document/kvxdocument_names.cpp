@@ -9,7 +9,7 @@
 
 QString KVXDocument::parkedBackupPath(const QString &path)
 {
-    return path + QStringLiteral(".~kvxdesk-parked.bak");
+    return KVXBackupTurnOver::parkedBackupName(path);
 }
 
 QStringList KVXDocument::sideFileNames(const QString &path)

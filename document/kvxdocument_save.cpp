@@ -8,41 +8,36 @@
 #include "core/kvxlog.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
+#include "document/kvxbackupturnover.h"
+#include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxfileplacing.h"
 #include "document/kvxfilestate.h"
+#include "document/kvxsidefileparking.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QThread>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <future>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace KVXDocumentPrivate;
 
+using namespace KVXDocumentFileLook;
+using namespace KVXSideFileParking;
+
 namespace {
-// How long a save waits for another program's transaction on the document
-// to end before it asks.
-constexpr qint64 OtherWriterWaitMs = 2000;
 constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The name of a save's new file beside its target. The mark in it is the
@@ -53,116 +48,6 @@ QByteArray saveFileName(const QByteArray &target)
 {
     const quint64 random = QRandomGenerator::global()->generate64();
     return target + SaveFileMark + QByteArray::number(random, 16).rightJustified(16, '0') + ".new";
-}
-
-// The files SQLite keeps beside a database under its name. Once a save has
-// put a new file under the name, those found there belong to the old file:
-// SQLite would play a journal or log into the new one.
-const char *const SideFileSuffixes[] = { "-journal", "-wal", "-shm" };
-
-// What a name leads to, through a link, as a save replaces it.
-QString resolvedTarget(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-}
-
-// The side files of a file that a save replaced, whose old content has no
-// name any more: without it they are worth nothing, and over the new file
-// they would do harm.
-void removeOldSideFiles(const QString &path)
-{
-    for (const char *suffix : SideFileSuffixes)
-        KVXFileOwnership::removeNameIf(QFile::encodeName(path + QLatin1String(suffix)),
-                                       KVXFileOwnership::mayRemoveStaleSideFile);
-}
-
-// Where a journal or log of the replaced file is kept beside the backup
-// generation that holds that file ("F.wj2.bak.~kvxdesk-journal"): under a
-// name SQLite never plays into anything, as it may as well be another
-// program's or another document's. Renamed to "F.wj2.bak-journal" by hand,
-// it gives the generation as SQLite saw the file.
-QString parkedSideName(const QString &generation, const char *suffix)
-{
-    return generation + QStringLiteral(".~kvxdesk") + QLatin1String(suffix);
-}
-
-bool removeOwnFile(const QString &path)
-{
-    return KVXFileOwnership::removeNameIf(QFile::encodeName(path),
-                                          KVXFileOwnership::mayRemoveOwnName);
-}
-
-// Once a generation's file is gone: the side files kept beside it, and
-// those under its SQLite names, which belong to no file now.
-void removeParkedSideFiles(const QString &generation)
-{
-    for (const char *suffix : SideFileSuffixes) {
-        removeOwnFile(parkedSideName(generation, suffix));
-        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
-                                       KVXFileOwnership::mayRemoveStaleSideFile);
-    }
-}
-
-// Side files under the SQLite names of a generation that is missing (a
-// gap, or the name the newest is about to get) belong to no file: SQLite
-// would play them into the file that next gets the name.
-void removeSideFilesOfNoFile(const QString &generation)
-{
-    if (KVXFileCopy::entryAt(generation) != KVXFileCopy::Entry::Missing)
-        return;
-    for (const char *suffix : SideFileSuffixes)
-        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
-                                       KVXFileOwnership::mayRemoveStaleSideFile);
-}
-
-// A journal, log or index under a generation's own SQLite names
-// ("F.wj2.bak-journal": a tool killed while it changed that backup; the
-// log and index that a look at a backup in write-ahead mode leaves) belongs
-// to that generation's file and moves with it, so that SQLite never plays
-// it into another generation. One found under the free name belongs to no
-// file and goes first; nothing is replaced, and what cannot move goes.
-void moveOwnSideFiles(const QString &from, const QString &to)
-{
-    for (const char *suffix : SideFileSuffixes) {
-        const QString source = from + QLatin1String(suffix);
-        const QString target = to + QLatin1String(suffix);
-        KVXFileOwnership::removeNameIf(QFile::encodeName(target),
-                                       KVXFileOwnership::mayRemoveStaleSideFile);
-        if (!nameTaken(source))
-            continue;
-        if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile
-            || !renameNoReplace(source, target))
-            KVXFileOwnership::removeNameIf(QFile::encodeName(source),
-                                           KVXFileOwnership::mayRemoveStaleSideFile);
-    }
-}
-
-// The side files move with their generation.
-void moveParkedSideFiles(const QString &from, const QString &to)
-{
-    moveOwnSideFiles(from, to);
-    for (const char *suffix : SideFileSuffixes) {
-        const QString source = parkedSideName(from, suffix);
-        if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
-            continue;
-        removeOwnFile(parkedSideName(to, suffix));
-        if (!renameNoReplace(source, parkedSideName(to, suffix)))
-            removeOwnFile(source);
-    }
-}
-
-// The journal or log beside a file that a save replaced goes beside the
-// generation that holds that file now; what cannot be kept there goes.
-void parkSideFiles(const QString &replaced, const QString &generation)
-{
-    for (const char *suffix : SideFileSuffixes) {
-        const QString side = replaced + QLatin1String(suffix);
-        if (KVXFileCopy::entryAt(side) != KVXFileCopy::Entry::RegularFile)
-            continue;
-        removeOwnFile(parkedSideName(generation, suffix));
-        renameNoReplace(side, parkedSideName(generation, suffix));
-    }
 }
 
 // A new file written beside its target and renamed over it on commit, so
@@ -251,161 +136,6 @@ private:
     int m_error = 0;
 };
 
-bool isSameFile(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-// SQLite's file change counter, bytes 24 to 27 of the header: every commit
-// in rollback mode changes it.
-QByteArray changeCounter(int fd)
-{
-    char counter[4];
-    return ::pread(fd, counter, sizeof counter, 24) == ssize_t(sizeof counter)
-        ? QByteArray(counter, int(sizeof counter))
-        : QByteArray();
-}
-
-// The state of a write-ahead log beside a database, read without reading
-// its frames: every commit into it grows it, or (once a checkpoint started
-// it afresh) rewrites its header with new salts, and moves its time. No log,
-// or one without a header, holds no commit.
-QByteArray logLook(const QString &database)
-{
-    // SQLite keeps the log beside the file a link leads to.
-    const int fd
-        = ::open(QFile::encodeName(documentFilePath(database) + QStringLiteral("-wal")).constData(),
-                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? QByteArray() : QByteArray("unreadable");
-    struct stat log;
-    char header[32];
-    QByteArray look;
-    if (::fstat(fd, &log) != 0 || !S_ISREG(log.st_mode))
-        look = "other";
-    else if (log.st_size >= off_t(sizeof header)
-             && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
-        look = KVXFileState(log).text(KVXFileState::Inode | KVXFileState::Size
-                                      | KVXFileState::Modified)
-            + ' ' + QByteArray(header, int(sizeof header)).toHex();
-    ::close(fd);
-    return look;
-}
-
-// What another program's commit changes, read cheaply: the file under the
-// name (device, inode, size, modification time), SQLite's change counter and
-// the log beside it. Empty where no plain file has the name.
-QByteArray cheapLook(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat file;
-    if (fd < 0)
-        return QByteArray();
-    QByteArray look;
-    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-        look = KVXFileState(file).text(KVXFileState::Device | KVXFileState::Inode
-                                       | KVXFileState::Size | KVXFileState::Modified)
-            + ' ' + changeCounter(fd).toHex() + ' ' + logLook(path);
-    ::close(fd);
-    return look;
-}
-
-// Whether a lock another connection holds meets a read lock of one byte of
-// the file: asked as an open file description's lock, which meets every
-// process's record locks, this one's included, and which a close of this
-// probe never takes from anyone.
-bool byteWriteLocked(const QString &path, off_t at)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock probe = {};
-    probe.l_type = F_RDLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = at;
-    probe.l_len = 1;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
-}
-
-// Whether another program holds a write transaction on the database open:
-// in rollback mode the RESERVED lock (the byte after SQLite's pending byte,
-// held from a transaction's first write until it ends, while its journal
-// lies beside the file), in write-ahead mode the writer's lock in the log's
-// index. Renamed away under such a program, the file would take that
-// program's commit into a backup, and the program would be told it failed.
-bool anotherProgramWrites(const QString &database)
-{
-    const off_t PendingByte = 0x40000000;
-    const off_t IndexWriterLock = 120;
-    const QString file = documentFilePath(database);
-    return byteWriteLocked(file, PendingByte + 1)
-        || byteWriteLocked(file + QStringLiteral("-shm"), IndexWriterLock);
-}
-
-// The change time also moves without a write (a rename, a second name, new
-// rights, all of which open itself may cause), so it is left out here: a
-// write moves the modification time.
-bool sameContentState(const struct stat &a, const struct stat &b)
-{
-    return KVXFileState(a).sameContentAs(KVXFileState(b));
-}
-
-// True when the newest backup is only a second name of the document's file:
-// the save made it so and did not get to replace the document.
-bool newestBackupIsDocumentFile(const QString &document)
-{
-    const QByteArray newest = QFile::encodeName(KVXDocument::backupName(document, 0));
-    struct stat backup;
-    struct stat file;
-    return ::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
-        && ::stat(QFile::encodeName(document).constData(), &file) == 0
-        && KVXFileState(backup).isSameFileAs(KVXFileState(file));
-}
-
-// A fingerprint of the file's bytes, one checksum per megabyte: it only has
-// to tell this file from another program's rewrite of it, never stand
-// against a forger, and a cryptographic hash of a large document cost more
-// than the whole rest of an open. Qt's checksum runs on the processor's
-// CRC instruction, at the speed the page cache delivers the bytes.
-QByteArray hashOf(int fd)
-{
-    QByteArray fingerprint;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
-        if (got < 0)
-            return QByteArray();
-        if (got == 0)
-            return fingerprint.isEmpty() ? QByteArray("empty") : fingerprint;
-        const uint sum = qHashBits(chunk.constData(), size_t(got), uint(at >> 20));
-        fingerprint.append(reinterpret_cast<const char *>(&sum), sizeof sum);
-        at += got;
-    }
-}
-
-// The hash of the open file as it was in `expected`; empty where it is
-// another file or changed while it was read. Closes fd.
-QByteArray hashOfState(int fd, struct stat expected)
-{
-    struct stat before;
-    struct stat after;
-    QByteArray hash;
-    if (::fstat(fd, &before) == 0 && sameContentState(before, expected)) {
-        hash = hashOf(fd);
-        if (::fstat(fd, &after) != 0 || !sameContentState(after, expected))
-            hash.clear();
-    }
-    ::close(fd);
-    return hash;
-}
-
 // Why writing failed, in the user's words where the reason is a common one.
 QString systemReason(int error)
 {
@@ -460,9 +190,7 @@ QString settingsCopyName(const QString &base, int generation)
 // files of the user are removed: the name pattern is the one the save makes.
 void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
 {
-    const QFileInfo info(documentPath);
-    const QString target
-        = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString target = resolvedTarget(documentPath);
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
     const QRegularExpression pattern(
@@ -507,191 +235,6 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     if (newestBackupIsDocumentFile(target))
         KVXFileOwnership::removeNameIf(QFile::encodeName(backupName(target, 0)),
                                        KVXFileOwnership::mayRemoveOwnName);
-}
-
-struct KVXDocument::DocumentFileState
-{
-    struct stat file = {};
-    QByteArray counter;
-    // The write-ahead log beside it (logLook): another program's commits
-    // into a document in that mode leave the file itself as it was.
-    QByteArray log;
-    // For a change that leaves size and counter as they were (another
-    // document of the same size copied over it, a program writing in
-    // write-ahead mode), while times also change without a write (a second
-    // name, new rights). Worked out on another thread, so that neither open,
-    // save nor close waits for it; empty where the file changed while it was
-    // read.
-    std::shared_future<QByteArray> hash;
-};
-
-void KVXDocument::rememberDocumentFile(const struct stat *opened)
-{
-    const QByteArray name = QFile::encodeName(m_filepath);
-    struct stat file = {};
-    if (opened)
-        file = *opened;
-    m_documentKnown = !m_filepath.isEmpty() && (opened || ::stat(name.constData(), &file) == 0)
-        && S_ISREG(file.st_mode);
-    m_documentDevice = m_documentKnown ? quint64(file.st_dev) : 0;
-    m_documentInode = m_documentKnown ? quint64(file.st_ino) : 0;
-    m_documentState.reset();
-    if (!m_documentKnown)
-        return;
-    auto state = std::make_shared<DocumentFileState>();
-    state->file = file;
-    state->log = logLook(m_filepath);
-    // Opened here, not on the hash's thread: the file is then the one noted,
-    // whatever has its name by the time the thread runs.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        state->counter = changeCounter(fd);
-        // A thread of its own, left to end by itself: a future of std::async
-        // would make every close and the next save wait until the whole file
-        // was read, for a hash that only a later save may need.
-        std::promise<QByteArray> hashed;
-        state->hash = hashed.get_future().share();
-        std::thread([fd, file, hashed = std::move(hashed)]() mutable {
-            // Named, so that a debugger, top and a test that forks can tell it.
-            pthread_setname_np(pthread_self(), "kvx-filehash");
-            hashed.set_value(hashOfState(fd, file));
-        }).detach();
-    }
-    m_documentState = state;
-}
-
-bool KVXDocument::documentFileChanged()
-{
-    if (!m_documentState)
-        return false;
-    const DocumentFileState &known = *m_documentState;
-    const int fd = ::open(QFile::encodeName(m_filepath).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat now;
-    if (fd < 0 || ::fstat(fd, &now) != 0) {
-        // A file that went is taken up by the save; there is nothing to keep.
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter
-        || logLook(m_filepath) != known.log;
-    if (!changed && !KVXFileState(now).sameTimesAs(KVXFileState(known.file))) {
-        const QByteArray before = known.hash.valid() ? known.hash.get() : QByteArray();
-        changed = before.isEmpty() || before != hashOf(fd);
-    }
-    ::close(fd);
-    return changed;
-}
-
-// Another program wrote the document file while it was open here (a copy
-// over it by a file manager, a share or a synchronisation program, another
-// SQLite program): the save would put the user's work in its place and
-// that version would be gone. The user decides; nothing is written
-// without a yes.
-KVXError KVXDocument::settleChangedDocumentFile()
-{
-    const KVXError writing = waitForOtherWriter();
-    if (writing.isError()) {
-        m_changedDuringSave = false;
-        return writing;
-    }
-    // Taken first: a commit between it and the end of the save is found by
-    // the last look before the document is replaced.
-    m_lookBeforeSave = cheapLook(m_filepath);
-    if (!documentFileChanged())
-        return KVXError();
-    struct stat file = {};
-    ::stat(QFile::encodeName(m_filepath).constData(), &file);
-    const QString aside
-        = documentAsideName(m_filepath, tr("Dateistand %1").arg(fileTimeText(file.st_mtim)));
-    KVXMessage::Request request;
-    request.icon = QMessageBox::Warning;
-    request.title = tr("Datei-Warnung");
-    request.text
-        = tr("Die Datei\n%1\nwurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde "
-             "(zum Beispiel von einem anderen PC, einem Synchronisationsprogramm oder einem "
-             "anderen Programm). Beim Speichern würde Ihre Arbeit diesen Stand ersetzen.\n\n"
-             "- Speichern: der geänderte Stand bleibt als\n%2\nerhalten, dann wird Ihre Arbeit "
-             "gespeichert.\n"
-             "- Speichern unter: Ihre Arbeit wird unter einem anderen Namen gespeichert, die "
-             "Datei bleibt unverändert.\n"
-             "- Abbrechen: es wird nichts gespeichert.")
-              .arg(native(m_filepath), native(aside));
-    request.textFormat = Qt::PlainText;
-    request.buttons = QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel;
-    request.defaultButton = QMessageBox::Cancel;
-    request.buttonTexts.insert(QMessageBox::Save, tr("Speichern"));
-    request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
-    request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
-    const QMessageBox::StandardButton answer = user().ask(request);
-    if (answer == QMessageBox::SaveAll)
-        m_saveAsWanted = true;
-    if (answer != QMessageBox::Save) {
-        m_changedDuringSave = false;
-        return KVXError::cancelled();
-    }
-    KVXFileCopy::Outcome kept = KVXFileCopy::copyNew(m_filepath, aside);
-    // A journal or log beside the file is part of that version as SQLite
-    // reads it (another program's commits in a log, or its half-written
-    // change to roll back): it goes beside the kept copy, whose fresh name
-    // it cannot be mistaken at.
-    for (const char *suffix : { "-journal", "-wal" }) {
-        const QString side = documentFilePath(m_filepath) + QLatin1String(suffix);
-        if (kept.ok && KVXFileCopy::entryAt(side) == KVXFileCopy::Entry::RegularFile)
-            kept = KVXFileCopy::copyNew(side, aside + QLatin1String(suffix));
-    }
-    if (!kept.ok)
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Der geänderte Stand der Datei konnte nicht als\n%1\n"
-                                     "erhalten werden (%2). Das Dokument wurde nicht "
-                                     "gespeichert.")
-                                      .arg(native(aside), kept.errorText));
-    return KVXError();
-}
-
-// Another program is inside a transaction on the document file (its
-// journal beside it): it usually ends within moments, so the save waits a
-// little; after that the user decides. The file and that program's journal
-// stay where that program looks for them until it is done.
-KVXError KVXDocument::waitForOtherWriter()
-{
-    while (anotherProgramWrites(m_filepath)) {
-        {
-            KVXMessage::Busy busy(user());
-            QElapsedTimer waited;
-            waited.start();
-            while (anotherProgramWrites(m_filepath) && waited.elapsed() < OtherWriterWaitMs)
-                QThread::msleep(50);
-        }
-        if (!anotherProgramWrites(m_filepath))
-            return KVXError();
-        KVXMessage::Request request;
-        request.icon = QMessageBox::Warning;
-        request.title = tr("Datei-Warnung");
-        request.text
-            = tr("Die Datei\n%1\nwird gerade von einem anderen Programm geändert: eine Änderung "
-                 "ist dort begonnen, aber noch nicht abgeschlossen. Beim Speichern würde Ihre "
-                 "Arbeit die Datei ersetzen, und das andere Programm könnte seine Änderung nicht "
-                 "mehr abschließen.\n\n"
-                 "- Wiederholen: es wird erneut geprüft, ob das andere Programm fertig ist.\n"
-                 "- Speichern unter: Ihre Arbeit wird unter einem anderen Namen gespeichert, die "
-                 "Datei bleibt unverändert.\n"
-                 "- Abbrechen: es wird nichts gespeichert.")
-                  .arg(native(m_filepath));
-        request.textFormat = Qt::PlainText;
-        request.buttons = QMessageBox::Retry | QMessageBox::SaveAll | QMessageBox::Cancel;
-        request.defaultButton = QMessageBox::Retry;
-        request.buttonTexts.insert(QMessageBox::Retry, tr("Wiederholen"));
-        request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
-        request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
-        const QMessageBox::StandardButton answer = user().ask(request);
-        if (answer == QMessageBox::Retry)
-            continue;
-        if (answer == QMessageBox::SaveAll)
-            m_saveAsWanted = true;
-        return KVXError::cancelled();
-    }
-    return KVXError();
 }
 
 QString KVXDocument::withWriteFailureReason(const QString &text) const
@@ -951,27 +494,6 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     return KVXError();
 }
 
-// The last look before the document's name goes to the new file: another
-// program's commit since the change check (in the file, or in its log) is
-// asked about, and nothing is replaced. A newest backup that is a second
-// name of that file goes again, so that it shares its inode with nothing.
-bool KVXDocument::documentStillAsChecked()
-{
-    if (m_lookBeforeSave.isEmpty()
-        || (cheapLook(m_filepath) == m_lookBeforeSave && !anotherProgramWrites(m_filepath)))
-        return true;
-    m_changedDuringSave = true;
-    if (m_newestBackupLinked) {
-        // The name this save made just now.
-        const QString document = documentFilePath(m_filepath);
-        if (newestBackupIsDocumentFile(document))
-            ::unlink(QFile::encodeName(backupName(document, 0)).constData());
-        m_newestBackupLinked = false;
-        m_oldFileInBackup = false;
-    }
-    return false;
-}
-
 KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)
 {
     // Opened by name only where the name still leads to the held file:
@@ -1073,9 +595,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
 {
     if (m_workingCopyLock < 0 || !nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
         return Replaced::NotHere;
-    const QFileInfo info(target);
-    const QByteArray targetName = QFile::encodeName(
-        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    const QByteArray targetName = QFile::encodeName(resolvedTarget(target));
     const QByteArray workingCopy = QFile::encodeName(m_lockedWorkingCopyPath);
     struct stat document;
     struct stat folder;
@@ -1184,15 +704,6 @@ KVXError KVXDocument::saveAs(const QString &newPath)
     return KVXError();
 }
 
-QString KVXDocument::backupName(const QString &path, int generation)
-{
-    if (generation == 0)
-        return path + QStringLiteral(".bak");
-    if (generation < 10)
-        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
-    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
-}
-
 int KVXDocument::backupGenerations()
 {
     // A value that is no number counts as absent, not as "no backups".
@@ -1278,26 +789,7 @@ bool KVXDocument::backupIsCurrentDocument() const
     return same;
 }
 
-namespace KVXDocumentPrivate {
-// Renames a plain file without ever replacing what has the new name.
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    return KVXFilePlacing::placeNew(QFile::encodeName(from), QFile::encodeName(to));
-}
-} // namespace KVXDocumentPrivate
-
 namespace {
-
-// The oldest generation waits under this name while the others move up, and
-// goes only once the newest is written: a save cut off in between loses no
-// generation. Ends in ".bak" like every generation, and carries the
-// program's mark, so that no name a user gives a copy ("F.wj2.alt.bak") is ever
-// taken for it.
-QString parkedBackupName(const QString &documentPath)
-{
-    return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
-}
-
 // Asked before each rename of the turn-over; false makes that rename fail.
 bool backupRenamePasses()
 {
@@ -1306,128 +798,10 @@ bool backupRenamePasses()
 }
 } // namespace
 
-// The generations move up only as far as the first one missing, so a gap
-// (left by a turn-over cut off, or by the user) is filled and nothing
-// beyond it moves. Where none is missing, the oldest is parked first and
-// removed only after the newest is written (writeNewestBackup): at every
-// moment each generation exists under some name.
 KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
                                                            int generations)
 {
-    BackupRotation rotation;
-    // Whatever is no plain file under a backup name was not made by a save:
-    // a link there would carry the document to wherever it leads, a FIFO
-    // would block the copy for ever.
-    int usable = qMax(0, generations);
-    for (int k = 0; k < usable; ++k) {
-        if (KVXFileCopy::entryAt(backupName(documentPath, k)) == KVXFileCopy::Entry::Other) {
-            rotation.notPlain = backupName(documentPath, k);
-            usable = k;
-        }
-    }
-    rotation.generations = usable;
-    if (usable == 0)
-        return rotation;
-    int free = 0;
-    while (free < usable
-           && KVXFileCopy::entryAt(backupName(documentPath, free)) != KVXFileCopy::Entry::Missing)
-        ++free;
-    if (free == usable) {
-        free = usable - 1;
-        const QString oldest = backupName(documentPath, free);
-        const QString parked = parkedBackupName(documentPath);
-        const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
-        // One parked already is older than every generation: a turn-over
-        // cut off after the newest was written left it.
-        if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
-            removeParkedSideFiles(parked);
-        errno = 0;
-        const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
-            && renameNoReplace(oldest, parked);
-        int removeError = errno;
-        if (!movedAside && parkedEntry == KVXFileCopy::Entry::Other) {
-            errno = 0;
-            if (KVXFileOwnership::removeNameIf(QFile::encodeName(oldest),
-                                               KVXFileOwnership::mayRemove))
-                removeError = 0;
-            else
-                removeError = errno != 0 ? errno : EPERM;
-        }
-        if (movedAside) {
-            moveParkedSideFiles(oldest, parked);
-        } else if (parkedEntry != KVXFileCopy::Entry::Other || removeError != 0) {
-            // Nowhere to park it, and not the program's to remove (another
-            // account's, or a second name of another file): it stays, and
-            // nothing moves onto it.
-            rotation.removeFailed = oldest;
-            rotation.removeError = removeError;
-            rotation.generations = 0;
-            return rotation;
-        } else {
-            removeParkedSideFiles(oldest);
-        }
-    }
-    // A generation's journal or log moves with it, so that it never lies
-    // beside another generation.
-    for (int k = free; k >= 1; --k) {
-        const QString from = backupName(documentPath, k - 1);
-        removeSideFilesOfNoFile(backupName(documentPath, k));
-        errno = 0;
-        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
-            rotation.renameFailed << from;
-            rotation.renameErrors << errno;
-        } else
-            moveParkedSideFiles(from, backupName(documentPath, k));
-    }
-    removeSideFilesOfNoFile(backupName(documentPath, 0));
-    return rotation;
-}
-
-bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked,
-                                    KVXFileCopy::Outcome *failure)
-{
-    const QString backup = backupName(documentPath, 0);
-    // A file with no other name, about to be replaced by a rename, becomes
-    // the newest backup itself: its second name now, its only one once the
-    // new file has its first. Nothing then writes into it through a name of
-    // the user's, and nothing is copied or synced again.
-    if (linked) {
-        const QByteArray replaced = QFile::encodeName(resolvedTarget(documentPath));
-        struct stat file;
-        *linked = ::lstat(replaced.constData(), &file) == 0 && KVXFileOwnership::isPlainFile(file)
-            && KVXFileOwnership::hasOneName(file)
-            && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
-        if (*linked) {
-            const QString parked = parkedBackupName(documentPath);
-            if (removeOwnFile(parked))
-                removeParkedSideFiles(parked);
-            return true;
-        }
-    }
-    // Else a copy of its own, never a second name of the document's file: what
-    // writes into that file through another of its names (a hard link of
-    // the user's, a program still holding it open after the save) would
-    // change the backup, and a kill before the document is replaced would
-    // leave both names on one file. The copy is of the file itself, not of
-    // a symbolic link in front of it, and never replaces what has the name
-    // meanwhile.
-    const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(documentPath, backup);
-    if (failure)
-        *failure = copied;
-    const bool written = copied.ok;
-    const QString parked = parkedBackupName(documentPath);
-    if (written && removeOwnFile(parked))
-        removeParkedSideFiles(parked);
-    return written;
-}
-
-QString kvxNotPlainBackupText(const QString &backupPath)
-{
-    return KVXDocument::tr(
-               "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
-               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
-               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
-        .arg(native(backupPath));
+    return KVXBackupTurnOver::rotateBackupFiles(documentPath, generations, backupRenamePasses);
 }
 
 // False when generation 0 cannot be made: its name holds something that is

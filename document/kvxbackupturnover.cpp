@@ -1,0 +1,165 @@
+#include "document/kvxbackupturnover.h"
+
+#include "document/kvxbackupwarning.h"
+#include "document/kvxdocument_p.h"
+#include "document/kvxfileownership.h"
+#include "document/kvxsidefileparking.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace KVXDocumentPrivate;
+using namespace KVXSideFileParking;
+
+namespace KVXBackupTurnOver {
+
+QString backupName(const QString &path, int generation)
+{
+    if (generation == 0)
+        return path + QStringLiteral(".bak");
+    if (generation < 10)
+        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
+    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
+}
+
+// The oldest generation waits under this name while the others move up, and
+// goes only once the newest is written: a save cut off in between loses no
+// generation. Ends in ".bak" like every generation, and carries the
+// program's mark, so that no name a user gives a copy ("F.wj2.alt.bak") is ever
+// taken for it.
+QString parkedBackupName(const QString &documentPath)
+{
+    return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
+}
+
+// The generations move up only as far as the first one missing, so a gap
+// (left by a turn-over cut off, or by the user) is filled and nothing
+// beyond it moves. Where none is missing, the oldest is parked first and
+// removed only after the newest is written (writeNewestBackup): at every
+// moment each generation exists under some name.
+BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
+                                 const std::function<bool()> &renameStep)
+{
+    const auto backupRenamePasses = [&renameStep]() { return !renameStep || renameStep(); };
+    BackupRotation rotation;
+    // Whatever is no plain file under a backup name was not made by a save:
+    // a link there would carry the document to wherever it leads, a FIFO
+    // would block the copy for ever.
+    int usable = qMax(0, generations);
+    for (int k = 0; k < usable; ++k) {
+        if (KVXFileCopy::entryAt(backupName(documentPath, k)) == KVXFileCopy::Entry::Other) {
+            rotation.notPlain = backupName(documentPath, k);
+            usable = k;
+        }
+    }
+    rotation.generations = usable;
+    if (usable == 0)
+        return rotation;
+    int free = 0;
+    while (free < usable
+           && KVXFileCopy::entryAt(backupName(documentPath, free)) != KVXFileCopy::Entry::Missing)
+        ++free;
+    if (free == usable) {
+        free = usable - 1;
+        const QString oldest = backupName(documentPath, free);
+        const QString parked = parkedBackupName(documentPath);
+        const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
+        // One parked already is older than every generation: a turn-over
+        // cut off after the newest was written left it.
+        if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
+            removeParkedSideFiles(parked);
+        errno = 0;
+        const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
+            && renameNoReplace(oldest, parked);
+        int removeError = errno;
+        if (!movedAside && parkedEntry == KVXFileCopy::Entry::Other) {
+            errno = 0;
+            if (KVXFileOwnership::removeNameIf(QFile::encodeName(oldest),
+                                               KVXFileOwnership::mayRemove))
+                removeError = 0;
+            else
+                removeError = errno != 0 ? errno : EPERM;
+        }
+        if (movedAside) {
+            moveParkedSideFiles(oldest, parked);
+        } else if (parkedEntry != KVXFileCopy::Entry::Other || removeError != 0) {
+            // Nowhere to park it, and not the program's to remove (another
+            // account's, or a second name of another file): it stays, and
+            // nothing moves onto it.
+            rotation.removeFailed = oldest;
+            rotation.removeError = removeError;
+            rotation.generations = 0;
+            return rotation;
+        } else {
+            removeParkedSideFiles(oldest);
+        }
+    }
+    // A generation's journal or log moves with it, so that it never lies
+    // beside another generation.
+    for (int k = free; k >= 1; --k) {
+        const QString from = backupName(documentPath, k - 1);
+        removeSideFilesOfNoFile(backupName(documentPath, k));
+        errno = 0;
+        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
+            rotation.renameFailed << from;
+            rotation.renameErrors << errno;
+        } else
+            moveParkedSideFiles(from, backupName(documentPath, k));
+    }
+    removeSideFilesOfNoFile(backupName(documentPath, 0));
+    return rotation;
+}
+
+bool writeNewestBackup(const QString &documentPath, bool *linked, KVXFileCopy::Outcome *failure)
+{
+    const QString backup = backupName(documentPath, 0);
+    // A file with no other name, about to be replaced by a rename, becomes
+    // the newest backup itself: its second name now, its only one once the
+    // new file has its first. Nothing then writes into it through a name of
+    // the user's, and nothing is copied or synced again.
+    if (linked) {
+        const QByteArray replaced = QFile::encodeName(resolvedTarget(documentPath));
+        struct stat file;
+        *linked = ::lstat(replaced.constData(), &file) == 0 && KVXFileOwnership::isPlainFile(file)
+            && KVXFileOwnership::hasOneName(file)
+            && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
+        if (*linked) {
+            const QString parked = parkedBackupName(documentPath);
+            if (removeOwnFile(parked))
+                removeParkedSideFiles(parked);
+            return true;
+        }
+    }
+    // Else a copy of its own, never a second name of the document's file: what
+    // writes into that file through another of its names (a hard link of
+    // the user's, a program still holding it open after the save) would
+    // change the backup, and a kill before the document is replaced would
+    // leave both names on one file. The copy is of the file itself, not of
+    // a symbolic link in front of it, and never replaces what has the name
+    // meanwhile.
+    const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(documentPath, backup);
+    if (failure)
+        *failure = copied;
+    const bool written = copied.ok;
+    const QString parked = parkedBackupName(documentPath);
+    if (written && removeOwnFile(parked))
+        removeParkedSideFiles(parked);
+    return written;
+}
+
+} // namespace KVXBackupTurnOver
+
+QString kvxNotPlainBackupText(const QString &backupPath)
+{
+    // Translated with the save's other messages, in the document's context.
+    return QCoreApplication::translate(
+               "KVXDocument",
+               "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+        .arg(native(backupPath));
+}

@@ -1,0 +1,67 @@
+#ifndef KVXBACKUPTURNOVER_H
+#define KVXBACKUPTURNOVER_H
+
+#include "document/kvxfilecopy.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The backups of a document file, turned over by one generation before a
+// save or a download replaces the file. Only files beside the document,
+// named after it, are touched; what a name holds is never followed through
+// a link, and nothing is ever replaced.
+namespace KVXBackupTurnOver {
+
+// A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
+// "%1.09.bak", then "%1.10.bak" and on.
+QString backupName(const QString &path, int generation);
+
+// The name a turn-over parks the oldest backup under until the newest is
+// written.
+QString parkedBackupName(const QString &documentPath);
+
+// What a turn-over did, for the user's messages.
+struct BackupRotation
+{
+    // The first backup name that holds no plain file; empty when none did.
+    QString notPlain;
+    // Generations the rotation could use (the setting, or fewer before notPlain).
+    int generations = 0;
+    QString removeFailed;
+    QStringList renameFailed;
+    // errno of each failure (EPERM where the file is not the program's
+    // to remove), for the user's message.
+    int removeError = 0;
+    QList<int> renameErrors;
+};
+
+// Turns the backups of a document file over by one generation up to the
+// first one missing, which fills that gap; where none is missing the
+// oldest is set aside and dropped once generation 0 is written. Never
+// through a symbolic link and never onto anything but
+// a plain file: the first backup name that holds something else (a link,
+// a FIFO, a folder) ends the rotation there, and it and the generations
+// beyond it stay as they are. Generation 0 is then free unless its own
+// name was the one that held something else.
+// renameStep, where given, is asked before each rename; false makes that
+// rename fail.
+BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
+                                 const std::function<bool()> &renameStep = {});
+
+// Makes generation 0 of the document file: a second name for the file
+// itself where the file system allows, else a copy. Never replaces
+// anything and never writes through a link at that name. Once it is
+// written, the oldest generation the turn-over set aside goes.
+// With linked given, a document file with no other name becomes the
+// backup itself (a second name, its only one once the save renames the
+// new file over it), and *linked says whether it did.
+// A failed copy says why in *failure, where given.
+bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr,
+                       KVXFileCopy::Outcome *failure = nullptr);
+
+} // namespace KVXBackupTurnOver
+
+#endif // KVXBACKUPTURNOVER_H

@@ -1,0 +1,43 @@
+#ifndef KVXDOCUMENTFILELOOK_H
+#define KVXDOCUMENTFILELOOK_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/stat.h>
+
+// Looks at a document file's state that need no connection to it: whether
+// another program changed or is changing it since it was read, told apart
+// cheaply first and by its bytes only where that is not enough.
+namespace KVXDocumentFileLook {
+
+// Whether two names lead to one file (or, where either is missing, are one name).
+bool isSameFile(const QString &a, const QString &b);
+
+// SQLite's file change counter of the open file.
+QByteArray changeCounter(int fd);
+
+// The state of the write-ahead log beside a database.
+QByteArray logLook(const QString &database);
+
+// What another program's commit changes, read cheaply.
+QByteArray cheapLook(const QString &path);
+
+// Whether another program holds a write transaction on the database open.
+bool anotherProgramWrites(const QString &database);
+
+// Whether two states of a file hold the same content, by what a write moves.
+bool sameContentState(const struct stat &a, const struct stat &b);
+
+// True when the newest backup is only a second name of the document's file.
+bool newestBackupIsDocumentFile(const QString &document);
+
+// A fingerprint of the open file's bytes.
+QByteArray hashOf(int fd);
+
+// The hash of the open file as it was in `expected`. Closes fd.
+QByteArray hashOfState(int fd, struct stat expected);
+
+} // namespace KVXDocumentFileLook
+
+#endif // KVXDOCUMENTFILELOOK_H
