@@ -6,6 +6,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
@@ -706,9 +707,11 @@ KVXError KVXDocument::saveAs(const QString &newPath)
 
 int KVXDocument::backupGenerations()
 {
-    // A value that is no number counts as absent, not as "no backups".
-    return CWjSettings().boundedInt(WjKey::NumberOfBackups, 5, WjRange::BackupsMin,
-                                    WjRange::BackupsMax);
+    // A value that is no number counts as absent, not as "no backups". The
+    // default is the one the backup dialog shows and a settings file writes.
+    return CWjSettings().boundedInt(WjKey::NumberOfBackups,
+                                    KVXSettingsFileFormat::defaultInt(WjKey::NumberOfBackups),
+                                    CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
 }
 
 KVXError KVXDocument::saveInPlace()

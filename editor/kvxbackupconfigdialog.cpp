@@ -1,6 +1,7 @@
 #include "editor/kvxbackupconfigdialog.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+
+namespace {
+// The one default of the setting, which the save also keeps.
+int defaultCount()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::NumberOfBackups);
+}
+} // namespace
 
 KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
@@ -27,7 +36,7 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
     m_spinBox = new QSpinBox(this);
     m_spinBox->setRange(CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
     m_spinBox->setSingleStep(1);
-    m_spinBox->setValue(DefaultCount);
+    m_spinBox->setValue(defaultCount());
     const int width = 7 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X'));
     m_spinBox->setMinimumWidth(width);
     m_spinBox->setMaximumWidth(width);
@@ -73,8 +82,8 @@ void KVXBackupConfigDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     bool ok = false;
-    const int stored = QSettings().value(WjKey::NumberOfBackups, DefaultCount).toInt(&ok);
-    m_spinBox->setValue(ok ? stored : DefaultCount);
+    const int stored = QSettings().value(WjKey::NumberOfBackups, defaultCount()).toInt(&ok);
+    m_spinBox->setValue(ok ? stored : defaultCount());
 }
 
 void KVXBackupConfigDialog::save_clicked()
@@ -85,5 +94,5 @@ void KVXBackupConfigDialog::save_clicked()
 
 void KVXBackupConfigDialog::default_clicked()
 {
-    m_spinBox->setValue(DefaultCount);
+    m_spinBox->setValue(defaultCount());
 }

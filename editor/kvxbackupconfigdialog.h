@@ -17,8 +17,6 @@ public:
 
     QSpinBox *spinBox() const { return m_spinBox; }
 
-    static constexpr int DefaultCount = 4;
-
 protected:
     void showEvent(QShowEvent *event) override;
 

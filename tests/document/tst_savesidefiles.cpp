@@ -161,7 +161,7 @@ void TstSaveSideFiles::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), Generations);
     KvxTest::NoHardLinks::setRoot(QString());
 }
 
