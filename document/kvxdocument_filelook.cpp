@@ -5,6 +5,7 @@
 #include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfilestate.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,10 +153,11 @@ KVXError KVXDocument::settleChangedDocumentFile()
     // reads it (another program's commits in a log, or its half-written
     // change to roll back): it goes beside the kept copy, whose fresh name
     // it cannot be mistaken at.
-    for (const char *suffix : { "-journal", "-wal" }) {
-        const QString side = documentFilePath(m_filepath) + QLatin1String(suffix);
+    for (const QLatin1String &suffix :
+         { KVXWorkingCopyFiles::JournalSuffix, KVXWorkingCopyFiles::WalSuffix }) {
+        const QString side = documentFilePath(m_filepath) + suffix;
         if (kept.ok && KVXFileCopy::entryAt(side) == KVXFileCopy::Entry::RegularFile)
-            kept = KVXFileCopy::copyNew(side, aside + QLatin1String(suffix));
+            kept = KVXFileCopy::copyNew(side, aside + suffix);
     }
     if (!kept.ok)
         return KVXError::critical(tr("Dateifehler"),

@@ -3,6 +3,7 @@
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocument_p.h"
 #include "document/kvxfilestate.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,9 +44,9 @@ QByteArray changeCounter(int fd)
 QByteArray logLook(const QString &database)
 {
     // SQLite keeps the log beside the file a link leads to.
-    const int fd
-        = ::open(QFile::encodeName(documentFilePath(database) + QStringLiteral("-wal")).constData(),
-                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(
+        QFile::encodeName(documentFilePath(database) + KVXWorkingCopyFiles::WalSuffix).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? QByteArray() : QByteArray("unreadable");
     struct stat log;
@@ -114,7 +115,7 @@ bool anotherProgramWrites(const QString &database)
     const off_t IndexWriterLock = 120;
     const QString file = documentFilePath(database);
     return byteWriteLocked(file, PendingByte + 1)
-        || byteWriteLocked(file + QStringLiteral("-shm"), IndexWriterLock);
+        || byteWriteLocked(file + KVXWorkingCopyFiles::WalIndexSuffix, IndexWriterLock);
 }
 
 // The change time also moves without a write (a rename, a second name, new

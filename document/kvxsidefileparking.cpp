@@ -4,18 +4,15 @@
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxfileplacing.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 using namespace KVXDocumentPrivate;
-
-namespace {
-// The files SQLite keeps beside a database under its name. Once a save has
-// put a new file under the name, those found there belong to the old file:
-// SQLite would play a journal or log into the new one.
-const char *const SideFileSuffixes[] = { "-journal", "-wal", "-shm" };
-} // namespace
+// Once a save has put a new file under a name, the side files found there
+// belong to the old file: SQLite would play a journal or log into the new one.
+using KVXWorkingCopyFiles::SideFileSuffixes;
 
 namespace KVXDocumentPrivate {
 // Renames a plain file without ever replacing what has the new name.
@@ -39,8 +36,8 @@ QString resolvedTarget(const QString &path)
 // they would do harm.
 void removeOldSideFiles(const QString &path)
 {
-    for (const char *suffix : SideFileSuffixes)
-        KVXFileOwnership::removeNameIf(QFile::encodeName(path + QLatin1String(suffix)),
+    for (const QLatin1String &suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(path + suffix),
                                        KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
@@ -49,9 +46,9 @@ void removeOldSideFiles(const QString &path)
 // name SQLite never plays into anything, as it may as well be another
 // program's or another document's. Renamed to "F.wj2.bak-journal" by hand,
 // it gives the generation as SQLite saw the file.
-QString parkedSideName(const QString &generation, const char *suffix)
+QString parkedSideName(const QString &generation, const QLatin1String &suffix)
 {
-    return generation + QStringLiteral(".~kvxdesk") + QLatin1String(suffix);
+    return generation + QStringLiteral(".~kvxdesk") + suffix;
 }
 
 bool removeOwnFile(const QString &path)
@@ -64,9 +61,9 @@ bool removeOwnFile(const QString &path)
 // those under its SQLite names, which belong to no file now.
 void removeParkedSideFiles(const QString &generation)
 {
-    for (const char *suffix : SideFileSuffixes) {
+    for (const QLatin1String &suffix : SideFileSuffixes) {
         removeOwnFile(parkedSideName(generation, suffix));
-        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
+        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + suffix),
                                        KVXFileOwnership::mayRemoveStaleSideFile);
     }
 }
@@ -78,8 +75,8 @@ void removeSideFilesOfNoFile(const QString &generation)
 {
     if (KVXFileCopy::entryAt(generation) != KVXFileCopy::Entry::Missing)
         return;
-    for (const char *suffix : SideFileSuffixes)
-        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
+    for (const QLatin1String &suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + suffix),
                                        KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
@@ -92,9 +89,9 @@ namespace {
 // file and goes first; nothing is replaced, and what cannot move goes.
 void moveOwnSideFiles(const QString &from, const QString &to)
 {
-    for (const char *suffix : SideFileSuffixes) {
-        const QString source = from + QLatin1String(suffix);
-        const QString target = to + QLatin1String(suffix);
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QString source = from + suffix;
+        const QString target = to + suffix;
         KVXFileOwnership::removeNameIf(QFile::encodeName(target),
                                        KVXFileOwnership::mayRemoveStaleSideFile);
         if (!nameTaken(source))
@@ -111,7 +108,7 @@ void moveOwnSideFiles(const QString &from, const QString &to)
 void moveParkedSideFiles(const QString &from, const QString &to)
 {
     moveOwnSideFiles(from, to);
-    for (const char *suffix : SideFileSuffixes) {
+    for (const QLatin1String &suffix : SideFileSuffixes) {
         const QString source = parkedSideName(from, suffix);
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
             continue;
@@ -125,8 +122,8 @@ void moveParkedSideFiles(const QString &from, const QString &to)
 // generation that holds that file now; what cannot be kept there goes.
 void parkSideFiles(const QString &replaced, const QString &generation)
 {
-    for (const char *suffix : SideFileSuffixes) {
-        const QString side = replaced + QLatin1String(suffix);
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QString side = replaced + suffix;
         if (KVXFileCopy::entryAt(side) != KVXFileCopy::Entry::RegularFile)
             continue;
         removeOwnFile(parkedSideName(generation, suffix));

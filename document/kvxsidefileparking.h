@@ -20,7 +20,7 @@ bool removeOwnFile(const QString &path);
 void removeOldSideFiles(const QString &path);
 
 // Where a side file of the replaced file is kept beside a backup generation.
-QString parkedSideName(const QString &generation, const char *suffix);
+QString parkedSideName(const QString &generation, const QLatin1String &suffix);
 
 // Once a generation's file is gone: the side files kept beside it and those
 // under its SQLite names.
