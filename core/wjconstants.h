@@ -29,18 +29,6 @@ inline const QString EmptyFieldName = QStringLiteral("empty");
 
 } // namespace Wj
 
-// The ranges of the dialogs that set numeric settings. A reader holds what it
-// finds to the same range (CWjSettings::boundedInt), so that a settings file
-// edited by hand can ask for nothing the dialog would not allow.
-namespace WjRange {
-constexpr int BackupsMin = 0;
-constexpr int BackupsMax = 25;
-constexpr int ImageSizeMin = 300;
-constexpr int ImageSizeMax = 5000;
-constexpr int FileSizeMin = 0;
-constexpr int FileSizeMax = 2000;
-} // namespace WjRange
-
 namespace WjKey {
 
 // The interface language code.

@@ -158,8 +158,7 @@ public:
     // new document gets them and a company file names them, translated.
     static QStringList fixedCompanyTypes();
     static QStringList sideFileNames(const QString &path);
-    // How many generations of backups are kept (the setting, or the default
-    // the backup dialog shows unless it is a number).
+    // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
     // The turn-over of a document file's backups (KVXBackupTurnOver), with
     // the save's step before each rename (SaveBackupRenaming).

@@ -2,11 +2,11 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
+#include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
-#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
@@ -708,9 +708,10 @@ KVXError KVXDocument::saveAs(const QString &newPath)
 int KVXDocument::backupGenerations()
 {
     // A value that is no number counts as absent, not as "no backups". The
-    // default is the one the backup dialog shows and a settings file writes.
-    return CWjSettings().boundedInt(WjKey::NumberOfBackups,
-                                    KVXSettingsFileFormat::defaultInt(WjKey::NumberOfBackups),
+    // save keeps a generation more than the backup dialog offers for a
+    // missing value: a user who never chose loses nothing older than before.
+    constexpr int SaveDefault = 5;
+    return CWjSettings().boundedInt(WjKey::NumberOfBackups, SaveDefault,
                                     CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
 }
 

@@ -178,7 +178,7 @@ void TstBackupsBeside::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), Generations);
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
     kvxHooks().saveStepFault = nullptr;
     s_noLinkRoot[0] = '\0';
     s_noRenameFlags = false;

@@ -370,7 +370,7 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange_data()
     QTest::newRow("beyond int") << "99999999999" << 25;
     QTest::newRow("negative") << "-3" << 0;
     QTest::newRow("within the range, with blanks") << " 2 " << 2;
-    QTest::newRow("no number") << "viele" << 4;
+    QTest::newRow("no number") << "viele" << 5;
 }
 
 void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()

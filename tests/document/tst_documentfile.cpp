@@ -470,15 +470,15 @@ void TstDocumentFile::backupRotation_data()
     QTest::addColumn<QVariant>("setting");
     QTest::addColumn<int>("saves");
     QTest::addColumn<QStringList>("expected");
-    // Absent, as many as the backup dialog shows and a settings file writes.
-    QTest::newRow("absent: four generations")
-        << QVariant() << 6
-        << QStringList { "p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak", "p.wj2.bak" };
+    QTest::newRow("absent: five generations")
+        << QVariant() << 6 << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                                            "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("one generation") << QVariant(1) << 3 << QStringList { "p.wj2", "p.wj2.bak" };
     QTest::newRow("none") << QVariant(0) << 3 << QStringList { "p.wj2" };
-    QTest::newRow("no number: four generations")
+    QTest::newRow("no number: five generations")
         << QVariant(QStringLiteral("fünf")) << 6
-        << QStringList { "p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak", "p.wj2.bak" };
+        << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                         "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("twelve: names from ten on")
         << QVariant(12) << 12
         << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
@@ -594,7 +594,6 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
 {
     QFETCH(QString, kind);
     QFETCH(int, generation);
-    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 5);
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file, QStringLiteral("Stand 0"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("victim")));

@@ -161,7 +161,7 @@ void TstSaveSideFiles::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), Generations);
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
     KvxTest::NoHardLinks::setRoot(QString());
 }
 

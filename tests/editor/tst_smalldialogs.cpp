@@ -85,8 +85,6 @@ void TstSmallDialogs::backupShowsStoredValueAndOkStores()
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
     const int result = runModal(dialog, [&dialog]() {
         QCOMPARE(dialog.spinBox()->value(), 4);
-        // What the dialog shows for no stored value is what a save keeps.
-        QCOMPARE(KVXDocument::backupGenerations(), 4);
         buttonWithText(&dialog, QStringLiteral("OK"))->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
