@@ -635,8 +635,12 @@ private:
     // Whether the document's name still leads to the file opened or last
     // saved, or to nothing at all; and the note of that file.
     bool documentNameIsOwn() const;
-    // Notes the document file as it is now (or as opened was, where given).
-    void rememberDocumentFile(const struct stat *opened = nullptr);
+    // Notes the document file as it is now (or as opened was, where given,
+    // with SQLite's change counter of that state, where known).
+    void rememberDocumentFile(const struct stat *opened = nullptr,
+                              const QByteArray &counter = QByteArray());
+    // Whether the document file is still the one the save wrote, as it wrote it.
+    bool documentFileAsWritten() const;
     // Whether the document file holds other bytes than when it was read at
     // open or written at the last save.
     bool documentFileChanged();
@@ -757,6 +761,11 @@ private:
     // The file the save wrote, as it was right before it got the document's
     // name: only that state is noted as the saved one.
     std::shared_ptr<struct stat> m_writtenFile;
+    // SQLite's change counter in the file the save wrote: the kernel moves a
+    // file's times in coarse ticks, so a commit of another program within
+    // the tick of the save's last write leaves size and times alone, never
+    // the counter.
+    QByteArray m_writtenCounter;
     // The newest backup is a second name of the file the save replaces.
     bool m_newestBackupLinked = false;
     // errno of the step that failed while the document file was written.

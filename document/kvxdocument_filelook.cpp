@@ -43,7 +43,7 @@ struct KVXDocument::DocumentFileState
     std::shared_future<QByteArray> hash;
 };
 
-void KVXDocument::rememberDocumentFile(const struct stat *opened)
+void KVXDocument::rememberDocumentFile(const struct stat *opened, const QByteArray &counter)
 {
     const QByteArray name = QFile::encodeName(m_filepath);
     struct stat file = {};
@@ -63,7 +63,7 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
     // whatever has its name by the time the thread runs.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-        state->counter = changeCounter(fd);
+        state->counter = counter.isEmpty() ? changeCounter(fd) : counter;
         // A thread of its own, left to end by itself: a future of std::async
         // would make every close and the next save wait until the whole file
         // was read, for a hash that only a later save may need.
@@ -76,6 +76,20 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
         }).detach();
     }
     m_documentState = state;
+}
+
+bool KVXDocument::documentFileAsWritten() const
+{
+    if (!m_writtenFile)
+        return false;
+    const int fd
+        = ::open(QFile::encodeName(m_filepath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat now;
+    const bool same = fd >= 0 && ::fstat(fd, &now) == 0 && sameContentState(now, *m_writtenFile)
+        && changeCounter(fd) == m_writtenCounter;
+    if (fd >= 0)
+        ::close(fd);
+    return same;
 }
 
 bool KVXDocument::documentFileChanged()

@@ -470,11 +470,14 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     // A write of another program right after the rename is a change of the
     // file, which the next save asks about: the state kept is the one the
     // save wrote.
-    struct stat now;
-    const bool asWritten = !m_writtenFile
-        || (::stat(QFile::encodeName(m_filepath).constData(), &now) == 0
-            && sameContentState(now, *m_writtenFile));
-    rememberDocumentFile(asWritten ? nullptr : m_writtenFile.get());
+    const bool asWritten = !m_writtenFile || documentFileAsWritten();
+    if (asWritten) {
+        rememberDocumentFile();
+    } else {
+        rememberDocumentFile(m_writtenFile.get(), m_writtenCounter);
+        // Nor is the other program's state noted as saved here.
+        m_writtenFile.reset();
+    }
     documentFileSaved();
     removeStaleSaveFiles(m_filepath);
     removeStaleWorkingCopyParts(m_filepath);
@@ -543,8 +546,12 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     if (!out.open())
         return failed();
     bool reported = false;
+    // SQLite's change counter as written (the new file is open for writing only).
+    QByteArray counter;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
+        if (!reported && chunk.size() >= 28)
+            counter = chunk.mid(24, 4);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
             m_writeError = errno;
             return false;
@@ -572,6 +579,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
         return false;
     }
     m_writtenFile = written;
+    m_writtenCounter = counter;
     keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
@@ -668,6 +676,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     // The held file is the document now, as it was: the new copy keeps its state.
     if (replaced) {
         m_writtenFile = written;
+        m_writtenCounter = changeCounter(previous);
         keepDocumentState(fd, *written);
     }
     ::close(previous);

@@ -178,8 +178,13 @@ void TstSavedNote::notesFolderKeepsTheUsersRights()
 void TstSavedNote::writeAfterTheRenameIsNotNoted_data()
 {
     QTest::addColumn<bool>("withLinks");
-    QTest::newRow("hard links") << true;
-    QTest::newRow("no hard links") << false;
+    QTest::addColumn<bool>("sameTick");
+    QTest::newRow("hard links") << true << false;
+    QTest::newRow("no hard links") << false << false;
+    // The kernel moves a file's times in coarse ticks: a commit right after
+    // the save's last write may leave the modification time as it was.
+    QTest::newRow("hard links, in the tick of the save's write") << true << true;
+    QTest::newRow("no hard links, in the tick of the save's write") << false << true;
 }
 
 // Another program writes the document file right after the save gave it
@@ -189,6 +194,7 @@ void TstSavedNote::writeAfterTheRenameIsNotNoted_data()
 void TstSavedNote::writeAfterTheRenameIsNotNoted()
 {
     QFETCH(bool, withLinks);
+    QFETCH(bool, sameTick);
     const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Save);
@@ -196,9 +202,16 @@ void TstSavedNote::writeAfterTheRenameIsNotNoted()
     QVERIFY(KvxTest::openWithWork(document, file));
     bool written = false;
     kvxHooks().saveStepFault = [&](int step) {
-        if (step == KVXDocument::SaveFileReplaced && !written)
-            written = KvxTest::runAsOtherProgram(
-                file, { QStringLiteral("UPDATE kvx SET name = 'Danach' WHERE id = 1") });
+        if (step != KVXDocument::SaveFileReplaced || written)
+            return true;
+        struct stat saved;
+        written = ::stat(QFile::encodeName(file).constData(), &saved) == 0
+            && KvxTest::runAsOtherProgram(
+                      file, { QStringLiteral("UPDATE kvx SET name = 'Danach' WHERE id = 1") });
+        if (written && sameTick) {
+            const struct timespec times[2] = { saved.st_atim, saved.st_mtim };
+            written = ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+        }
         return true;
     };
     QVERIFY(!KvxTest::shown(document.save()));
