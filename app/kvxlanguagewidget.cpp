@@ -1,5 +1,6 @@
 #include "app/kvxlanguagewidget.h"
 
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxsettingsstore.h"
 #include "core/wjconstants.h"
@@ -56,7 +57,7 @@ bool KVXLanguageWidget::selectCode(int code)
 
 void KVXLanguageWidget::actionLoad()
 {
-    m_loadedCode = QSettings().value(WjKey::Language, 0).toInt();
+    m_loadedCode = KVXLanguage::chosenLanguage(QSettings());
     if (selectCode(m_loadedCode))
         return;
     // Nothing stored that the dialog offers: no button shows as chosen, not

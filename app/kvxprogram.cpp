@@ -59,8 +59,8 @@ int run(QApplication &app, const QStringList &arguments)
 
     const QString spellWarning
         = KVXStartup::setupSpellChecker(language, appDir, KVXStartup::userDataFolder(), settings);
-    settings.setValue(QStringLiteral("spellCheckerDialogX"), 200);
-    settings.setValue(QStringLiteral("spellCheckerDialogY"), 0);
+    settings.setValue(WjKey::SpellCheckerDialogX, 200);
+    settings.setValue(WjKey::SpellCheckerDialogY, 0);
     // Told once the window is up: otherwise every setting changed in this
     // run would be lost without a word.
     // A damaged file's message already says whether changes can be kept.
@@ -90,7 +90,7 @@ int run(QApplication &app, const QStringList &arguments)
         // squeezes the report editor until its labels are cut off. A stored
         // one that is damaged or does not fit this screen counts as none.
         const QByteArray storedGeometry
-            = settings.value(QStringLiteral("MainWindow/geometry")).toByteArray();
+            = settings.value(WjKey::MainWindowGeometry).toByteArray();
         const bool firstStart = !KVXWindowPlacement::storedGeometryFits(
                                     storedGeometry, KVXWindowPlacement::availableArea(&window))
             || !window.restoreGeometry(storedGeometry);

@@ -215,7 +215,7 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QString
     }
     if (g_spellChecker)
         g_spellChecker->setActive(
-            settings.value(QStringLiteral("spellCheckerActive"), true).toBool());
+            settings.value(WjKey::SpellCheckerActive, true).toBool());
 
     const QString missing = mainTr("Wörterbuch-Datei %1 exisitert nicht.");
     if (!dicExists)

@@ -3,6 +3,7 @@
 #include "app/kvxupdatenotice.h"
 
 #include "core/kvxhooks.h"
+#include "core/kvxlanguage.h"
 #include "core/wjconstants.h"
 
 #include "kvxupdateserver.h"
@@ -144,7 +145,7 @@ QUrl endpoint()
         return overrides().endpoint;
     // The stored language as a number; a missing or unreadable value asks
     // the German edition, as the update page is chosen by the edition.
-    return endpointForLanguage(QSettings().value(WjKey::Language).toInt());
+    return endpointForLanguage(KVXLanguage::chosenLanguage(QSettings()));
 }
 
 int idleTimeout()

@@ -147,8 +147,11 @@ function(kvx_add_test name source)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
   kvx_test_home(${name} ${name})
+  # The list's semicolons would split the environment entry: commas here.
+  string(REPLACE ";" "," source_folders "${KVX_SOURCE_FOLDERS}")
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-    "KVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KVX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    "KVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KVX_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "KVX_SOURCE_FOLDERS=${source_folders}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   kvx_label_test(${name} ${floor})
   if(T_LABELS)

@@ -1,5 +1,7 @@
 #include "core/kvxlanguage.h"
 
+#include "core/wjconstants.h"
+
 #include <QLocale>
 #include <QSettings>
 
@@ -10,13 +12,20 @@ int storedLanguage(const QSettings &settings)
     // Nothing chosen yet: the account's language. Anything else that names
     // no language (a damaged or hand-edited file) is German, whether it is
     // a number or not.
-    const QVariant stored = settings.value(QStringLiteral("language"));
+    const QVariant stored = settings.value(WjKey::Language);
     const QString text = stored.toString().trimmed();
     if (!stored.isValid() || (stored.type() == QVariant::String && text.isEmpty()))
         return languageOfLocale(QLocale::system());
     bool ok = false;
     const int code = text.toInt(&ok);
     return ok && isLanguageCode(code) ? code : German;
+}
+
+int chosenLanguage(const QSettings &settings)
+{
+    bool ok = false;
+    const int code = settings.value(WjKey::Language).toString().trimmed().toInt(&ok);
+    return ok && isLanguageCode(code) ? code : NoChoice;
 }
 
 bool isLanguageCode(int code)

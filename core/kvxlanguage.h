@@ -15,6 +15,12 @@ constexpr int German = 42;
 // German for any other stored value that names no language.
 int storedLanguage(const QSettings &settings);
 
+// The language the user chose, as stored; NoChoice where none is stored or
+// the stored value names no language (the language dialog then shows no
+// choice, the update check asks the German edition).
+constexpr int NoChoice = 0;
+int chosenLanguage(const QSettings &settings);
+
 // True when the code is one of the locale's languages (the program's own
 // codes are among them). QLocale indexes its tables with the code unchecked,
 // so any other code must never reach it.

@@ -34,6 +34,13 @@ namespace WjKey {
 // The interface language code.
 inline const QString Language = QStringLiteral("language");
 inline const QString TipsShowOnStart = QStringLiteral("tips/showTipsOnStart");
+// Documents opened or saved, newest first.
+inline const QString RecentFileList = QStringLiteral("recentFileList");
+inline const QString MainWindowGeometry = QStringLiteral("MainWindow/geometry");
+inline const QString SpellCheckerActive = QStringLiteral("spellCheckerActive");
+// Where the spell checker's dialog stood when it was last closed.
+inline const QString SpellCheckerDialogX = QStringLiteral("spellCheckerDialogX");
+inline const QString SpellCheckerDialogY = QStringLiteral("spellCheckerDialogY");
 inline const QString TipsLastShown = QStringLiteral("tips/lastShownTip");
 // The option string of the company-list text export.
 inline const QString CompanyListExportOptions = QStringLiteral("exportoptions_companylist");

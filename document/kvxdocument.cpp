@@ -70,7 +70,7 @@ bool isPlainFile(const QString &path)
 // says so, or a log lies beside it, which SQLite plays in either way.
 bool inWriteAheadMode(const QString &path)
 {
-    if (nameTaken(path + QStringLiteral("-wal")))
+    if (nameTaken(path + KVXWorkingCopyFiles::WalSuffix))
         return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -383,7 +383,7 @@ public:
     DocumentCheck(const QString &filePath, const QString &workingCopy)
         : m_filePath(filePath)
     {
-        if (nameTaken(workingCopy) || nameTaken(filePath + QStringLiteral("-journal"))
+        if (nameTaken(workingCopy) || nameTaken(filePath + KVXWorkingCopyFiles::JournalSuffix)
             || inWriteAheadMode(filePath)
             || ::stat(QFile::encodeName(filePath).constData(), &m_before) != 0)
             return;

@@ -2,6 +2,7 @@
 
 #include "core/kvxhooks.h"
 #include "document/kvxsqlitehandle.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QFileInfo>
 
@@ -114,7 +115,7 @@ qint64 lengthSeconds(qint64 fileBytes)
 
 qint64 fileBytes(const QString &path)
 {
-    return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+    return QFileInfo(path).size() + QFileInfo(path + KVXWorkingCopyFiles::WalSuffix).size();
 }
 
 } // namespace KVXSchemaWatch

@@ -1,6 +1,7 @@
 #include "exchange/kvxdropboxfiles.h"
 
 #include "document/kvxdocument.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +46,9 @@ bool isWholeCopy(const QString &temporary)
     // leaves the temporary name behind as it takes the document's: they
     // would stay beside the document for good. The name is the copy's own,
     // made fresh, and the reader wrote nothing into the log.
-    for (const char *suffix : { "-wal", "-shm" })
-        QFile::remove(temporary + QLatin1String(suffix));
+    for (const QLatin1String &suffix :
+         { KVXWorkingCopyFiles::WalSuffix, KVXWorkingCopyFiles::WalIndexSuffix })
+        QFile::remove(temporary + suffix);
     return whole;
 }
 

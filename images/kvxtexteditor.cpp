@@ -3,6 +3,7 @@
 #include "ui_kvxtexteditor.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 
@@ -67,11 +68,9 @@ QPlainTextEdit *KVXTextEditor::textField() const
 
 void KVXTextEditor::loadIcons()
 {
-    bool isNumber = false;
-    const int language
-        = CWjSettings().value(WjKey::Language, int(QLocale::system().language())).toInt(&isNumber);
+    const int language = KVXLanguage::storedLanguage(CWjSettings());
     // 111 is Spanish in the locale numbering, 54 the program's own Spanish code.
-    const bool spanish = isNumber && (language == 111 || language == 54);
+    const bool spanish = language == 111 || language == 54;
     const QString suffix = spanish ? QStringLiteral(".spanisch.png") : QStringLiteral(".png");
     const struct
     {

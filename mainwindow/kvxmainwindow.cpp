@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
+#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -75,7 +76,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_ui(new Ui::KVXMainWindowClass)
 {
-    m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
+    m_recentFileList = QSettings().value(WjKey::RecentFileList).toStringList();
     loadSyncFileList();
     m_ui->setupUi(this);
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
@@ -638,7 +639,7 @@ void KVXMainWindow::on_actionStartSpellChecking_triggered()
     g_spellChecker->setActive(switchOn);
     m_ui->actionStartSpellChecking->setText(switchOn ? tr("Rechtschreibprüfung aus")
                                                      : tr("Rechtschreibprüfung ein"));
-    QSettings().setValue(QStringLiteral("spellCheckerActive"), switchOn);
+    QSettings().setValue(WjKey::SpellCheckerActive, switchOn);
     emit rehighlightAllSpellCheckerWidgets();
 }
 

@@ -8,6 +8,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
+#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -494,7 +495,7 @@ void KVXMainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QSettings settings;
-    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    settings.setValue(WjKey::MainWindowGeometry, saveGeometry());
     settings.setValue(QStringLiteral("MainWindow/windowState"), saveState(0));
     syncCompleterTexts();
     m_dropboxSync->offerSyncBeforeClose();
@@ -514,7 +515,7 @@ void KVXMainWindow::addRecentFile(const QString &path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     m_recentFileList.removeAll(absolute);
     m_recentFileList.prepend(absolute);
-    QSettings().setValue(QStringLiteral("recentFileList"), m_recentFileList);
+    QSettings().setValue(WjKey::RecentFileList, m_recentFileList);
     updateRecentFileActions();
 }
 

@@ -1,13 +1,14 @@
 #include "widgets/kvxspellcheckerdialog.h"
 
 #include "ui_kvxspellcheckerdialog.h"
+#include "core/wjconstants.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QSettings>
 
 namespace {
-const QString KeyX = QStringLiteral("spellCheckerDialogX");
-const QString KeyY = QStringLiteral("spellCheckerDialogY");
+const QString KeyX = WjKey::SpellCheckerDialogX;
+const QString KeyY = WjKey::SpellCheckerDialogY;
 } // namespace
 
 KVXSpellCheckerDialog::KVXSpellCheckerDialog(KVXSpellChecker *checker, QWidget *parent)

@@ -8,13 +8,14 @@
 
 namespace {
 
-const QStringList ProgramFolders { QStringLiteral("app"),        QStringLiteral("core"),
-                                   QStringLiteral("document"),   QStringLiteral("widgets"),
-                                   QStringLiteral("mainwindow"), QStringLiteral("editor"),
-                                   QStringLiteral("images"),     QStringLiteral("printout"),
-                                   QStringLiteral("lists"),      QStringLiteral("script"),
-                                   QStringLiteral("exchange"),   QStringLiteral("platform"),
-                                   QStringLiteral("tools"),      QStringLiteral("updater") };
+// Every folder of the programs' own sources, as the build names them: a
+// floor added to the build is under these rules without a line here.
+QStringList programFolders()
+{
+    return qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+const QStringList ProgramFolders = programFolders();
 
 struct Scan
 {
@@ -135,6 +136,10 @@ private slots:
 void TstSourceRules::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariable("KVX_SOURCE_DIR").isEmpty(), "KVX_SOURCE_DIR not set");
+    QVERIFY2(ProgramFolders.size() > 10, "KVX_SOURCE_FOLDERS not set");
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    for (const QString &folder : ProgramFolders)
+        QVERIFY2(root.exists(folder), qPrintable(folder));
 }
 
 // Every message box goes through KVXMessage so that tests and kvxtool can
@@ -384,15 +389,17 @@ void TstSourceRules::documentReturnsWhatEndsAnOperation()
 // line of its own. The run-time check catches an empty text handed in a
 // variable (a fault, logged); an empty text written into the call is caught
 // here, before it runs. The user text is the first argument of failure(),
-// the second of the makers that take a title first.
+// the second of the makers that take a title first. A text of blanks alone
+// says as little as an empty one.
 void TstSourceRules::everyFailureHasWords()
 {
     const QRegularExpression maker(QStringLiteral(
         "\\bKVXError::(failure|critical|warning|information|question|refusal)\\s*\\("));
     const QRegularExpression empty(
-        QStringLiteral("^(QString\\s*(\\(\\s*\\)|\\{\\s*\\})|\\{\\s*\\}|(QStringLiteral|"
-                       "QLatin1String|QString::fromLatin1|QString::fromUtf8|tr|[\\w:]*translate)?"
-                       "\\s*\\(?\\s*(\"[^\"]*\",\\s*)?\"\"\\s*\\)?)$"));
+        QStringLiteral("^((QString|QLatin1String|QStringLiteral)\\s*(\\(\\s*\\)|\\{\\s*\\})"
+                       "|\\{\\s*\\}|(QString|QStringLiteral|QLatin1String|QString::fromLatin1|"
+                       "QString::fromUtf8|tr|[\\w:]*translate)?"
+                       "\\s*[({]?\\s*(\"[^\"]*\",\\s*)?\"(\\s|\\\\[nrt])*\"\\s*[)}]?)$"));
     const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
     QVERIFY(sources.size() > 50);
     QStringList offenders;

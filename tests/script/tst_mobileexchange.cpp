@@ -11,6 +11,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "script/kvxscriptenv.h"
+#include "script/kvxscriptwatchdog.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/sqlitefile.h"
@@ -29,6 +30,8 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -363,10 +366,23 @@ void TstMobileExchange::timeLimitLeavesTheDocumentAsItWas()
         file.write(workforceReport(4900, 20000));
     }
     QSettings().setValue(QStringLiteral("Scripts/timeLimitSeconds"), 1);
+    // Whether the limit ends the run must not depend on the machine's speed:
+    // each time the running script lets the event loop turn, the clock is
+    // made to move on, so the limit passes while the script still reads and
+    // stores, however fast the machine (a run that is paused for a dialog
+    // keeps its clock standing, so one stall alone might not count).
+    QTimer stall;
+    stall.setInterval(10);
+    connect(&stall, &QTimer::timeout, this, [] {
+        if (KVXScriptWatchdog::current() && !KVXScriptWatchdog::current()->isAborted())
+            QThread::msleep(300);
+    });
+    stall.start();
     QStringList boxes;
     QStringList errors;
     qint64 elapsed = -1;
     runImport(target, path, boxes, errors, elapsed);
+    stall.stop();
     QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
     // Ended by the limit, not finished.
     QVERIFY2(!errors.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
