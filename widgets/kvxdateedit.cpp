@@ -51,18 +51,28 @@ QString readingFormat(const QString &format)
     return lenient;
 }
 
-// The form the field writes, named as the user reads it in a message:
-// "TT.MM.JJJJ" for "dd.MM.yyyy", "TT/MM/JJJJ" for "dd/MM/yyyy".
+// The form the field writes, named as the user reads it in a message: the
+// German message's letters in the language's order, each part as wide as it
+// is written at most ("TT.MM.JJJJ" for "dd.MM.yyyy", "MM/TT/JJJJ" for
+// "M/d/yyyy"): a form naming a one-letter day or month reads as if a single
+// digit were asked for.
 QString formName(const QString &format)
 {
     QString name;
-    for (const QChar c : format) {
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        int run = 1;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
         if (c == QLatin1Char('d'))
-            name += QLatin1Char('T');
+            name += QStringLiteral("TT");
+        else if (c == QLatin1Char('M'))
+            name += QStringLiteral("MM");
         else if (c == QLatin1Char('y'))
-            name += QLatin1Char('J');
+            name += run <= 2 ? QStringLiteral("JJ") : QStringLiteral("JJJJ");
         else
-            name += c;
+            name += QString(run, c);
+        i += run;
     }
     return name;
 }
@@ -202,7 +212,10 @@ void KVXDateEdit::on_toolButtonPopup_clicked(bool)
 {
     m_calendar->move(QCursor::pos());
     m_calendar->resize(m_calendar->sizeHint());
-    m_calendar->setSelectedDate(date());
+    // Only looking at the calendar writes nothing into a field that may stay
+    // empty: the date comes with a click on a day.
+    const QDate shown = m_emptyAllowed ? dateOrNull() : date();
+    m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
     m_calendar->setSelectionMode(QCalendarWidget::SingleSelection);
     m_calendar->show();
     m_calendar->activateWindow();

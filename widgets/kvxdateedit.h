@@ -31,6 +31,12 @@ public:
 
     QCalendarWidget *calendar() const { return m_calendar; }
 
+    // A field that may stay empty (a cell read through dateOrNull): opening
+    // the calendar reads it as dateOrNull does, so an empty field stays empty
+    // and without a warning while the calendar shows today.
+    void setEmptyAllowed(bool allowed) { m_emptyAllowed = allowed; }
+    bool emptyAllowed() const { return m_emptyAllowed; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -60,6 +66,7 @@ private:
 
     QCalendarWidget *m_calendar = nullptr;
     QToolButton *m_popupButton = nullptr;
+    bool m_emptyAllowed = false;
 };
 
 #endif // KVXDATEEDIT_H

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
+#include "widgets/cwjtimevalidator.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <cfloat>
 #include <climits>
@@ -277,6 +279,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return createTextEditor(parent, index);
     case DateFamily: {
         auto *editor = new KVXDateEdit(parent);
+        editor->setEmptyAllowed(type == DateOrEmpty);
         editor->setFrame(false);
         editor->setFocusPolicy(Qt::StrongFocus);
         return editor;
@@ -462,10 +465,36 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void KVXItemDelegate::showInvalidValue() const
+void KVXItemDelegate::showInvalidValue(const QString &detail) const
 {
-    KVXMessage::warning(nullptr, tr("Warnung"), tr("Sie haben eine ungültigen Wert eingegeben."));
+    QString text = tr("Sie haben eine ungültigen Wert eingegeben.");
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    // Told once the commit is over: a box taking the focus in the middle of
+    // it would end the edit a second time, with its editor already on its
+    // way out.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
 }
+
+namespace {
+// A duration as typed: as the cell shows it ("1:30", "-0:45", "25:00"), or
+// in a form the time fields read ("0800", "800", "8", "8:5"), taken as that
+// many hours and minutes. A colon with nothing on one side is half typed.
+bool readTypedDuration(const QString &text, int *minutes)
+{
+    if (kvxParseDuration(text, minutes))
+        return true;
+    if (text.startsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(':')))
+        return false;
+    int hour = 0;
+    int minute = 0;
+    if (!CWjTimeValidator::split(text, hour, minute))
+        return false;
+    *minutes = hour * 60 + minute;
+    return true;
+}
+} // namespace
 
 void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,
                                  const QModelIndex &index) const
@@ -543,8 +572,12 @@ void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
     } else {
         // The editor shows a negative value with its sign; reading it back
         // must give the same value, not the hours minus the minutes.
-        if (!kvxParseDuration(text, &minutes)) {
-            showInvalidValue();
+        if (!readTypedDuration(text, &minutes)) {
+            showInvalidValue(
+                tr("„%1“ ist keine Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer "
+                   "als Stunden und Minuten ein (hh:mm), z. B. 8:00 oder 0800; 45 Minuten sind "
+                   "0:45 oder 045.")
+                    .arg(text));
             return;
         }
         if (minutes != old)
@@ -725,6 +758,19 @@ bool isPageSwitch(const QKeyEvent *key)
         && (key->modifiers() & Qt::ControlModifier);
 }
 
+// Whether the focus went where the view ends the edit: out of the editor and
+// whatever it opened (a picker or calendar window is its child).
+bool focusLeftEditor(QWidget *editor)
+{
+    if (editor->isActiveWindow() && QApplication::focusWidget() == editor)
+        return false;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == editor)
+            return false;
+    }
+    return true;
+}
+
 QCompleter *completerOf(QObject *editor)
 {
     if (auto *text = qobject_cast<KVXCompleterTextEdit *>(editor))
@@ -748,6 +794,32 @@ bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
         if (ours ? ours->popupHasFocus()
                  : completer && completer->popup() && completer->popup()->isVisible())
             return false;
+    }
+    // A line edit whose validator holds its text as unfinished ("0800" in a
+    // duration, "2400" in a time) would keep Tab and Return to itself, so
+    // that the next keys go on into it, and a click elsewhere would close it
+    // without a commit. The cell's reading decides instead: it takes what it
+    // can read and refuses the rest with a message, and the edit ends as the
+    // key or the click asks.
+    if (auto *line = qobject_cast<QLineEdit *>(object); line && !line->hasAcceptableInput()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool plain = !(key->modifiers() & Qt::ControlModifier);
+            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                emit commitData(line);
+                emit closeEditor(line, key->key() == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+                return true;
+            }
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                emit commitData(line);
+                emit closeEditor(line, SubmitModelCache);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && focusLeftEditor(line)) {
+            // The base class closes the editor after this, without a commit
+            // of its own for such a text.
+            emit commitData(line);
+        }
     }
     if (event->type() == QEvent::KeyPress && object->isWidgetType()) {
         auto *key = static_cast<QKeyEvent *>(event);

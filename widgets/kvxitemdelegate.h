@@ -70,7 +70,9 @@ private:
     QWidget *createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const;
     void commitOnCompletion(QCompleter *completer, QWidget *editor) const;
-    void showInvalidValue() const;
+    // The warning of a refused value, shown once the commit is over; detail
+    // names what was refused and the form wanted.
+    void showInvalidValue(const QString &detail = QString()) const;
     void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
     void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
                           int type) const;

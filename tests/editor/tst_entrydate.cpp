@@ -276,7 +276,7 @@ void TstEntryDate::dateFieldReadsItsOwnForm_data()
     QTest::newRow("American, single digits") << american << "1/5/2027" << QDate(2027, 1, 5) << ""
                                              << "";
     QTest::newRow("American, letters: its own form named")
-        << american << "tomorrow" << held << formatError << formatText.arg("M/T/JJJJ");
+        << american << "tomorrow" << held << formatError << formatText.arg("MM/TT/JJJJ");
     QTest::newRow("German, single digits") << german << "5.1.2027" << QDate(2027, 1, 5) << ""
                                            << "";
     QTest::newRow("German, letters")

@@ -308,10 +308,17 @@ void TstCellEditors::durationText()
     QCOMPARE(line->text(), QStringLiteral("1:00"));
     line->setText(text);
     commit(line, model, row, field);
+    // The warning waits until the commit is over.
+    QVERIFY(m_messages->requests().isEmpty());
+    QCoreApplication::processEvents();
     QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(m_messages->lastText(),
-                 QStringLiteral("Sie haben eine ungültigen Wert eingegeben."));
+                 QStringLiteral("Sie haben eine ungültigen Wert eingegeben.\n\n„%1“ ist keine "
+                                "Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
+                                "Stunden und Minuten ein (hh:mm), z. B. 8:00 oder 0800; 45 "
+                                "Minuten sind 0:45 oder 045.")
+                     .arg(text));
     const QVariant value = model->fieldData(row, field);
     QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toInt()), expected);
     QCOMPARE(!model->fieldData(row, QStringLiteral("entry_time")).toTime().isValid(), timesCleared);
@@ -383,6 +390,7 @@ void TstCellEditors::decimalText()
     QCOMPARE(line->text(), QStringLiteral("3,25"));
     line->setText(text);
     commit(line, model, row, QStringLiteral("quantity"));
+    QCoreApplication::processEvents();
     QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
     QVERIFY(model->submitAll());
     const QVariant value
