@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -42,6 +43,10 @@ const int BandGap = 40;
 const int CreditTextIndex = 38;
 const int PageTextIndex = 40;
 const int SignatureTextIndex = 44;
+// A headline wraps onto as many lines as a sixth of the page holds, so that
+// the body keeps most of the page; a footer text onto three.
+const int HeadlinePageShare = 6;
+const int FooterTextLines = 3;
 
 QString pdfFolderKey(int folderKind)
 {
@@ -402,6 +407,9 @@ void CWjPrintout::layout_page(QPainter *painter)
     }
     painter->setFont(footer_font);
     footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
+    m_footerCells = band_cells(painter, footers, FooterTextLines);
+    for (const BandCell &cell : qAsConst(m_footerCells))
+        footer_height = qMax(footer_height, cell.lines.height());
     painter->setFont(small_footer_font);
     small_footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
     painter->restore();
@@ -420,35 +428,36 @@ int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
         cells << CWjHeadlineCell();
     painter->save();
     painter->setFont(font);
+    QPaintDevice *device = painter->device();
     const int xw = single_line_rect(painter, Wj::LineHeightSample).width();
+    const int lineHeight = qMax(1, QFontMetrics(font, device).height());
+    const int maxLines = page_size().height() / HeadlinePageShare / lineHeight;
+    // Each cell lays its text out at the width it is given, never wider, so
+    // that the three cells never reach into each other.
+    const auto layOut = [&](CWjHeadlineCell &cell, int width) {
+        cell.lines = print::helper::BoxedText(cell.text, font, device, width, maxLines);
+        cell.width = cell.lines.width();
+        cell.height = cell.lines.height();
+        cell.layout_width = cell.width;
+    };
     int c = (usable_width - 2 * xw) / 3;
     CWjHeadlineCell &centre = cells[1];
     if (centre.text.isEmpty()) {
         c = 0;
     } else {
-        const QRect r = text_rect(painter, QRect(0, 0, c, 0), centre.text, HeadlineFlags);
-        centre.layout_width = c;
-        if (r.width() < c)
-            c = r.width();
-        centre.height = r.height();
-        centre.width = c;
+        layOut(centre, c);
+        c = centre.width;
         centre.x = (usable_width - c) / 2 + left_margin;
     }
     const int s = (usable_width - c - 2 * xw) / 2;
     CWjHeadlineCell &left = cells[0];
     if (!left.text.isEmpty()) {
-        const QRect r = text_rect(painter, QRect(0, 0, s, 0), left.text, HeadlineFlags);
-        left.height = r.height();
-        left.width = r.width();
-        left.layout_width = s;
+        layOut(left, s);
         left.x = left_margin;
     }
     CWjHeadlineCell &right = cells[2];
     if (!right.text.isEmpty()) {
-        const QRect r = text_rect(painter, QRect(0, 0, s, 0), right.text, HeadlineFlags);
-        right.height = r.height();
-        right.width = r.width();
-        right.layout_width = s;
+        layOut(right, s);
         right.x = left_margin + usable_width - right.width;
     }
     painter->restore();
@@ -472,12 +481,13 @@ void CWjPrintout::print_headline_cells(QPainter *painter, const QFont &font,
                                        const QList<CWjHeadlineCell> &cells, int y)
 {
     painter->setFont(font);
+    const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
     for (const CWjHeadlineCell &cell : cells) {
         if (cell.text.isEmpty())
             continue;
-        const int width = qMax(cell.width, cell.layout_width);
-        draw_measured_text(painter, cell.x, y, width, QRect(0, 0, cell.width, cell.height),
-                           cell.text, HeadlineFlags);
+        const QRect box(cell.x, y, cell.width, cell.height);
+        painter->setClipRect(box.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
+        cell.lines.draw(painter, box, Qt::AlignLeft);
     }
 }
 
@@ -523,25 +533,60 @@ void CWjPrintout::print_footer(QPainter *painter)
 void CWjPrintout::print_footer_texts(QPainter *painter)
 {
     painter->setFont(footer_font);
-    const QString left = footers.value(0);
-    const QString centre = footers.value(1);
-    const QString right = footers.value(2);
-    const int wl = single_line_rect(painter, left).width();
-    const int wc = single_line_rect(painter, centre).width();
-    const int wr = single_line_rect(painter, right).width();
-    const int xx = single_line_rect(painter, QStringLiteral("XX")).width();
-    const int side = (usable_width - wc) / 2 - xx;
     const int y = page_size().height() - (bottom_margin + footer_height + small_footer_height);
-    if (!left.isEmpty())
-        draw_single_line(painter, QRect(left_margin, y, qMin(wl, side), footer_height), left);
-    if (!centre.isEmpty())
-        draw_single_line(
-            painter, QRect((usable_width - wc) / 2 + left_margin, y, wc, footer_height), centre);
-    if (!right.isEmpty()) {
-        const int w = qMin(wr, side);
-        draw_single_line(painter, QRect(left_margin + usable_width - w, y, w, footer_height),
-                         right);
+    for (const BandCell &cell : qAsConst(m_footerCells)) {
+        // Shorter texts stand on the band's last line, next to the footer line.
+        draw_band_cell(painter, cell, y + footer_height - cell.lines.height());
     }
+}
+
+QList<CWjPrintout::BandCell> CWjPrintout::band_cells(QPainter *painter, const QStringList &texts,
+                                                     int maxLines)
+{
+    // As long as the three texts fit side by side they stand where they
+    // always stood: the centre one in the middle, the others at the margins.
+    // Where they do not, the centre text gets at least a third of the band
+    // and the sides what is left beside it.
+    QPaintDevice *device = painter->device();
+    const QFont font = painter->font();
+    const int gap = single_line_rect(painter, QStringLiteral("XX")).width();
+    int natural[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString text = texts.value(i);
+        natural[i] = text.isEmpty() ? 0 : single_line_rect(painter, text).width();
+    }
+    const int third = (usable_width - 2 * gap) / 3;
+    const int sideNeed = qMax(natural[0], natural[2]);
+    const int centreWidth
+        = natural[1] == 0 ? 0 : qMin(natural[1], qMax(third, usable_width - 2 * gap - 2 * sideNeed));
+    const int side = (usable_width - centreWidth) / 2 - gap;
+
+    QList<BandCell> cells;
+    for (int i = 0; i < 3; ++i) {
+        const QString text = texts.value(i);
+        if (text.isEmpty())
+            continue;
+        BandCell cell;
+        cell.lines = print::helper::BoxedText(text, font, device, i == 1 ? centreWidth : side,
+                                              maxLines);
+        const int width = cell.lines.width();
+        if (i == 0)
+            cell.x = left_margin;
+        else if (i == 1)
+            cell.x = (usable_width - width) / 2 + left_margin;
+        else
+            cell.x = left_margin + usable_width - width;
+        cells << cell;
+    }
+    return cells;
+}
+
+void CWjPrintout::draw_band_cell(QPainter *painter, const BandCell &cell, int y)
+{
+    const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
+    const QRect box(cell.x, y, cell.lines.width(), cell.lines.height());
+    painter->setClipRect(box.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
+    cell.lines.draw(painter, box, Qt::AlignLeft);
 }
 
 QString CWjPrintout::page_text(const QString &pageTemplate, int current, int count)
@@ -558,24 +603,10 @@ void CWjPrintout::print_footer_line(QPainter *painter)
     CWjTexts *texts = CWjTexts::instance();
     const QString credit = texts->text(CreditTextIndex);
     const QString page = page_text(texts->text(PageTextIndex), current_page, page_count);
-    const QString signature = texts->text(SignatureTextIndex);
-    const int xx = single_line_rect(painter, QStringLiteral("XX")).width();
-    const int wp = single_line_rect(painter, page).width();
-    const int xp = (usable_width - wp) / 2 + left_margin;
-    const int side = (usable_width - wp) / 2 - xx;
-    const int creditWidth = single_line_rect(painter, credit).width();
-    const int signatureWidth = single_line_rect(painter, signature).width();
-    const int wc = qMin(creditWidth, side);
-    const int ws = qMin(signatureWidth, side);
-    const int pad = signatureWidth < side ? side - signatureWidth : 0;
-    const int xs = xp + wp + xx + pad;
+    const QString signature = print_signature ? texts->text(SignatureTextIndex) : QString();
     const int y = page_size().height() - (bottom_margin + small_footer_height);
-    if (!credit.isEmpty())
-        draw_single_line(painter, QRect(left_margin, y, wc, small_footer_height), credit);
-    if (!page.isEmpty())
-        draw_single_line(painter, QRect(xp, y, wp, small_footer_height), page);
-    if (print_signature && !signature.isEmpty())
-        draw_single_line(painter, QRect(xs, y, ws, small_footer_height), signature);
+    for (const BandCell &cell : band_cells(painter, { credit, page, signature }, 1))
+        draw_band_cell(painter, cell, y + small_footer_height - cell.lines.height());
 }
 
 void CWjPrintout::new_page(QPainter *)

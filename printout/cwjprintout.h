@@ -1,6 +1,8 @@
 #ifndef CWJPRINTOUT_H
 #define CWJPRINTOUT_H
 
+#include "script/print/boxedtext.h"
+
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -29,6 +31,9 @@ struct CWjHeadlineCell
     int x = 0;
     // The width the text was measured at, and is laid out at when drawn.
     int layout_width = 0;
+    // Its lines as they are drawn, cut with a mark where the head has no
+    // room for all of them.
+    print::helper::BoxedText lines;
 };
 
 // Output of a QPainter printout. The daily reports print through the PDF
@@ -190,6 +195,18 @@ public:
     bool open_pdf_after = true;
 
 private:
+    // A head or foot text in its cell: left edge and lines.
+    struct BandCell
+    {
+        int x = 0;
+        print::helper::BoxedText lines;
+    };
+    // The three texts (left, centre, right) of a foot band in the painter's
+    // font, each in a cell of its own: a text that is wider than its cell
+    // wraps onto at most maxLines lines and is cut with a mark after them.
+    QList<BandCell> band_cells(QPainter *painter, const QStringList &texts, int maxLines);
+    void draw_band_cell(QPainter *painter, const BandCell &cell, int y);
+
     bool finish_pdf_setup(const QString &chosenPath);
     void discard_partial_output();
 
@@ -199,6 +216,8 @@ private:
     bool m_outputWritten = false;
     // From the first page laid out to the end of the print, whichever way it ends.
     std::unique_ptr<KVXMessage::Busy> m_busy;
+    // The footer texts as layout_page set them.
+    QList<BandCell> m_footerCells;
 };
 
 #endif // CWJPRINTOUT_H

@@ -1,5 +1,6 @@
 #include "script/print/printqtbackend.h"
 
+#include "script/print/boxedtext.h"
 #include "script/print/color.h"
 #include "script/print/fixedimageitem.h"
 #include "script/print/fixedlineitem.h"
@@ -28,6 +29,10 @@ namespace {
 // Larger images are refused, as the image store refuses them: decoding one
 // would take gigabytes.
 const long long maxImagePixels = 100LL * 1000 * 1000;
+
+// 5 pt in page units (0.01 mm), rounded up: smaller print is no longer read
+// on paper without effort.
+const int MinimumReadablePixels = 177;
 
 } // namespace
 
@@ -292,14 +297,27 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
     }
     const QRect rect = itemRect(manager, item.position());
     // A wrapped text is laid into a box sized for the usual text (a project
-    // name in the page head): one that the box cannot hold is set smaller
-    // rather than cut at the box's edge.
-    m_painter->setFont(item.singleLine() ? *qfont : fittingFont(*qfont, rect, flags, content));
+    // name, a headline or a footer of the page frame): one that the box
+    // cannot hold is set smaller, but never below what can still be read,
+    // and what then still does not fit is cut with a mark at the box's edge
+    // rather than run over its neighbours or off the paper.
+    bool fits = true;
+    const QFont font = item.singleLine() ? *qfont : fittingFont(*qfont, rect, flags, content, fits);
+    m_painter->setFont(font);
+    const auto paintText = [&]() {
+        if (fits) {
+            m_painter->drawText(rect, flags, content);
+            return;
+        }
+        const int lines = rect.height() / std::max(1, fontLineHeight(font));
+        helper::BoxedText(content, font, m_device, rect.width(), lines)
+            .draw(m_painter, rect, flags);
+    };
 
     const QPen pen = m_painter->pen();
     if (qcolor.black() != 0) {
         m_painter->setPen(QPen(qcolor));
-        m_painter->drawText(rect, flags, content);
+        paintText();
     } else {
         // A colour without black (one channel at 255) marks highlighted text:
         // a box of that colour behind black text.
@@ -309,32 +327,40 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
         m_painter->drawRect(rect);
         m_painter->setBrush(brush);
         m_painter->setPen(QPen(QColor(0, 0, 0, 255)));
-        m_painter->drawText(rect, flags, content);
+        paintText();
     }
     m_painter->setPen(pen);
     return true;
 }
 
-QFont PrintQTBackend::fittingFont(const QFont &font, const QRect &rect, int &flags,
-                                  const QString &text) const
+QFont PrintQTBackend::fittingFont(const QFont &font, const QRect &rect, int flags,
+                                  const QString &text, bool &fits) const
 {
-    const auto fits = [&](const QFont &candidate) {
+    const auto fitsIn = [&](const QFont &candidate) {
         m_painter->setFont(candidate);
         const QRect needed = m_painter->boundingRect(rect, flags, text);
         return needed.width() <= rect.width() && needed.height() <= rect.height();
     };
+    fits = true;
     const int size = font.pixelSize();
-    if (size <= 0 || rect.width() <= 0 || rect.height() <= 0 || fits(font))
+    if (size <= 0 || rect.width() <= 0 || rect.height() <= 0 || fitsIn(font))
         return font;
-    // Down to half the size in steps of a twentieth; smaller would no longer
-    // be read on paper, and what still does not fit breaks inside words.
+    // Down to half the size in steps of a twentieth, but never below the
+    // smallest size that can be read on paper; a font the script chose
+    // smaller than that stays as it is.
+    const int smallest = std::max(MinimumReadablePixels, (size + 1) / 2);
     QFont smaller = font;
     for (int twentieths = 19; twentieths >= 10; --twentieths) {
-        smaller.setPixelSize(std::max(1, size * twentieths / 20));
-        if (fits(smaller))
+        const int candidate = size * twentieths / 20;
+        if (candidate < smallest)
+            break;
+        smaller.setPixelSize(candidate);
+        if (fitsIn(smaller))
             return smaller;
     }
-    flags |= Qt::TextWrapAnywhere;
+    fits = false;
+    if (smaller.pixelSize() > smallest && size > smallest)
+        smaller.setPixelSize(smallest);
     return smaller;
 }
 

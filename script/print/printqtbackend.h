@@ -79,7 +79,8 @@ private:
     QSize decodeSize(const QRect &target, const QSize &source) const;
     int fontLineHeight(const QFont &font) const;
     int measure(const QString &text, int lineHeight) const;
-    QFont fittingFont(const QFont &font, const QRect &rect, int &flags, const QString &text) const;
+    QFont fittingFont(const QFont &font, const QRect &rect, int flags, const QString &text,
+                      bool &fits) const;
     QRect itemRect(PrintManager &manager, const helper::Position &position) const;
 
     QPaintDevice *m_device;

@@ -1,0 +1,122 @@
+#include "script/print/boxedtext.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRect>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace print {
+namespace helper {
+
+const QChar BoxedText::CutMark(0x2026);
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar::LineSeparator;
+}
+
+QString withoutTrailingBlanks(QString line)
+{
+    int end = int(line.size());
+    while (end > 0 && isBlank(line.at(end - 1)))
+        --end;
+    line.truncate(end);
+    return line;
+}
+
+// One character less at the end, never half of a surrogate pair.
+void chopCharacter(QString &text)
+{
+    const int n = int(text.size());
+    if (n >= 2 && text.at(n - 1).isLowSurrogate() && text.at(n - 2).isHighSurrogate())
+        text.chop(2);
+    else
+        text.chop(1);
+}
+
+} // namespace
+
+BoxedText::BoxedText(const QString &text, const QFont &font, QPaintDevice *device, int width,
+                     int maxLines)
+{
+    maxLines = std::max(1, maxLines);
+    m_lineHeight = QFontMetrics(font, device).height();
+    if (text.isEmpty())
+        return;
+    if (width <= 0) {
+        m_cut = true;
+        return;
+    }
+
+    QString prepared = text;
+    prepared.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : prepared) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QChar::LineSeparator;
+    }
+
+    const QFontMetricsF metrics(font, device);
+    QTextLayout layout(prepared, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // As QPainter expands tabs for Qt::TextExpandTabs.
+    option.setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char('x')));
+    layout.setTextOption(option);
+
+    // Only the lines that are shown are laid out: a text of pages costs no
+    // more than the few lines of its box.
+    int end = 0;
+    double widest = 0;
+    layout.beginLayout();
+    while (int(m_lines.size()) < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        m_lines << withoutTrailingBlanks(prepared.mid(line.textStart(), line.textLength()));
+        widest = std::max(widest, line.naturalTextWidth());
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+
+    for (int i = end; i < int(prepared.size()) && !m_cut; ++i)
+        m_cut = !isBlank(prepared.at(i));
+    if (m_cut) {
+        // The mark takes the place of the last line's end.
+        QString last = m_lines.isEmpty() ? QString() : m_lines.takeLast();
+        for (QChar &c : last) {
+            if (c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+        }
+        QString shown = last + CutMark;
+        while (!last.isEmpty() && metrics.horizontalAdvance(shown) > width) {
+            chopCharacter(last);
+            last = withoutTrailingBlanks(last);
+            shown = last + CutMark;
+        }
+        m_lines << shown;
+        widest = std::max(widest, metrics.horizontalAdvance(shown));
+    }
+    m_width = std::min(width, int(std::ceil(widest)));
+}
+
+void BoxedText::draw(QPainter *painter, const QRect &box, int flags) const
+{
+    const int align = (flags & Qt::AlignHorizontal_Mask) ? (flags & Qt::AlignHorizontal_Mask)
+                                                         : int(Qt::AlignLeft);
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        const QRect line(box.x(), box.y() + i * m_lineHeight, box.width(), m_lineHeight);
+        painter->drawText(line, align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs,
+                          m_lines.at(i));
+    }
+}
+
+} // namespace helper
+} // namespace print
