@@ -216,7 +216,7 @@ bool KVXPhotoAlbumUploader::uploadFile(bool connectFirst)
         m_ftpHandler->connectAndLogin();
     if (m_localHtmlPath.isEmpty()) {
         report(QMessageBox::Critical, tr("Fehler"),
-             tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
+               tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
         return false;
     }
     m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
@@ -311,8 +311,8 @@ void KVXPhotoAlbumUploader::slot_ftpListFinished(bool error, const QList<KVXUrlI
     if (albumFound) {
         if (albumIsFolder) {
             report(QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
-                     .arg(m_albumFileName));
+                   tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
+                       .arg(m_albumFileName));
             refuse();
             return;
         }
@@ -328,8 +328,8 @@ void KVXPhotoAlbumUploader::slot_ftpListFinished(bool error, const QList<KVXUrlI
     if (imagesFound) {
         if (imagesIsFile) {
             report(QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
-                     .arg(m_imageFolderName));
+                   tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
+                       .arg(m_imageFolderName));
             refuse();
             return;
         }

@@ -274,10 +274,10 @@ void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event,
             // which a checker started without a terminal has to show.
             if (state.updatePage.empty()) {
                 std::fputs(noUsableServerMessages[languageIndex(state.language)], stderr);
-                state.platform->showDialog(
-                    DialogNoServer, [&state](DialogWindow &d, DialogEvent e, int c) {
-                        noServerDialogProc(state, d, e, c);
-                    });
+                state.platform->showDialog(DialogNoServer,
+                                           [&state](DialogWindow &d, DialogEvent e, int c) {
+                                               noServerDialogProc(state, d, e, c);
+                                           });
             } else {
                 state.platform->openPage(state.updatePage);
             }

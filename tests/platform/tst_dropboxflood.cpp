@@ -34,7 +34,8 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             QTcpSocket *socket = nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                if (!socket->readAll().contains("\r\n\r\n") || socket->property("answering").toBool())
+                if (!socket->readAll().contains("\r\n\r\n")
+                    || socket->property("answering").toBool())
                     return;
                 socket->setProperty("answering", true);
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n");
@@ -49,10 +50,7 @@ public:
     }
 
 private:
-    static QByteArray block()
-    {
-        return QByteArray("oauth_token=a&") + QByteArray(64 * 1024, 'x');
-    }
+    static QByteArray block() { return QByteArray("oauth_token=a&") + QByteArray(64 * 1024, 'x'); }
 };
 
 } // namespace
@@ -90,7 +88,8 @@ void TstDropboxFlood::endlessAnswerIsCutOff()
     const qint64 elapsed = timer.elapsed();
     QVERIFY(!taken);
     QCOMPARE(dropbox.error(), int(QDropbox::ResponseParseError));
-    QCOMPARE(dropbox.errorString(), QStringLiteral("Die Antwort des Dropbox-Dienstes ist zu groß."));
+    QCOMPARE(dropbox.errorString(),
+             QStringLiteral("Die Antwort des Dropbox-Dienstes ist zu groß."));
     // Far below the time-out: the answer is cut off, not waited out.
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     const qint64 grown = peakMemory() - memoryBefore;

@@ -513,9 +513,8 @@ void TestFtpUpload::floodingServerEndsWithinTheBound()
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longestGap = qMax(longestGap, sinceTick.restart());
-    });
+    connect(&tick, &QTimer::timeout, this,
+            [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
     const qint64 memoryBefore = peakMemory();
     QElapsedTimer timer;
     timer.start();

@@ -564,8 +564,8 @@ void TstVerprobeHelpers::floodingServerIsCutAtTheLimit_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("repeated");
-    QTest::newRow("header lines without end") << QByteArray("HTTP/1.0 200 OK\r\n")
-                                              << QByteArray("X-Warte: 1\r\n").repeated(1000);
+    QTest::newRow("header lines without end")
+        << QByteArray("HTTP/1.0 200 OK\r\n") << QByteArray("X-Warte: 1\r\n").repeated(1000);
     QTest::newRow("body without a length and without end")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << QByteArray("Name:2.1\n").repeated(1000);
 }
@@ -579,10 +579,8 @@ void TstVerprobeHelpers::floodingServerIsCutAtTheLimit()
     OneShotServer server([head, repeated](int connection) {
         if (::send(connection, head.constData(), std::size_t(head.size()), MSG_NOSIGNAL) <= 0)
             return;
-        while (::send(connection, repeated.constData(), std::size_t(repeated.size()),
-                      MSG_NOSIGNAL)
-               > 0) {
-        }
+        while (::send(connection, repeated.constData(), std::size_t(repeated.size()), MSG_NOSIGNAL)
+               > 0) { }
     });
     const int deadline = verprobe::setDownloadDeadline(20000);
     std::optional<std::string> reply;
@@ -694,10 +692,10 @@ void TstVerprobeHelpers::usableHost()
     QFETCH(bool, usable);
     QCOMPARE(verprobe::usableHost(host.toStdString()), usable);
     QProcess configure;
-    configure.start(QStringLiteral(KVX_CMAKE_COMMAND),
-                    { QStringLiteral("-DKVX_CHECK_HOST=") + host, QStringLiteral("-P"),
-                      qEnvironmentVariable("KVX_SOURCE_DIR")
-                          + QStringLiteral("/cmake/KvxUsableHost.cmake") });
+    configure.start(
+        QStringLiteral(KVX_CMAKE_COMMAND),
+        { QStringLiteral("-DKVX_CHECK_HOST=") + host, QStringLiteral("-P"),
+          qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/cmake/KvxUsableHost.cmake") });
     QVERIFY(configure.waitForFinished(30000));
     QCOMPARE(configure.exitStatus() == QProcess::NormalExit && configure.exitCode() == 0, usable);
     for (int language :
