@@ -123,11 +123,8 @@ QUrl endpointForLanguage(int language)
         break;
     }
     const QString host = editionHosts().value(edition);
-    // The rule verprobe and the build's settings apply: a name or IPv4
-    // address, or an IPv6 address in brackets, and a port.
-    static const QRegularExpression usableHost(QStringLiteral(
-        "^([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
-    if (!usableHost.match(host).hasMatch())
+    // The rule verprobe and the build's settings apply.
+    if (!kvxUsableUpdateHost(host.toStdString()))
         return QUrl();
     // Only a host (and port) makes an address here: anything else would send
     // the request somewhere the build did not name.

@@ -17,9 +17,7 @@ set(KVX_UPDATE_HOST_EN "" CACHE STRING
 set(KVX_UPDATE_HOST_ES "" CACHE STRING
   "Host (host or host:port) of the Spanish edition's update page; empty: the host of KVX_UPDATE_LIST_ADDRESS")
 
-# A name or IPv4 address, or an IPv6 address in brackets, with an optional
-# port: what both programs accept as an update-page host.
-set(kvx_usable_host "^([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$")
+include("${CMAKE_CURRENT_LIST_DIR}/KvxUsableHost.cmake")
 
 string(REGEX REPLACE "/.*$" "" kvx_update_address_host "${KVX_UPDATE_LIST_ADDRESS}")
 foreach(edition DE EN ES)
@@ -28,8 +26,9 @@ foreach(edition DE EN ES)
   else()
     set(KVX_UPDATE_HOST_${edition}_IN_USE "${kvx_update_address_host}")
   endif()
+  kvx_usable_update_host(kvx_usable_${edition} "${KVX_UPDATE_HOST_${edition}_IN_USE}")
   if(KVX_UPDATE_LIST_ADDRESS
-     AND NOT "${KVX_UPDATE_HOST_${edition}_IN_USE}" MATCHES "${kvx_usable_host}")
+     AND NOT kvx_usable_${edition})
     message(WARNING "KVX_UPDATE_HOST_${edition} (\"${KVX_UPDATE_HOST_${edition}_IN_USE}\") is no "
       "host or host:port: this build has no usable update server for that edition, and "
       "\"Auf Updates prüfen\" says so.")

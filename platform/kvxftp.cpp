@@ -247,10 +247,12 @@ void KVXFtp::startNext()
     case ConnectToHost: {
         dropControlSocket();
         m_buffer.clear();
+        m_bufferPos = 0;
         m_inMultiLine = false;
         m_mlsdUnsupported = false;
         m_epsvFailed = false;
         m_control = new QTcpSocket(this);
+        m_control->setReadBufferSize(MaxBytesPerTurn);
         connect(m_control, &QTcpSocket::readyRead, this, &KVXFtp::onControlReadyRead);
         connect(m_control, &QTcpSocket::disconnected, this, &KVXFtp::onControlDisconnected);
         connect(m_control, &QAbstractSocket::errorOccurred, this, [this]() {
@@ -390,27 +392,64 @@ void KVXFtp::onControlDisconnected()
     fail(tr("Die Verbindung zum FTP-Server wurde unterbrochen."));
 }
 
+void KVXFtp::scheduleControlRead()
+{
+    if (m_controlReadScheduled)
+        return;
+    m_controlReadScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_controlReadScheduled = false;
+            onControlReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+bool KVXFtp::failIfPastDeadline()
+{
+    // A server that never lets the loop rest would keep the deadline's own
+    // timer from striking: it is looked at here too.
+    if (!m_busy || m_commandTimeoutMs <= 0 || deadlineRemaining() > 0)
+        return false;
+    onDeadline();
+    return true;
+}
+
+// Lines are cut from a buffer that is compacted once per turn, and a turn
+// takes at most MaxBytesPerTurn bytes and MaxRepliesPerTurn replies: a
+// server that floods replies costs time in proportion to what is read, and
+// the event loop turns between the portions.
 void KVXFtp::onControlReadyRead()
 {
     if (!m_control)
         return;
-    m_buffer += m_control->readAll();
+    if (m_bufferPos > 0) {
+        m_buffer.remove(0, m_bufferPos);
+        m_bufferPos = 0;
+    }
+    if (m_buffer.size() < MaxBytesPerTurn)
+        m_buffer += m_control->read(MaxBytesPerTurn - m_buffer.size());
+    int replies = 0;
     for (;;) {
-        const int newline = m_buffer.indexOf('\n');
+        if (failIfPastDeadline())
+            return;
+        const int newline = m_buffer.indexOf('\n', m_bufferPos);
         if (newline < 0) {
-            if (m_buffer.size() > MaxReplyLine) {
+            if (m_buffer.size() - m_bufferPos > MaxReplyLine) {
                 dropControlSocket();
                 fail(tr("Die Antwort des FTP-Servers ist zu lang."));
+                return;
             }
-            return;
+            break;
         }
-        if (newline > MaxReplyLine) {
+        if (newline - m_bufferPos > MaxReplyLine) {
             dropControlSocket();
             fail(tr("Die Antwort des FTP-Servers ist zu lang."));
             return;
         }
-        QByteArray raw = m_buffer.left(newline);
-        m_buffer.remove(0, newline + 1);
+        QByteArray raw = m_buffer.mid(m_bufferPos, newline - m_bufferPos);
+        m_bufferPos = newline + 1;
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = QString::fromUtf8(raw);
@@ -448,7 +487,13 @@ void KVXFtp::onControlReadyRead()
         onReply(m_replyCode, m_replyText);
         if (!self || !m_control)
             return;
+        if (++replies >= MaxRepliesPerTurn)
+            break;
     }
+    // What is left, in the buffer or the socket, is read in the next turn;
+    // a socket with unread bytes says nothing more until new ones arrive.
+    if (m_buffer.indexOf('\n', m_bufferPos) >= 0 || m_control->bytesAvailable() > 0)
+        scheduleControlRead();
 }
 
 void KVXFtp::onReply(int code, const QString &text)
@@ -563,6 +608,7 @@ void KVXFtp::onPassiveReply(int code, const QString &text)
     }
     dropDataSocket();
     m_data = new QTcpSocket(this);
+    m_data->setReadBufferSize(MaxBytesPerTurn);
     connect(m_data, &QTcpSocket::connected, this, &KVXFtp::onDataConnected);
     connect(m_data, &QTcpSocket::readyRead, this, &KVXFtp::onDataReadyRead);
     connect(m_data, &QTcpSocket::bytesWritten, this, &KVXFtp::onDataBytesWritten);
@@ -638,24 +684,54 @@ void KVXFtp::onDataBytesWritten(qint64 bytes)
     writeMoreData();
 }
 
+void KVXFtp::scheduleDataRead()
+{
+    if (m_dataReadScheduled)
+        return;
+    m_dataReadScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dataReadScheduled = false;
+            onDataReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+// One portion per turn, as on the control connection. What a server sends
+// on the data connection of a put is read and dropped, so that it cannot
+// pile up unread; it earns no time.
 void KVXFtp::onDataReadyRead()
 {
-    if (!m_data || !m_busy || m_current.command != List)
+    if (!m_data || !m_busy)
         return;
-    armTimer();
-    const QByteArray bytes = m_data->readAll();
-    m_transferred += bytes.size();
-    m_listData += bytes;
-    if (m_listData.size() > MaxListing)
-        fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
+    if (failIfPastDeadline())
+        return;
+    const QByteArray bytes = m_data->read(MaxBytesPerTurn);
+    if (m_current.command == List) {
+        armTimer();
+        m_transferred += bytes.size();
+        m_listData += bytes;
+        if (m_listData.size() > MaxListing) {
+            fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
+            return;
+        }
+    }
+    if (m_data && m_data->bytesAvailable() > 0)
+        scheduleDataRead();
 }
 
 void KVXFtp::onDataClosed()
 {
     if (!m_busy || m_dataClosed)
         return;
-    if (m_data && m_current.command == List)
+    if (m_data && m_current.command == List) {
         m_listData += m_data->readAll();
+        if (m_listData.size() > MaxListing) {
+            fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
+            return;
+        }
+    }
     m_dataClosed = true;
     checkTransferDone();
 }
@@ -706,5 +782,6 @@ void KVXFtp::dropControlSocket()
     control->abort();
     control->deleteLater();
     m_buffer.clear();
+    m_bufferPos = 0;
     m_inMultiLine = false;
 }

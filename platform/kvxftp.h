@@ -93,6 +93,11 @@ public:
     // Longest reply line and the whole reply kept from the server.
     static constexpr int MaxReplyLine = 4096;
     static constexpr int MaxReply = 32768;
+    // What one turn of the event loop takes from the server: however fast a
+    // server sends, the program keeps painting and its time-outs keep
+    // striking. The sockets hold no more than this unread.
+    static constexpr int MaxRepliesPerTurn = 64;
+    static constexpr int MaxBytesPerTurn = 64 * 1024;
 
 signals:
     void commandStarted(int id);
@@ -120,6 +125,11 @@ private:
 
     void sendLine(const QString &line);
     void onControlReadyRead();
+    // Reads on in a later turn of the event loop what this one left.
+    void scheduleControlRead();
+    void scheduleDataRead();
+    // The command's deadline has passed: true after failing it.
+    bool failIfPastDeadline();
     void onControlDisconnected();
     void onReply(int code, const QString &text);
     void onTimeout();
@@ -157,8 +167,12 @@ private:
     QElapsedTimer m_commandClock;
     qint64 m_transferred = 0;
 
-    // The reply being read.
+    // The reply being read: lines are taken from m_bufferPos on, and what
+    // has been taken is dropped once per turn, not line by line.
     QByteArray m_buffer;
+    int m_bufferPos = 0;
+    bool m_controlReadScheduled = false;
+    bool m_dataReadScheduled = false;
     QString m_replyText;
     int m_replyCode = 0;
     bool m_inMultiLine = false;

@@ -106,10 +106,23 @@ bool QDropbox::tokenRequest(const QString &path)
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooLarge = false;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (reply->bytesAvailable() > MaxAnswer) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
+    if (tooLarge || reply->bytesAvailable() > MaxAnswer) {
+        reply->abort();
+        reply->deleteLater();
+        setError(ResponseParseError, tr("Die Antwort des Dropbox-Dienstes ist zu groß."));
+        return false;
+    }
     if (!reply->isFinished()) {
         reply->abort();
         reply->deleteLater();

@@ -52,6 +52,11 @@ public:
     // How long one token request may take before it counts as failed.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
+    // A token answer is a line of two short values: a service that sends
+    // more than this is cut off at once rather than held in memory until
+    // the time-out.
+    static constexpr qint64 MaxAnswer = 64 * 1024;
+
 private:
     bool tokenRequest(const QString &path);
     void setError(int code, const QString &text);

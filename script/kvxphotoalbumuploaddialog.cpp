@@ -12,6 +12,7 @@
 #include "script/kvxscriptenv.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
@@ -455,6 +456,14 @@ void KVXPhotoAlbumUploadDialog::uploadFinished(KVXPhotoAlbumUploader::Outcome ou
         m_endedWhileAsked.emplace(outcome, albumUrl);
         return;
     }
+    tellEnd(outcome, albumUrl, {});
+}
+
+void KVXPhotoAlbumUploadDialog::tellEnd(KVXPhotoAlbumUploader::Outcome outcome,
+                                        const QString &albumUrl,
+                                        const QList<KVXMessage::Request> &failures)
+{
+    QString text;
     switch (outcome) {
     case KVXPhotoAlbumUploader::Outcome::Uploaded: {
         setStatusText(tr("Hochladen beendet."));
@@ -465,12 +474,21 @@ void KVXPhotoAlbumUploadDialog::uploadFinished(KVXPhotoAlbumUploader::Outcome ou
     }
     case KVXPhotoAlbumUploader::Outcome::Failed:
         setStatusText(tr("Hochladen fehlgeschlagen."));
-        KVXMessage::critical(this, tr("Fotoalbum hochladen"), tr("Hochladen fehlgeschlagen."));
+        text = tr("Hochladen fehlgeschlagen.");
         break;
     case KVXPhotoAlbumUploader::Outcome::Cancelled:
-        KVXMessage::critical(this, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
+        text = tr("Hochladen abgebrochen.");
         break;
     }
+    // What the server said comes with the end, in the same box.
+    for (const KVXMessage::Request &failure : failures)
+        text += QStringLiteral("\n\n") + failure.text;
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Critical;
+    request.title = tr("Fotoalbum hochladen");
+    request.text = text;
+    request.textFormat = Qt::PlainText;
+    KVXMessage::show(this, request);
     upload_->setEnabled(true);
 }
 
@@ -485,32 +503,56 @@ void KVXPhotoAlbumUploadDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+// The close box is "Beenden" too.
+void KVXPhotoAlbumUploadDialog::closeEvent(QCloseEvent *event)
+{
+    if (isUploading() && !askToStop()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
 {
     if (!isUploading()) {
         accept();
         return;
     }
+    if (askToStop() && isVisible())
+        reject();
+}
+
+bool KVXPhotoAlbumUploadDialog::askToStop()
+{
     m_askingToStop = true;
+    m_uploader->holdFailures(true);
     const QMessageBox::StandardButton answer = KVXMessage::question(
         this, tr("Warnung"), tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"));
     m_askingToStop = false;
+    if (!m_uploader) // the window went while it asked
+        return false;
+    m_uploader->holdFailures(false);
+    const QList<KVXMessage::Request> failures = m_uploader->takeHeldFailures();
     if (m_endedWhileAsked) {
         // The run ended by itself meanwhile: nothing is left to stop, and
-        // its end is what the user learns, whatever the answer. A user who
-        // wanted to leave then leaves.
+        // its end is what the user learns, once, whatever the answer. A
+        // user who wanted to leave then leaves.
         const auto [outcome, albumUrl] = *std::exchange(m_endedWhileAsked, std::nullopt);
-        uploadFinished(outcome, albumUrl);
-        if (answer == QMessageBox::Yes && isVisible())
-            reject();
-        return;
+        tellEnd(outcome, albumUrl, failures);
+        return answer == QMessageBox::Yes;
     }
-    if (answer != QMessageBox::Yes)
-        return;
+    if (answer != QMessageBox::Yes) {
+        // The run goes on; what it met meanwhile is told now, as it would
+        // have been.
+        for (const KVXMessage::Request &failure : failures)
+            KVXMessage::show(this, failure);
+        return false;
+    }
     m_uploader->cancel();
     // The user ended the run: the done report of the abort says nothing more.
     m_closedByUser = true;
-    reject();
+    return true;
 }
 
 KVXPhotoAlbumUploadSuccessDialog::KVXPhotoAlbumUploadSuccessDialog(QWidget *parent,

@@ -1,6 +1,7 @@
 #ifndef KVXPHOTOALBUMUPLOADDIALOG_H
 #define KVXPHOTOALBUMUPLOADDIALOG_H
 
+#include "core/kvxmessage.h"
 #include "script/kvxphotoalbumuploader.h"
 
 #include <QDialog>
@@ -44,6 +45,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildForm();
@@ -56,6 +58,12 @@ private:
     void showProgress(int percent);
     void keepPassword();
     void uploadFinished(KVXPhotoAlbumUploader::Outcome outcome, const QString &albumUrl);
+    // Tells how the run ended, with the failures the run met on the way.
+    void tellEnd(KVXPhotoAlbumUploader::Outcome outcome, const QString &albumUrl,
+                 const QList<KVXMessage::Request> &failures);
+    // Asks whether to stop the running upload; true where the window may
+    // close now.
+    bool askToStop();
     QString fixedLayoutScript(int index) const;
     void failPreparation(const QString &text);
 

@@ -124,6 +124,21 @@ void KVXPhotoAlbumUploader::cancel()
     setCancelled();
 }
 
+void KVXPhotoAlbumUploader::report(QMessageBox::Icon icon, const QString &title,
+                                   const QString &text)
+{
+    if (m_holdFailures) {
+        KVXMessage::Request request;
+        request.icon = icon;
+        request.title = title;
+        request.text = text;
+        request.textFormat = Qt::PlainText;
+        m_heldFailures << request;
+        return;
+    }
+    tell(m_window, icon, title, text);
+}
+
 void KVXPhotoAlbumUploader::setCancelled()
 {
     emit cancelled();
@@ -200,8 +215,8 @@ bool KVXPhotoAlbumUploader::uploadFile(bool connectFirst)
     if (connectFirst)
         m_ftpHandler->connectAndLogin();
     if (m_localHtmlPath.isEmpty()) {
-        tell(m_window, QMessageBox::Critical, tr("Fehler"),
-             tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
+        report(QMessageBox::Critical, tr("Fehler"),
+               tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
         return false;
     }
     m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
@@ -295,9 +310,9 @@ void KVXPhotoAlbumUploader::slot_ftpListFinished(bool error, const QList<KVXUrlI
     };
     if (albumFound) {
         if (albumIsFolder) {
-            tell(m_window, QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
-                     .arg(m_albumFileName));
+            report(QMessageBox::Warning, tr("Fehler"),
+                   tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
+                       .arg(m_albumFileName));
             refuse();
             return;
         }
@@ -312,9 +327,9 @@ void KVXPhotoAlbumUploader::slot_ftpListFinished(bool error, const QList<KVXUrlI
     }
     if (imagesFound) {
         if (imagesIsFile) {
-            tell(m_window, QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
-                     .arg(m_imageFolderName));
+            report(QMessageBox::Warning, tr("Fehler"),
+                   tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
+                       .arg(m_imageFolderName));
             refuse();
             return;
         }
@@ -378,7 +393,7 @@ void KVXPhotoAlbumUploader::slot_ftpPutFinished(bool error)
 
 void KVXPhotoAlbumUploader::slot_ftpError(const QString &message)
 {
-    tell(m_window, QMessageBox::Critical, tr("FTP-Fehler"), message);
+    report(QMessageBox::Critical, tr("FTP-Fehler"), message);
 }
 
 void KVXPhotoAlbumUploader::slot_ftpProgress(qint64 done, qint64 total)

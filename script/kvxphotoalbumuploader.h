@@ -1,6 +1,7 @@
 #ifndef KVXPHOTOALBUMUPLOADER_H
 #define KVXPHOTOALBUMUPLOADER_H
 
+#include "core/kvxmessage.h"
 #include "platform/kvxftp.h"
 
 #include <QList>
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 #include <QMessageBox>
 
@@ -52,6 +55,15 @@ public:
     // The user ends the run.
     void cancel();
 
+    // While the window asks the user something of its own, the run's
+    // failures are kept instead of shown, so that no box comes up over the
+    // question; the window takes them with the answer.
+    void holdFailures(bool hold) { m_holdFailures = hold; }
+    QList<KVXMessage::Request> takeHeldFailures()
+    {
+        return std::exchange(m_heldFailures, QList<KVXMessage::Request>());
+    }
+
 signals:
     // An empty text clears the status.
     void statusChanged(const QString &text);
@@ -78,6 +90,7 @@ private slots:
     void slot_ftpProgress(qint64 done, qint64 total);
 
 private:
+    void report(QMessageBox::Icon icon, const QString &title, const QString &text);
     void setCancelled();
     void startTransfer();
     // Lists the target folder (connecting first when asked), then queues
@@ -110,6 +123,8 @@ private:
     qint64 m_bytesDone = 0;
     qint64 m_bytesCurrentFile = 0;
     QString m_hostUrl;
+    bool m_holdFailures = false;
+    QList<KVXMessage::Request> m_heldFailures;
 };
 
 #endif // KVXPHOTOALBUMUPLOADER_H

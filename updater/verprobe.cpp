@@ -235,39 +235,7 @@ std::string errorText(int errorBits, int language)
 
 bool usableHost(const std::string &host)
 {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    auto isAlnum = [&isDigit](char c) {
-        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
-    std::size_t end = 0; // behind the name or the bracketed address
-    if (!host.empty() && host[0] == '[') {
-        end = host.find(']');
-        if (end == std::string::npos || end == 1)
-            return false;
-        for (std::size_t i = 1; i < end; ++i) {
-            const char c = host[i];
-            if (!(isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':'
-                  || c == '.'))
-                return false;
-        }
-        ++end;
-    } else {
-        while (end < host.size() && (isAlnum(host[end]) || host[end] == '.' || host[end] == '-'))
-            ++end;
-        if (end == 0 || !isAlnum(host[0]) || !isAlnum(host[end - 1]))
-            return false;
-    }
-    if (end == host.size())
-        return true;
-    if (host[end] != ':' || end + 1 == host.size() || host.size() - end - 1 > 5)
-        return false;
-    long port = 0;
-    for (std::size_t i = end + 1; i < host.size(); ++i) {
-        if (!isDigit(host[i]))
-            return false;
-        port = port * 10 + (host[i] - '0');
-    }
-    return port > 0 && port <= 65535;
+    return kvxUsableUpdateHost(host);
 }
 
 std::string editionHost(int language)
@@ -302,11 +270,17 @@ void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event,
             replaceFile(knownFile, state.keptServerList);
         if (command == IdOk) {
             // Never a page the build did not name, nor one made of a host
-            // that is none.
-            if (state.updatePage.empty())
+            // that is none: the user is told so in a box over the list,
+            // which a checker started without a terminal has to show.
+            if (state.updatePage.empty()) {
                 std::fputs(noUsableServerMessages[languageIndex(state.language)], stderr);
-            else
+                state.platform->showDialog(DialogNoServer,
+                                           [&state](DialogWindow &d, DialogEvent e, int c) {
+                                               noServerDialogProc(state, d, e, c);
+                                           });
+            } else {
                 state.platform->openPage(state.updatePage);
+            }
         }
         dialog.end(command);
         break;
@@ -351,6 +325,27 @@ void upToDateDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event
             storeMessageChoice(state, dialog, upToDateOffFile);
             dialog.end(IdOk);
         }
+        break;
+    case DialogEvent::Close:
+        dialog.end(IdCancel);
+        break;
+    }
+}
+
+void noServerDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command)
+{
+    switch (event) {
+    case DialogEvent::Init: {
+        std::string text = noUsableServerMessages[languageIndex(state.language)];
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        dialog.setItemText(IdText, text);
+        dialog.setFocusItem(IdOk);
+        break;
+    }
+    case DialogEvent::Command:
+        if (command == IdOk || command == IdCancel)
+            dialog.end(command);
         break;
     case DialogEvent::Close:
         dialog.end(IdCancel);
@@ -480,7 +475,14 @@ const DialogTemplate *dialogTemplate(int id)
               "MS Shell Dlg",
               { { IdOk, DialogKind::DefaultPushButton, "OK", 107, 69, 50, 14 },
                 { IdText, DialogKind::CentredEdit, "", 7, 24, 254, 12 },
-                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 46, 254, 16 } } } };
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 46, 254, 16 } } },
+            { DialogNoServer,
+              title,
+              300,
+              70,
+              "MS Shell Dlg",
+              { { IdOk, DialogKind::DefaultPushButton, "OK", 125, 49, 50, 14 },
+                { IdText, DialogKind::TextEdit, "", 7, 7, 286, 36 } } } };
     for (const DialogTemplate &t : templates) {
         if (t.id == id)
             return &t;

@@ -12,7 +12,7 @@
 namespace verprobe {
 
 // Dialog templates and the ids of their controls.
-enum : int { DialogUpdates = 101, DialogErrors = 102, DialogUpToDate = 103 };
+enum : int { DialogUpdates = 101, DialogErrors = 102, DialogUpToDate = 103, DialogNoServer = 104 };
 enum : int { IdOk = 1, IdCancel = 2, IdCheckBox = 1001, IdList = 1002, IdText = 1003 };
 
 enum : int {
@@ -160,6 +160,8 @@ struct RunState
 void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
 void errorsDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
 void upToDateDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
+// The box over the updates dialog when "Update..." has no page to open.
+void noServerDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
 
 // commandLine is the text after the program name. Returns the exit code.
 int run(const std::string &commandLine, Platform &platform);

@@ -19,13 +19,32 @@ public:
     {
         if (!m_root.isValid())
             return false;
-        const QString script = qEnvironmentVariable("KVX_SOURCE_DIR")
-            + QStringLiteral("/tests/fixtures/ftpserver.py");
+        return run(QStringLiteral("ftpserver.py"),
+                   QStringList { m_root.path(), QLatin1String(User), QLatin1String(Password) }
+                       + options);
+    }
+
+    // Instead of a real server, the hostile one of ftpflood.py, flooding
+    // where the mode says.
+    bool startFlood(const QString &mode) { return run(QStringLiteral("ftpflood.py"), { mode }); }
+
+    ~KvxFtpServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    int port() const { return m_port; }
+    QString root() const { return m_root.path(); }
+
+private:
+    bool run(const QString &fixture, const QStringList &arguments)
+    {
+        const QString script
+            = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + fixture;
         // Debian's interpreter: the server library is installed for it.
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(
-            QStringList { script, m_root.path(), QLatin1String(User), QLatin1String(Password) }
-            + options);
+        m_process.setArguments(QStringList { script } + arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(5000))
@@ -41,16 +60,6 @@ public:
         return m_port > 0;
     }
 
-    ~KvxFtpServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    int port() const { return m_port; }
-    QString root() const { return m_root.path(); }
-
-private:
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;

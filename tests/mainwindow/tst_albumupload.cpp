@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +65,35 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Notes when the widget was last painted and the longest time between two
+// paints.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+        m_since.start();
+    }
+    qint64 longestGap() const { return m_longest; }
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints;
+            m_longest = qMax(m_longest, m_since.restart());
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    int m_paints = 0;
+};
+
 } // namespace
 
 class TstAlbumUpload : public QObject
@@ -87,6 +118,12 @@ private slots:
     void beendenDuringARunAsksAndStops();
     void endDuringTheQuestionIsToldAfterIt_data();
     void endDuringTheQuestionIsToldAfterIt();
+    void floodingServerKeepsTheWindowPainting_data();
+    void floodingServerKeepsTheWindowPainting();
+    void failureDuringARealQuestionIsToldOnceAfterIt_data();
+    void failureDuringARealQuestionIsToldOnceAfterIt();
+    void closeBoxDuringARunAsks_data();
+    void closeBoxDuringARunAsks();
 
 private:
     // A copy, in the test's folder, of a document with that many photos on
@@ -180,6 +217,7 @@ void TstAlbumUpload::cleanup()
     m_server = nullptr;
     m_ownServer.reset();
     m_messages.reset();
+    KVXFtp::setDefaultTimeouts(30000, 120000);
 }
 
 QString TstAlbumUpload::serverUrl() const
@@ -753,6 +791,192 @@ void TstAlbumUpload::endDuringTheQuestionIsToldAfterIt()
              QStringList {
                  QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
     QVERIFY(tree(m_server->root()).contains(QStringLiteral("fotos.html")));
+}
+
+void TstAlbumUpload::floodingServerKeepsTheWindowPainting_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("a thousand 120 a send instead of the greeting") << "greeting";
+    QTest::newRow("a thousand 150 a send after STOR") << "stor";
+}
+
+// A server that floods preliminary replies: the window keeps painting while
+// the upload runs, and the upload ends with a message within its bound.
+void TstAlbumUpload::floodingServerKeepsTheWindowPainting()
+{
+    QFETCH(QString, mode);
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    KVX_VERIFY_OK(m_document->open(path));
+    m_ownServer = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_ownServer->startFlood(mode));
+    m_server = m_ownServer.get();
+    KVXFtp::setDefaultTimeouts(1000, 2000);
+    std::unique_ptr<PaintWatch> watch;
+    QTimer repaint;
+    m_watch = [&](KVXPhotoAlbumUploadDialog *dialog) {
+        watch = std::make_unique<PaintWatch>(dialog);
+        connect(&repaint, &QTimer::timeout, dialog, [dialog] { dialog->update(); });
+        repaint.start(20);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    runDialog(serverUrl(), QStringLiteral("pw"), QStringLiteral("fotos.html"));
+    const qint64 elapsed = clock.elapsed();
+    repaint.stop();
+
+    QVERIFY(watch);
+    QVERIFY(watch->paints() > 10);
+    QVERIFY2(watch->longestGap() < 1000, qPrintable(QString::number(watch->longestGap())));
+    QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+    const QString all = texts().join(QStringLiteral(" | "));
+    QVERIFY2(all.contains(QStringLiteral("Zeitüberschreitung")), qPrintable(all));
+    QVERIFY2(texts().contains(QStringLiteral("Hochladen fehlgeschlagen.")), qPrintable(all));
+}
+
+void TstAlbumUpload::failureDuringARealQuestionIsToldOnceAfterIt_data()
+{
+    QTest::addColumn<bool>("stop"); // the answer to "wirklich abbrechen?"
+    QTest::newRow("Ja") << true;
+    QTest::newRow("Nein") << false;
+}
+
+// The server gives up while the real question is open: no box of the run
+// comes up over it, and once it is answered one box tells the end, with
+// what the server said.
+void TstAlbumUpload::failureDuringARealQuestionIsToldOnceAfterIt()
+{
+    QFETCH(bool, stop);
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    KVX_VERIFY_OK(m_document->open(path));
+    // Takes the connection and keeps quiet until the test lets it refuse.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> control;
+    connect(&server, &QTcpServer::newConnection, this,
+            [&] { control = server.nextPendingConnection(); });
+    KVXPhotoAlbumUploadDialog dialog(
+        nullptr, m_document,
+        { m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt() });
+    auto *uploader = dialog.findChild<KVXPhotoAlbumUploader *>();
+    QVERIFY(uploader);
+    bool ended = false;
+    connect(uploader, &KVXPhotoAlbumUploader::finished, this, [&ended] { ended = true; });
+
+    const QString questionText
+        = QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?");
+    auto openBoxes = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                boxes << box;
+        }
+        return boxes;
+    };
+    enum { Filling, Asking, Answered, Done } state = Filling;
+    QStringList overQuestion;
+    QStringList told;
+    QElapsedTimer sinceEnd;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QMessageBox *question = nullptr;
+        for (QMessageBox *box : openBoxes()) {
+            if (box->text() == questionText) {
+                question = box;
+            } else if (state == Answered) {
+                told << box->text();
+                box->done(QMessageBox::Ok);
+                state = Done;
+            } else {
+                overQuestion << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        }
+        if (state == Filling && question && control) {
+            control->write("421 Zu viele Verbindungen\r\n");
+            control->disconnectFromHost();
+            state = Asking;
+        }
+        if (state == Asking && question && ended) {
+            if (!sinceEnd.isValid())
+                sinceEnd.start();
+            // A while for a box that would come up over the question.
+            if (sinceEnd.elapsed() > 300) {
+                state = Answered;
+                question->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
+        }
+        const bool idle = QApplication::activeModalWidget() == &dialog && !dialog.isUploading();
+        if ((state == Done || clock.elapsed() > 20000) && (idle || clock.elapsed() > 20000)) {
+            for (QMessageBox *box : openBoxes())
+                box->done(QMessageBox::No);
+            if (dialog.isVisible())
+                dialog.done(-1);
+        }
+    });
+    poll.start(20);
+    // The real boxes, not the recorder's answers.
+    const KVXMessage::Responder recorder = KVXMessage::setResponder({});
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
+        fill(shown, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("p"),
+             QStringLiteral("fotos.html"));
+        QMetaObject::invokeMethod(shown, &KVXPhotoAlbumUploadDialog::closeDialog_clicked,
+                                  Qt::QueuedConnection);
+    });
+    const int result = dialog.exec();
+    KVXMessage::setResponder(recorder);
+    poll.stop();
+
+    QVERIFY2(clock.elapsed() < 20000, "the run or a box was left open");
+    QCOMPARE(overQuestion, QStringList());
+    QCOMPARE(int(state), int(Done));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("Hochladen fehlgeschlagen.\n\n"))
+                 && told.first().contains(QStringLiteral("Zu viele Verbindungen")),
+             qPrintable(told.first()));
+    // Whoever wanted to leave leaves; else the window stays for another try.
+    QCOMPARE(result, stop ? int(QDialog::Rejected) : -1);
+}
+
+void TstAlbumUpload::closeBoxDuringARunAsks_data()
+{
+    QTest::addColumn<bool>("stop"); // the answer to "wirklich abbrechen?"
+    QTest::newRow("Ja: the run ends with the window") << true;
+    QTest::newRow("Nein: the run goes on") << false;
+}
+
+// The close box asks as "Beenden" and Escape do.
+void TstAlbumUpload::closeBoxDuringARunAsks()
+{
+    QFETCH(bool, stop);
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    KVX_VERIFY_OK(m_document->open(path));
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    KVXPhotoAlbumUploadDialog dialog(
+        nullptr, m_document,
+        { m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt() });
+    m_messages->queueAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
+    bool uploadingAfter = false;
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
+        fill(shown, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("p"),
+             QStringLiteral("fotos.html"));
+        QVERIFY(shown->isUploading());
+        shown->close();
+        uploadingAfter = shown->isVisible() && shown->isUploading();
+        if (shown->isVisible())
+            shown->done(-1);
+    });
+    const int result = dialog.exec();
+    QCOMPARE(texts(),
+             QStringList {
+                 QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
+    QCOMPARE(uploadingAfter, !stop);
+    QCOMPARE(result, stop ? int(QDialog::Rejected) : -1);
 }
 
 KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)

@@ -129,6 +129,8 @@ private slots:
     void badPeersFailWithinTheTimeout();
     void movingDataEarnsTime_data();
     void movingDataEarnsTime();
+    void floodingServerEndsWithinTheBound_data();
+    void floodingServerEndsWithinTheBound();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
     void secondConnectLeavesTheOldOneSilent();
@@ -460,6 +462,76 @@ void TestFtpUpload::movingDataEarnsTime()
     if (!finished)
         QVERIFY2(ftp.errorString().startsWith(QStringLiteral("Zeitüberschreitung")),
                  qPrintable(ftp.errorString()));
+}
+
+void TestFtpUpload::floodingServerEndsWithinTheBound_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    const QString late = QStringLiteral("Zeitüberschreitung: Der FTP-Server hat nicht in");
+    QTest::newRow("a thousand 120 a send instead of the greeting") << "greeting" << late;
+    QTest::newRow("a thousand 150 a send after STOR") << "stor" << late;
+    QTest::newRow("endless listing") << "listdata" << QStringLiteral("ist zu groß");
+    QTest::newRow("bytes back on the data connection of a put")
+        << "stordata" << QStringLiteral("Zeitüberschreitung: Der FTP-Server");
+}
+
+namespace {
+
+// The most memory the process has held so far, in kB.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+// A server that sends as fast as the line takes neither holds the event
+// loop nor the command beyond its bound, nor fills the memory.
+void TestFtpUpload::floodingServerEndsWithinTheBound()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    KvxFtpServer flood;
+    QVERIFY(flood.startFlood(mode));
+    QTemporaryDir dir;
+    const QString page = writeFile(dir.filePath(QStringLiteral("seite.html")), "<html/>");
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(flood.port()));
+    handler->setTimeout(1000);
+    handler->setCommandTimeout(1500);
+
+    // The loop must come round however busy the connection keeps it.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this,
+            [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+    const qint64 memoryBefore = peakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    tick.start(20);
+    handler->list(QStringLiteral("seite.html"), true);
+    handler->put(page, QStringLiteral("seite.html"));
+    QVERIFY(recorder.waitDone(20000));
+    const qint64 elapsed = timer.elapsed();
+    tick.stop();
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QVERIFY(recorder.doneError);
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY2(recorder.errors.first().contains(message), qPrintable(recorder.errors.first()));
+    const qint64 grown = peakMemory() - memoryBefore;
+    QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 
 void TestFtpUpload::messagesShowNoUserInfo()

@@ -120,4 +120,39 @@ absent 'ge heim' "$work/out" "$work/err"
 absent 'ge%20heim' "$work/out" "$work/err"
 [ -z "$(ls -A "$work/ftp")" ]
 unchanged
+
+# A server that floods replies or data: the upload ends with a message
+# within its bounds (a second of silence, two for a command) instead of
+# holding the harness.
+flooder="$(dirname "$ftpserver")/ftpflood.py"
+for mode in greeting stor listdata stordata; do
+    /usr/bin/python3 "$flooder" "$mode" >"$work/floodport" &
+    flood=$!
+    for _ in $(seq 100); do
+        [ -s "$work/floodport" ] && break
+        sleep 0.1
+    done
+    floodport=$(head -n 1 "$work/floodport")
+    started=$(date +%s)
+    if KVXTOOL_FTP_BOUNDS=1000,2000 timeout 60 bash -c \
+        "printf 'pw\n' | '$tool' album-upload '$work/Album.wj2' 0 'ftp://kvx@127.0.0.1:$floodport/x/album.html'" \
+        >"$work/out" 2>"$work/err"; then
+        echo "upload against the $mode flood succeeded" >&2
+        exit 1
+    fi
+    kill "$flood" 2>/dev/null || true
+    wait "$flood" 2>/dev/null || true
+    took=$(( $(date +%s) - started ))
+    if [ "$took" -gt 20 ]; then
+        echo "upload against the $mode flood took $took s" >&2
+        exit 1
+    fi
+    if ! grep -Eq 'Zeitüberschreitung|zu groß' "$work/err"; then
+        echo "no message for the $mode flood:" >&2
+        cat "$work/err" >&2
+        exit 1
+    fi
+    grep -q 'Fotoalbum nicht hochgeladen' "$work/err"
+    unchanged
+done
 echo ok

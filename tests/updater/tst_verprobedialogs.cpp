@@ -111,6 +111,7 @@ private slots:
     void aboveTheProgram();
     void keysTypedAsNoticeOpens_data();
     void keysTypedAsNoticeOpens();
+    void updateWithoutAPageSaysSoInABox();
 
 private:
     // Shows the dialog with its procedure; act runs once it is on screen.
@@ -421,6 +422,13 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
         // A second and more without a key: now the notice takes one.
         QTimer::singleShot(verprobeNoticeQuietMs + 300, notice, [notice, &answered] {
             answered = notice->property("verprobeKeysTaken").toBool();
+            // A build without a usable update host says so in a box over
+            // the notice, answered as the notice was.
+            QTimer::singleShot(verprobeNoticeQuietMs + 300, [] {
+                auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (box)
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            });
             QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
         });
     });
@@ -448,10 +456,56 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
     QVERIFY(openWhenTypingEnded);
     QCOMPARE(pagesWhenTypingEnded, std::size_t(0));
     QVERIFY(answered);
-    QCOMPARE(platform.results, std::vector<int>({ verprobe::IdOk }));
     const std::string page = verprobe::updatePageUrl(verprobe::LanguageGerman);
+    QCOMPARE(platform.results,
+             page.empty() ? std::vector<int>({ verprobe::IdOk, verprobe::IdOk })
+                          : std::vector<int>({ verprobe::IdOk }));
     QCOMPARE(platform.opened,
              page.empty() ? std::vector<std::string>() : std::vector<std::string>({ page }));
+}
+
+// A build that names no usable update host: "Update..." opens nothing and
+// says why in a box over the list, not only on standard error, which a
+// checker started by kvxdesk has nowhere to show.
+void TstVerprobeDialogs::updateWithoutAPageSaysSoInABox()
+{
+    class BoxPlatform : public RecordingPlatform
+    {
+    public:
+        int showDialog(int dialog, const verprobe::DialogProc &proc) override
+        {
+            shown.push_back(dialog);
+            QTimer::singleShot(0, [this] {
+                auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                for (auto *edit : box->findChildren<QPlainTextEdit *>())
+                    text += edit->toPlainText();
+                if (QPushButton *ok = button(box, QStringLiteral("OK")))
+                    ok->click();
+                if (box->isVisible())
+                    box->done(-7);
+            });
+            return verprobeShowGraphicalDialog(verprobe::dialogTemplate(dialog), &proc,
+                                               &noticeShown);
+        }
+        std::vector<int> shown;
+        QString text;
+    };
+    BoxPlatform platform;
+    verprobe::RunState state;
+    state.platform = &platform;
+    state.updateList = "Name\t 2.0\t Update: 2.1\r\n";
+    state.updatePage.clear();
+    show(verprobe::DialogUpdates, state, [&](QDialog *window) {
+        button(window, QStringLiteral("&Update..."))->click();
+        QVERIFY(!window->isVisible());
+    });
+    QCOMPARE(platform.shown, std::vector<int> { verprobe::DialogNoServer });
+    QCOMPARE(platform.text,
+             QStringLiteral(
+                 "Für diese Ausgabe des Programms ist kein nutzbarer Update-Server eingerichtet."));
+    QVERIFY(platform.opened.empty());
 }
 
 QTEST_MAIN(TstVerprobeDialogs)

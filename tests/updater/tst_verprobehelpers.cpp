@@ -8,6 +8,7 @@
 #include "oneshotserver.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -122,6 +123,8 @@ private slots:
     void unreachableAddresses_data();
     void unreachableAddresses();
     void tricklingServerEndsAtDeadline();
+    void floodingServerIsCutAtTheLimit_data();
+    void floodingServerIsCutAtTheLimit();
     void silentHostEndsAtConnectTimeout();
     void terminalSafe_data();
     void terminalSafe();
@@ -557,6 +560,41 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
     QVERIFY2(elapsed >= 300 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
+void TstVerprobeHelpers::floodingServerIsCutAtTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::newRow("header lines without end")
+        << QByteArray("HTTP/1.0 200 OK\r\n") << QByteArray("X-Warte: 1\r\n").repeated(1000);
+    QTest::newRow("body without a length and without end")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << QByteArray("Name:2.1\n").repeated(1000);
+}
+
+// A server that sends as fast as the line takes is cut off at the reply's
+// limit, at once and without waiting for the deadline.
+void TstVerprobeHelpers::floodingServerIsCutAtTheLimit()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, repeated);
+    OneShotServer server([head, repeated](int connection) {
+        if (::send(connection, head.constData(), std::size_t(head.size()), MSG_NOSIGNAL) <= 0)
+            return;
+        while (::send(connection, repeated.constData(), std::size_t(repeated.size()), MSG_NOSIGNAL)
+               > 0) { }
+    });
+    const int deadline = verprobe::setDownloadDeadline(20000);
+    std::optional<std::string> reply;
+    QElapsedTimer timer;
+    timer.start();
+    const int result
+        = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
+    const qint64 elapsed = timer.elapsed();
+    verprobe::setDownloadDeadline(deadline);
+    QCOMPARE(result, int(verprobe::replyLimit));
+    QVERIFY(reply && reply->size() == verprobe::replyLimit);
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+}
+
 void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
 {
     // A listener that never accepts, its queue filled: the kernel drops
@@ -636,18 +674,30 @@ void TstVerprobeHelpers::usableHost_data()
     QTest::newRow("port not a number") << "updates.example.org:http" << false;
     QTest::newRow("port 0") << "updates.example.org:0" << false;
     QTest::newRow("port too large") << "updates.example.org:65536" << false;
+    QTest::newRow("port 99999") << "updates.example.org:99999" << false;
+    QTest::newRow("port 65535") << "updates.example.org:65535" << true;
+    QTest::newRow("port with leading zeros") << "updates.example.org:00080" << true;
+    QTest::newRow("six digits") << "updates.example.org:000080" << false;
     QTest::newRow("colon without port") << "updates.example.org:" << false;
     QTest::newRow("dot at the end") << "updates." << false;
     QTest::newRow("open bracket") << "[::1" << false;
 }
 
 // The update page is made only of a host the build names and that is one;
-// "Update..." opens nothing else.
+// "Update..." opens nothing else. The configure warns of the very hosts the
+// programs refuse.
 void TstVerprobeHelpers::usableHost()
 {
     QFETCH(QString, host);
     QFETCH(bool, usable);
     QCOMPARE(verprobe::usableHost(host.toStdString()), usable);
+    QProcess configure;
+    configure.start(
+        QStringLiteral(KVX_CMAKE_COMMAND),
+        { QStringLiteral("-DKVX_CHECK_HOST=") + host, QStringLiteral("-P"),
+          qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/cmake/KvxUsableHost.cmake") });
+    QVERIFY(configure.waitForFinished(30000));
+    QCOMPARE(configure.exitStatus() == QProcess::NormalExit && configure.exitCode() == 0, usable);
     for (int language :
          { verprobe::LanguageGerman, verprobe::LanguageEnglish, verprobe::LanguageSpanish }) {
         const std::string edition = verprobe::editionHost(language);

@@ -861,6 +861,8 @@ class BuildSettings(unittest.TestCase):
                 self.assertEqual(pages, [page])
 
         # A host that is none: said at the configure and by the checker.
+        output = self.configure("-DKVX_UPDATE_HOST_DE=de.updates.test:99999")
+        self.assertIn("no usable update server", output)
         output = self.configure("-DKVX_UPDATE_HOST_DE=de.updates.test/x")
         self.assertIn("no usable update server", output)
         self.build_checker()

@@ -6,6 +6,7 @@
 #include "core/kvxfiledialog.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxftp.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
 #include "script/kvxphotoalbumdialog.h"
@@ -228,6 +229,11 @@ int runAlbumUpload(const QStringList &args)
     if (!parseTarget(args.at(2), target))
         return 2;
     const QString password = readPassword();
+    // Checks against hostile servers ask for short bounds; unset, the
+    // program's own hold.
+    const QStringList bounds = qEnvironmentVariable("KVXTOOL_FTP_BOUNDS").split(QLatin1Char(','));
+    if (bounds.size() == 2 && bounds.at(0).toInt() > 0 && bounds.at(1).toInt() > 0)
+        KVXFtp::setDefaultTimeouts(bounds.at(0).toInt(), bounds.at(1).toInt());
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
@@ -312,6 +318,7 @@ KVXToolCommand albumUploadCommand(
     "album-upload", "FILE LAYOUT ftp://USER@HOST:PORT/PATH",
     "builds the photo album of all reports with LAYOUT (0|tab, 1|column, 2|comments or an own "
     ".js layout) through the upload dialog and puts it on the FTP server at PATH; the password "
-    "is read from the first line of standard input; prints the album's web address",
+    "is read from the first line of standard input; prints the album's web address. "
+    "KVXTOOL_FTP_BOUNDS=IDLE_MS,COMMAND_MS sets the FTP time-outs",
     &runAlbumUpload);
 } // namespace
