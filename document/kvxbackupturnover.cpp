@@ -4,6 +4,7 @@
 #include "document/kvxdocument_p.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxsidefileparking.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,6 +37,31 @@ QString parkedBackupName(const QString &documentPath)
     return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
 }
 
+namespace {
+// The first name of a generation that the turn-over can neither use nor
+// clear: the generation's own name holding something other than a plain
+// file, or one of its side-file names holding a folder. Empty when none.
+QString nameThatCannotMove(const QString &generation)
+{
+    if (KVXFileCopy::entryAt(generation) == KVXFileCopy::Entry::Other)
+        return generation;
+    for (const QLatin1String &suffix : KVXWorkingCopyFiles::SideFileSuffixes) {
+        struct stat info;
+        const QString side = generation + suffix;
+        if (::lstat(QFile::encodeName(side).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return side;
+    }
+    return QString();
+}
+} // namespace
+
+void removeParkedBackup(const QString &documentPath)
+{
+    const QString parked = parkedBackupName(documentPath);
+    if (removeOwnFile(parked))
+        removeParkedSideFiles(parked);
+}
+
 // The generations move up only as far as the first one missing, so a gap
 // (left by a turn-over cut off, or by the user) is filled and nothing
 // beyond it moves. Where none is missing, the oldest is parked first and
@@ -49,10 +75,14 @@ BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
     // Whatever is no plain file under a backup name was not made by a save:
     // a link there would carry the document to wherever it leads, a FIFO
     // would block the copy for ever.
+    // Nor can a generation move where one of its SQLite side-file names
+    // holds a folder, which nothing here removes: SQLite would take it for
+    // that generation's journal or log and fail on every read of the file.
     int usable = qMax(0, generations);
     for (int k = 0; k < usable; ++k) {
-        if (KVXFileCopy::entryAt(backupName(documentPath, k)) == KVXFileCopy::Entry::Other) {
-            rotation.notPlain = backupName(documentPath, k);
+        const QString unmovable = nameThatCannotMove(backupName(documentPath, k));
+        if (!unmovable.isEmpty()) {
+            rotation.notPlain = unmovable;
             usable = k;
         }
     }
@@ -128,9 +158,7 @@ bool writeNewestBackup(const QString &documentPath, bool *linked, KVXFileCopy::O
             && KVXFileOwnership::hasOneName(file)
             && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
         if (*linked) {
-            const QString parked = parkedBackupName(documentPath);
-            if (removeOwnFile(parked))
-                removeParkedSideFiles(parked);
+            removeParkedBackup(documentPath);
             return true;
         }
     }
@@ -144,11 +172,9 @@ bool writeNewestBackup(const QString &documentPath, bool *linked, KVXFileCopy::O
     const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(documentPath, backup);
     if (failure)
         *failure = copied;
-    const bool written = copied.ok;
-    const QString parked = parkedBackupName(documentPath);
-    if (written && removeOwnFile(parked))
-        removeParkedSideFiles(parked);
-    return written;
+    if (copied.ok)
+        removeParkedBackup(documentPath);
+    return copied.ok;
 }
 
 } // namespace KVXBackupTurnOver
@@ -159,7 +185,8 @@ QString kvxNotPlainBackupText(const QString &backupPath)
     return QCoreApplication::translate(
                "KVXDocument",
                "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
-               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
-               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+               "Beispiel eine Verknüpfung oder ein Ordner). Sie wird weder beschrieben noch "
+               "umbenannt oder gelöscht; die Backups werden nur bis zu diesem Namen "
+               "weitergeführt.")
         .arg(native(backupPath));
 }

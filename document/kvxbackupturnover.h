@@ -23,10 +23,16 @@ QString backupName(const QString &path, int generation);
 // written.
 QString parkedBackupName(const QString &documentPath);
 
+// Removes the parked oldest generation with its side files, where it is
+// the program's own plain file. Only once generation 0 is written (or no
+// generations are kept) is it older than every generation.
+void removeParkedBackup(const QString &documentPath);
+
 // What a turn-over did, for the user's messages.
 struct BackupRotation
 {
-    // The first backup name that holds no plain file; empty when none did.
+    // The first backup name that holds no plain file, or the side-file name
+    // of a generation that holds a folder; empty when none did.
     QString notPlain;
     // Generations the rotation could use (the setting, or fewer before notPlain).
     int generations = 0;
@@ -43,8 +49,9 @@ struct BackupRotation
 // oldest is set aside and dropped once generation 0 is written. Never
 // through a symbolic link and never onto anything but
 // a plain file: the first backup name that holds something else (a link,
-// a FIFO, a folder) ends the rotation there, and it and the generations
-// beyond it stay as they are. Generation 0 is then free unless its own
+// a FIFO, a folder), or whose journal or log name holds a folder, ends the
+// rotation there (notPlain names it), and it and the generations beyond it
+// stay as they are. Generation 0 is then free unless its own
 // name was the one that held something else.
 // renameStep, where given, is asked before each rename; false makes that
 // rename fail.

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
@@ -55,6 +57,18 @@ bool renameNoReplace(const QString &from, const QString &to);
 // no document at all.
 const QStringList &essentialTables();
 bool documentWalksClean(const QString &path);
+// The one check of a database's pages, for every file the program checks
+// (a document, the copy a log was played into, a working copy found, a
+// Dropbox copy): SQLite's quick check, with PagesAndIndexes its integrity
+// check where every index is the file format's. It never computes a
+// column of another tool: SQLite's check would compute a generated column
+// on every row, and one row may cost minutes, past any time bound (SQLite
+// looks at it only between rows). Where the file has such a column, only
+// each table's rows are walked. Empty when sound; else what is damaged,
+// each table named through damaged, then SQLite's first words.
+enum class PageCheck { Pages, PagesAndIndexes };
+QString pageCheckFindings(QSqlDatabase db, PageCheck depth,
+                          const std::function<QString(const QString &)> &damaged);
 // What the schema of the file at path holds that is not the file format's
 // (for messages), read from the file alone.
 QStringList foreignSchemaObjectNames(const QString &path);

@@ -735,10 +735,20 @@ KVXError KVXDocument::saveInPlace()
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
     bool backupKept = false;
+    // A save killed after generation 0 was written, while it removed the
+    // parked oldest generation, left that one: generation 0 is the document
+    // as it is, so this save turns nothing over, and the parked file, older
+    // than every generation, goes here (as it does where none are kept).
+    const QString document = documentFilePath(m_filepath);
     const auto keepBackup = [&]() {
-        if (generations <= 0 || backupKept)
+        if (backupKept)
             return true;
+        if (generations <= 0) {
+            KVXBackupTurnOver::removeParkedBackup(document);
+            return true;
+        }
         if (backupIsCurrentDocument()) {
+            KVXBackupTurnOver::removeParkedBackup(document);
             m_oldFileInBackup = true;
             return true;
         }
@@ -748,7 +758,7 @@ KVXError KVXDocument::saveInPlace()
         if (!newestFree)
             return true;
         KVXFileCopy::Outcome copy;
-        bool copied = writeNewestBackup(documentFilePath(m_filepath), &m_newestBackupLinked, &copy);
+        bool copied = writeNewestBackup(document, &m_newestBackupLinked, &copy);
         if (!passes(SaveBackupWritten))
             copied = false;
         m_oldFileInBackup = copied;

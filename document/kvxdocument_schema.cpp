@@ -23,7 +23,6 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
-QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
 KVXDocument::TableMap tableColumnsOf(QSqlDatabase db);
 } // namespace
 
@@ -780,8 +779,10 @@ KVXError KVXDocument::removeForeignSchemaObjects()
 QStringList KVXDocument::documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables)
 {
     if (walkTables) {
-        const QString damage = quickCheckFindings(
-            db, [](const QString &table) { return tr("Tabelle %1 ist beschädigt").arg(table); });
+        const QString damage
+            = pageCheckFindings(db, PageCheck::PagesAndIndexes, [](const QString &table) {
+                  return tr("Tabelle %1 ist beschädigt").arg(table);
+              });
         if (!damage.isEmpty())
             return damage.split(QLatin1Char('\n'));
     }
@@ -876,7 +877,11 @@ bool onlyFormatIndexes(QSqlDatabase db)
     return true;
 }
 
-QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged)
+} // namespace
+
+namespace KVXDocumentPrivate {
+QString pageCheckFindings(QSqlDatabase db, PageCheck depth,
+                          const std::function<QString(const QString &)> &damaged)
 {
     QStringList lines;
     if (hasGeneratedColumns(db)) {
@@ -894,8 +899,9 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
         // with its table: an index that lacks rows hides them from every
         // query that goes through it (a report's notes that never show),
         // and a delete through it leaves them in the file.
-        const QString pragma = onlyFormatIndexes(db) ? QStringLiteral("PRAGMA integrity_check(20)")
-                                                     : QStringLiteral("PRAGMA quick_check(20)");
+        const QString pragma = depth == PageCheck::Pages ? QStringLiteral("PRAGMA quick_check(1)")
+            : onlyFormatIndexes(db) ? QStringLiteral("PRAGMA integrity_check(20)")
+                                    : QStringLiteral("PRAGMA quick_check(20)");
         if (!check.exec(pragma))
             lines << databaseErrorText(check.lastError());
         while (check.next())
@@ -943,9 +949,6 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
     return (findings + QStringList { lines.first() }).join(QLatin1Char('\n'));
 }
 
-} // namespace
-
-namespace KVXDocumentPrivate {
 // The same check of the document file itself, on a connection of its own
 // that only reads, so that it can run on another thread while the working
 // copy is being made of the same bytes.
@@ -956,7 +959,9 @@ bool documentWalksClean(const QString &path)
     // Indexes of another tool are only read by the quick check; the working
     // copy is checked in full once open removed them.
     return side.isOpen() && !hasGeneratedColumns(db) && onlyFormatIndexes(db)
-        && quickCheckFindings(db, [](const QString &table) { return table; }).isEmpty();
+        && pageCheckFindings(db, PageCheck::PagesAndIndexes, [](const QString &table) {
+               return table;
+           }).isEmpty();
 }
 } // namespace KVXDocumentPrivate
 

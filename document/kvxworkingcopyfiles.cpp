@@ -239,7 +239,8 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
 // Opens the copy with SQLite, so that it rolls back the journal or plays
 // the log copied beside it, into the copy. The copy is then in rollback
 // mode with nothing beside it. Empty when that worked and the result is
-// sound (SQLite's quick check), else SQLite's words.
+// sound (the check of its pages, which computes no column of another tool
+// whatever one row would cost), else SQLite's words.
 QString settleCopy(const QString &copy)
 {
     bool settled = false;
@@ -250,14 +251,14 @@ QString settleCopy(const QString &copy)
         if (!side.isOpen()) {
             error = databaseErrorText(db.lastError());
         } else {
+            // The first read plays the journal or log in; the check computes
+            // nothing of the schema the log brought.
+            error = KVXDocumentPrivate::pageCheckFindings(
+                db, KVXDocumentPrivate::PageCheck::Pages, [](const QString &table) {
+                    return KVXDocument::tr("Tabelle %1 ist beschädigt").arg(table);
+                });
+            settled = error.isEmpty();
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
-                error = databaseErrorText(query.lastError());
-            else if (query.value(0).toString() != QLatin1String("ok"))
-                error = query.value(0).toString();
-            else
-                settled = true;
-            query.finish();
             settled = settled && query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"))
                 && query.next()
                 && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
@@ -674,8 +675,9 @@ bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *fo
 // Whether a working copy found at open holds a whole SQLite database: a
 // copy cut short, or one whose blocks a power cut lost before they reached
 // the disk, must not be taken up in place of the intact document. The header
-// and the size are checked first; then SQLite's quick check reads every page
-// once (only here, not at an ordinary open). A journal beside the copy means
+// and the size are checked first; then the check of its pages
+// (pageCheckFindings, which computes nothing a schema of another tool
+// planted: the open removes that only after this). A journal beside the copy means
 // a commit was cut short: SQLite rolls it back, and only its check counts.
 bool workingCopyIsWhole(const QString &path, int fd)
 {
@@ -702,11 +704,11 @@ bool workingCopyIsWhole(const QString &path, int fd)
             return false;
     }
     KVXSideConnectionScope check(QStringLiteral("check"), path, KVXSideConnection::Checking);
-    if (!check.isOpen())
-        return false;
-    QSqlQuery query(check.database());
-    return query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
-        && query.value(0).toString() == QLatin1String("ok");
+    return check.isOpen()
+        && KVXDocumentPrivate::pageCheckFindings(check.database(),
+                                                 KVXDocumentPrivate::PageCheck::Pages,
+                                                 [](const QString &table) { return table; })
+               .isEmpty();
 }
 
 // A free name beside path with the tag (".damaged", ".damaged2" ...), free

@@ -126,6 +126,7 @@ private slots:
     void noUncategorizedDebugOutput();
     void everySeamInTheOneList();
     void noSqlTextOutsideTheDocument();
+    void oneCheckOfAFilesPages();
     void noGlobalDocumentPointer();
     void documentShowsNoBox();
     void documentReturnsWhatEndsAnOperation();
@@ -329,6 +330,44 @@ void TstSourceRules::noSqlTextOutsideTheDocument()
                                  .arg(line.code.trimmed());
         }
     }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// SQLite's check computes a generated column of another tool on every row,
+// and one row may cost minutes, past any time bound: only the one check of
+// a file's pages (pageCheckFindings) runs SQLite's checks, as it computes no
+// such column. A check written anywhere else would run on the file as it
+// came (a copy a log was played into, a working copy found, a Dropbox copy).
+void TstSourceRules::oneCheckOfAFilesPages()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    const QString owner = QStringLiteral("document/kvxdocument_schema.cpp");
+    QVERIFY(sources.contains(owner));
+    const QRegularExpression check(QStringLiteral("(quick|integrity)_check\\b"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression ownerStart(QStringLiteral("^QString pageCheckFindings\\("));
+    QStringList offenders;
+    int inOwner = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        bool inside = false;
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString &text = it.value().at(i);
+            if (it.key() == owner && ownerStart.match(text).hasMatch())
+                inside = true;
+            else if (inside && text.startsWith(QLatin1Char('}')))
+                inside = false;
+            bool found = false;
+            for (const QString &literal : codeOf(text).texts)
+                found = found || check.match(literal).hasMatch();
+            if (found && inside)
+                ++inOwner;
+            else if (found)
+                offenders
+                    << QStringLiteral("%1:%2: %3").arg(it.key()).arg(i + 1).arg(text.trimmed());
+        }
+    }
+    QVERIFY(inOwner > 0);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 

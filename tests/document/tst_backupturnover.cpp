@@ -35,9 +35,12 @@ QString generationName(int generation)
 }
 
 // "name=bytes" a plain file, "name=bytes@nobody" one of another account,
-// "name->target" a symbolic link, "name=>other" a second name of other.
+// "name->target" a symbolic link, "name=>other" a second name of other,
+// "name/" a folder.
 bool place(const QDir &dir, const QString &entry)
 {
+    if (entry.endsWith(QLatin1Char('/')))
+        return dir.mkdir(entry.chopped(1));
     const QByteArray path = QFile::encodeName(
         dir.filePath(entry.section(QRegularExpression(QStringLiteral("=|->")), 0, 0)));
     if (entry.contains(QLatin1String("->")))
@@ -79,6 +82,8 @@ QStringList folderState(const QDir &dir)
         struct stat info;
         if (::lstat(path.constData(), &info) != 0) {
             state << name + QStringLiteral(" (gone while read)");
+        } else if (S_ISDIR(info.st_mode)) {
+            state << name + QLatin1Char('/');
         } else if (S_ISLNK(info.st_mode)) {
             state << name + QStringLiteral("->")
                     + QFile::symLinkTarget(dir.filePath(name)).section(QLatin1Char('/'), -1);
@@ -289,6 +294,23 @@ void TstBackupTurnOver::turnsOver_data()
         << QStringList { "p.wj2=doc", "p.wj2.bak-wal=stale", "p.wj2.bak-shm=stale" } << 2
         << int(Plain) << QStringList { "p.wj2=doc", "p.wj2.bak=doc" }
         << "2 generations; newest copied";
+    // A folder under a generation's side-file name cannot be cleared: SQLite
+    // would fail on every read of the file that got that generation's name.
+    QTest::newRow("a folder at a generation's journal name ends the turn-over before it")
+        << QStringList { "p.wj2=doc", "p.wj2.bak=g0", "p.wj2.01.bak=g1", "p.wj2.02.bak=g2",
+                         "p.wj2.02.bak-journal/" }
+        << 4 << int(Plain)
+        << QStringList { "p.wj2=doc", "p.wj2.01.bak=g0", "p.wj2.02.bak-journal/", "p.wj2.02.bak=g2",
+                         "p.wj2.bak=doc" }
+        << "2 generations; not plain: p.wj2.02.bak-journal; newest copied";
+    QTest::newRow("a folder at a missing generation's log name: nothing moves onto it")
+        << QStringList { "p.wj2=doc", "p.wj2.bak=g0", "p.wj2.01.bak-wal/" } << 3 << int(Plain)
+        << QStringList { "p.wj2=doc", "p.wj2.01.bak-wal/", "p.wj2.bak=doc" }
+        << "1 generations; not plain: p.wj2.01.bak-wal; newest copied";
+    QTest::newRow("a folder at the newest's index name: nothing is written")
+        << QStringList { "p.wj2=doc", "p.wj2.bak=g0", "p.wj2.bak-shm/" } << 3 << int(Plain)
+        << QStringList { "p.wj2=doc", "p.wj2.bak-shm/", "p.wj2.bak=g0" }
+        << "0 generations; not plain: p.wj2.bak-shm; no newest";
     QTest::newRow("a side file of another account moves with its generation")
         << QStringList { "p.wj2=doc", "p.wj2.bak=g0", "p.wj2.bak-journal=j0@nobody" } << 2
         << int(Plain)

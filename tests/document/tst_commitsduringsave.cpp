@@ -9,6 +9,7 @@
 
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
@@ -99,6 +100,8 @@ private slots:
     void leftoversOfAKillGo_data();
     void leftoversOfAKillGo();
     void oldestBackupNotOwnStays();
+    void parkedBackupOfAKillGoes_data();
+    void parkedBackupOfAKillGoes();
     void backupFailureSaysWhy_data();
     void backupFailureSaysWhy();
     void killAtTheLastRenameKeepsTheState();
@@ -356,6 +359,49 @@ void TstCommitsDuringSave::oldestBackupNotOwnStays()
                                            .arg(int(QFileDevice::RemoveError))
                                            .arg(qt_error_string(EPERM))),
              qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::parkedBackupOfAKillGoes_data()
+{
+    QTest::addColumn<int>("generations"); // kept by the next save
+    QTest::newRow("the next save turns nothing over") << 2;
+    QTest::newRow("no backups kept since") << 0;
+}
+
+// Without hard links, a save killed while it removed the parked oldest
+// generation leaves this: generation 0 written as a copy of the document,
+// which is not replaced yet, and the parked file beside it. The next save
+// finds the newest backup to be the document as it is and turns nothing
+// over; the parked file, older than every generation, goes all the same.
+void TstCommitsDuringSave::parkedBackupOfAKillGoes()
+{
+    QFETCH(int, generations);
+    const QString dir = KvxTest::saveFolder(*m_dir, false);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(!KvxTest::ownDocument(file).isEmpty());
+    const QString newest = KVXDocument::backupName(file, 0);
+    const QString older = KVXDocument::backupName(file, 1);
+    const QString parked = KVXBackupTurnOver::parkedBackupName(file);
+    QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { QStringLiteral("-a"), file, newest }));
+    QVERIFY(copyAsEarlierState(file, older));
+    QVERIFY(copyAsEarlierState(file, parked));
+    QVERIFY(QFile::copy(file, parked + QStringLiteral(".~kvxdesk-journal")));
+    const QByteArray newestBefore = KvxTest::fileHash(newest);
+    const QByteArray olderBefore = KvxTest::fileHash(older);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), generations);
+
+    KvxTest::ShownDocument document;
+    KVX_VERIFY_OK(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"))
+            && document.modelKvx()->submitAll());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QVERIFY(!QFileInfo::exists(parked));
+    QVERIFY(!QFileInfo::exists(parked + QStringLiteral(".~kvxdesk-journal")));
+    QCOMPARE(KvxTest::fileHash(newest), newestBefore);
+    QCOMPARE(KvxTest::fileHash(older), olderBefore);
     QVERIFY(!KvxTest::shown(document.close()));
 }
 

@@ -67,12 +67,35 @@ QString costly()
     return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
 
+// An expression that costs tens of seconds on a single row (a thousand
+// strings of 20 MB made one after the other, in one flat expression), while
+// holding a few tens of MB: SQLite never looks at the bound inside it. No
+// step of an open may compute it.
+QString costlyOneRow()
+{
+    const QString term = QStringLiteral("length(hex(zeroblob(10000000 + id)))");
+    QStringList groups;
+    for (int g = 0; g < 10; ++g) {
+        QStringList terms;
+        for (int i = 0; i < 100; ++i)
+            terms << term;
+        groups << QStringLiteral("max(%1)").arg(terms.join(QLatin1Char(',')));
+    }
+    return QStringLiteral("max(%1)").arg(groups.join(QLatin1Char(',')));
+}
+
 // Statements that plant one costly object of another tool in a document,
 // each computing costly() for every report where it is computed at all;
 // none of them computes anything while it is planted.
 QStringList plantCostly(const QString &kind)
 {
     const QString writable = QStringLiteral("PRAGMA writable_schema = ON");
+    if (kind == QLatin1String("one costly row"))
+        return { writable,
+                 QStringLiteral("UPDATE sqlite_master SET sql = substr(rtrim(sql), 1, "
+                                "length(rtrim(sql)) - 1) || ', slow INTEGER GENERATED ALWAYS AS "
+                                "(%1) VIRTUAL NOT NULL)' WHERE name = 'entry'")
+                     .arg(costlyOneRow()) };
     if (kind == QLatin1String("generated column"))
         return { writable,
                  QStringLiteral("UPDATE sqlite_master SET sql = substr(rtrim(sql), 1, "
@@ -121,6 +144,8 @@ private slots:
     void plantedCostWithLogEndsInTime_data();
     void plantedCostWithLogEndsInTime();
     void killedCheckLeavesNoParts();
+    void oneCostlyRowOnEveryPath_data();
+    void oneCostlyRowOnEveryPath();
     void everyDocumentConnectionIsBounded_data();
     void everyDocumentConnectionIsBounded();
     void secondNameIsRefused_data();
@@ -212,26 +237,31 @@ void TstOpenGuards::plantedRuleWithLogNeverRuns()
 void TstOpenGuards::plantedCostWithLogEndsInTime_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("stopped"); // else opened, the object taken out
     QTest::addColumn<QString>("named");
-    QTest::newRow("generated column NOT NULL")
-        << "generated column" << true << "berechnete Spalte „bulk“ (Tabelle entry)";
-    QTest::newRow("CHECK") << "CHECK" << false << "Regeln in der Definition der Tabelle entry";
-    QTest::newRow("expression index") << "expression index" << false << "Index „bulky“";
-    QTest::newRow("trigger") << "trigger" << false << "Trigger „slow“";
+    QTest::newRow("generated column NOT NULL") << "generated column"
+                                               << "berechnete Spalte „bulk“ (Tabelle entry)";
+    QTest::newRow("generated column, tens of seconds on one row")
+        << "one costly row"
+        << "berechnete Spalte „slow“ (Tabelle entry)";
+    QTest::newRow("CHECK") << "CHECK"
+                           << "Regeln in der Definition der Tabelle entry";
+    QTest::newRow("expression index") << "expression index"
+                                      << "Index „bulky“";
+    QTest::newRow("trigger") << "trigger"
+                             << "Trigger „slow“";
 }
 
 // A document that another tool left in log mode with a commit in its log,
 // with a costly object planted in its schema; the user opens it with the
-// log. SQLite's check of the log played into the copy computes a NOT NULL
-// generated column for every row: the time bound stops it, and the open
-// ends naming the file and the column. The other objects cost the checks
-// nothing and are taken out. Either way the open ends within ten seconds
-// and the document and its log stay as they were.
+// log. No step computes the object: not the check of the copy the log was
+// played into (SQLite's check would compute a NOT NULL generated column
+// for every row, and the bound cannot cut one row short), not the open of
+// the working copy, which takes the object out first. The open ends within
+// ten seconds with the log's commit, names the object, and the document
+// and its log stay as they were.
 void TstOpenGuards::plantedCostWithLogEndsInTime()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, stopped);
     QFETCH(QString, named);
     const QString file = makeDocument(QStringLiteral("p.wj2"));
     QVERIFY(!file.isEmpty());
@@ -252,21 +282,12 @@ void TstOpenGuards::plantedCostWithLogEndsInTime()
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(boxes.requests().size() >= 1);
         QVERIFY(boxes.requests().first().text.contains(QDir::toNativeSeparators(log)));
-        if (stopped) {
-            QVERIFY(opened.isError());
-            QVERIFY(!document.state_valid());
-            QVERIFY2(opened.fullText().contains(QDir::toNativeSeparators(file) + QLatin1Char('\n'))
-                         && opened.fullText().contains(QStringLiteral("länger als"))
-                         && opened.fullText().contains(named),
-                     qPrintable(opened.fullText()));
-            QCOMPARE(boxes.requests().size(), 1);
-        } else {
-            QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
-            QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
-            QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
-                     QStringLiteral("Im Protokoll"));
-            QVERIFY(!KvxTest::shown(document.close()));
-        }
+        QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+        QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Im Protokoll"));
+        QCOMPARE(document.modelEntryAll()->rowCount(QModelIndex(), true), Reports);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(KvxTest::fileHash(file), fileBefore);
     QCOMPARE(KvxTest::fileHash(log), logBefore);
@@ -276,7 +297,7 @@ void TstOpenGuards::plantedCostWithLogEndsInTime()
 
 // An open killed while it checks the log played into its copy leaves the
 // copy under its temporary name, with the log beside it; the next open
-// (stopped by the bound in turn) removes them.
+// removes them.
 void TstOpenGuards::killedCheckLeavesNoParts()
 {
     const QString file = makeDocument(QStringLiteral("p.wj2"));
@@ -290,7 +311,15 @@ void TstOpenGuards::killedCheckLeavesNoParts()
     const pid_t child = KvxTest::forkAlone();
     QVERIFY(child >= 0);
     if (child == 0) {
-        kvxHooks().schemaCheckBound = [] { return 600000; };
+        // The check of the copy takes its bound as it begins: the child
+        // stays there, with the copy and its log under their temporary
+        // names, until it is killed.
+        const QString folder = m_dir->path();
+        kvxHooks().schemaCheckBound = [folder] {
+            while (partsIn(folder).size() >= 2)
+                ::pause();
+            return 600000;
+        };
         KVXMessage::Recorder boxes(QMessageBox::Yes);
         KvxTest::ShownDocument document;
         (void)document.open(file);
@@ -300,8 +329,7 @@ void TstOpenGuards::killedCheckLeavesNoParts()
     clock.start();
     while (partsIn(m_dir->path()).size() < 2 && clock.elapsed() < 20000)
         QThread::msleep(5);
-    // Well inside the check of the copy.
-    QThread::msleep(500);
+    QThread::msleep(200);
     ::kill(child, SIGKILL);
     int status = 0;
     QVERIFY(KvxTest::waitForChild(child, &status));
@@ -313,13 +341,62 @@ void TstOpenGuards::killedCheckLeavesNoParts()
     {
         KvxTest::ShownDocument document;
         const KVXError opened = document.open(file);
-        QVERIFY(opened.isError());
-        QVERIFY2(opened.fullText().contains(QStringLiteral("länger als")),
-                 qPrintable(opened.fullText()));
+        QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Im Protokoll"));
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(partsIn(m_dir->path()), QStringList());
     QCOMPARE(KvxTest::fileHash(file), fileBefore);
     QCOMPARE(KvxTest::fileHash(log), logBefore);
+}
+
+void TstOpenGuards::oneCostlyRowOnEveryPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("document alone") << "alone";
+    QTest::newRow("log played into the copy") << "log";
+    QTest::newRow("journal rolled back in the copy") << "journal";
+    QTest::newRow("working copy left by a run that ended") << "working copy";
+    QTest::newRow("whole-document check of a Dropbox copy") << "whole";
+}
+
+// A generated column whose expression costs tens of seconds on one row:
+// every path that reads a document's rows ends within ten seconds, as none
+// computes it (the bound could stop it only after that row). A document
+// opens without the column, which the user is told of; the Dropbox check
+// finds the file sound.
+void TstOpenGuards::oneCostlyRowOnEveryPath()
+{
+    QFETCH(QString, path);
+    const QString file = makeDocument(QStringLiteral("p.wj2"));
+    QVERIFY(!file.isEmpty());
+    QVERIFY(KvxTest::runAsOtherProgram(file, plantCostly(QStringLiteral("one costly row"))));
+    if (path == QLatin1String("log"))
+        QVERIFY(KvxTest::runAsOtherProgram(
+            file, { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'") }, true));
+    else if (path == QLatin1String("journal"))
+        QVERIFY(KvxTest::cutOffTransaction(file));
+    else if (path == QLatin1String("working copy"))
+        QVERIFY(QFile::copy(file, file + QStringLiteral(".workingcopy")));
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    if (path == QLatin1String("whole")) {
+        const QStringList findings = KVXDocument::wholeDocumentFindings(file);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+        return;
+    }
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(file);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+    QCOMPARE(document.modelEntryAll()->rowCount(QModelIndex(), true), Reports);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("berechnete Spalte „slow“")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstOpenGuards::everyDocumentConnectionIsBounded_data()

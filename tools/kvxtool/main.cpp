@@ -47,10 +47,32 @@ int runVersion(const QStringList &)
 KVXToolCommand helpCommand("help", "", "lists the commands", &runHelp);
 KVXToolCommand versionCommand("version", "", "prints the program version", &runVersion);
 
+// A question whose default is to try again ("Wiederholen") and that comes
+// back in the same words waits on something outside the program (another
+// program's transaction, say), which a script cannot resolve: after this
+// many tries the way out is taken instead, so that no run asks for ever.
+constexpr int SameQuestionAnswers = 3;
+
+// The way out of a question, where it has one.
+QMessageBox::StandardButton wayOut(const KVXMessage::Request &request)
+{
+    for (QMessageBox::StandardButton b :
+         { QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No, QMessageBox::Close }) {
+        if (request.buttons & b)
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
 // Message boxes would block a command-line run: print them and take the
 // default answer (or Yes/Ok when the box has none).
 QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
 {
+    static QString lastQuestion;
+    static int sameQuestion = 0;
+    const QString question = request.title + QLatin1Char('\n') + request.text;
+    sameQuestion = question == lastQuestion ? sameQuestion + 1 : 1;
+    lastQuestion = question;
     const char *kind = "Meldung";
     switch (request.icon) {
     case QMessageBox::Warning:
@@ -67,6 +89,14 @@ QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
     }
     KvxTool::error(
         QStringLiteral("[%1] %2: %3").arg(QLatin1String(kind), request.title, request.text));
+    if (request.defaultButton == QMessageBox::Retry && sameQuestion > SameQuestionAnswers
+        && wayOut(request) != QMessageBox::NoButton) {
+        const QMessageBox::StandardButton out = wayOut(request);
+        KvxTool::error(QStringLiteral("[Antwort] %1 (die Frage kam %2-mal)")
+                           .arg(request.buttonTexts.value(out, QStringLiteral("Abbrechen")))
+                           .arg(sameQuestion));
+        return out;
+    }
     if (request.defaultButton != QMessageBox::NoButton)
         return request.defaultButton;
     for (QMessageBox::StandardButton b : { QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save }) {
