@@ -657,6 +657,8 @@ void TstCompanyFiles::awkwardValuesReadBack_data()
     QTest::newRow("street with a back building")
         << "Hauptstr. 1\nHinterhaus" << QByteArray("2;\"Hauptstr. 1\nHinterhaus\";x\r\n")
         << "Hauptstr. 1\nHinterhaus";
+    QTest::newRow("blanks alone, quoted: a line of them would read as none")
+        << "  " << QByteArray("2;\"  \";x\r\n") << "  ";
     QTest::newRow("line break and quote") << "\"Nord\"\rSüd"
                                           << QByteArray("2;\"\"\"Nord\"\"\rS\xFC"
                                                         "d\";x\r\n")
