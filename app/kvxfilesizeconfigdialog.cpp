@@ -1,6 +1,7 @@
 #include "app/kvxfilesizeconfigdialog.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
 #include <QFontMetrics>
@@ -13,11 +14,14 @@
 #include <QVBoxLayout>
 
 namespace {
-const int kDefaultFileSize = 100;
-// The spin box's range is the only one a threshold may have: a value edited
-// in the settings file outside it (a negative one warned at every open).
-const int kMinimumFileSize = 0;
-const int kMaximumFileSize = 2000;
+// Default and range from the setting's one row, which the settings file keeps
+// to as well. The spin box's range is the only one a threshold may have: a
+// value edited in the settings file outside it (a negative one warned at
+// every open).
+int defaultFileSize()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::FileSize);
+}
 } // namespace
 
 KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
@@ -38,9 +42,10 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     m_okButton->setDefault(true);
 
     m_spinBox = new QSpinBox;
-    m_spinBox->setRange(kMinimumFileSize, kMaximumFileSize);
+    const KVXRange range = KVXSettingsFileFormat::range(WjKey::FileSize);
+    m_spinBox->setRange(range.minimum, range.maximum);
     m_spinBox->setSingleStep(10);
-    m_spinBox->setValue(kDefaultFileSize);
+    m_spinBox->setValue(defaultFileSize());
     m_spinBox->setFixedWidth(10 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')));
 
     auto *sizeRow = new QHBoxLayout;
@@ -80,8 +85,7 @@ int KVXFileSizeConfigDialog::storedFileSize()
     // A value that is no number (edited by hand, or left by another
     // program) names no threshold: the default holds, not 0, which would
     // warn at every document of a megabyte.
-    return CWjSettings().boundedInt(WjKey::FileSize, kDefaultFileSize, kMinimumFileSize,
-                                    kMaximumFileSize);
+    return KVXSettingsFileFormat::storedInt(WjKey::FileSize);
 }
 
 void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)
@@ -98,5 +102,5 @@ void KVXFileSizeConfigDialog::save_clicked()
 
 void KVXFileSizeConfigDialog::default_clicked()
 {
-    m_spinBox->setValue(kDefaultFileSize);
+    m_spinBox->setValue(defaultFileSize());
 }

@@ -1,8 +1,11 @@
 #include "core/kvxsettingsfileformat.h"
 
+#include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 
 #include <QHash>
+
+#include <climits>
 
 namespace KVXSettingsFileFormat {
 
@@ -119,6 +122,18 @@ QVariant defaultValue(const QString &key)
 int defaultInt(const QString &key)
 {
     return defaultValue(key).toInt();
+}
+
+KVXRange range(const QString &key)
+{
+    const Row *found = row(key);
+    return found && found->range ? *found->range : KVXRange { INT_MIN, INT_MAX };
+}
+
+int storedInt(const QString &key)
+{
+    const KVXRange bounds = range(key);
+    return CWjSettings().boundedInt(key, defaultInt(key), bounds.minimum, bounds.maximum);
 }
 
 } // namespace KVXSettingsFileFormat

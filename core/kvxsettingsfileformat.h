@@ -62,6 +62,11 @@ const Row *row(const QString &key);
 // The default of a key; none for a key the file does not carry.
 QVariant defaultValue(const QString &key);
 int defaultInt(const QString &key);
+// The range its dialog allows; every int for a key without one.
+KVXRange range(const QString &key);
+// The stored number held to its range, as its dialog shows it; the default
+// where the store holds none or text that is no number.
+int storedInt(const QString &key);
 
 } // namespace KVXSettingsFileFormat
 

@@ -77,6 +77,17 @@ QVector<Record> splitRecords(const QString &text, QChar separator)
     return records;
 }
 
+// A line of blanks holds no company, as an empty line does; a blank that
+// separates the fields makes a line of empty fields.
+bool isBlank(const QStringRef &record, QChar separator)
+{
+    for (const QChar c : record) {
+        if (!c.isSpace() || c == separator)
+            return false;
+    }
+    return true;
+}
+
 QString oneLine(QString value)
 {
     value.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -87,10 +98,11 @@ QString oneLine(QString value)
 } // namespace
 
 KVXCompanyFileReader::KVXCompanyFileReader(int lists, QChar separator,
-                                           const QVector<int> &maxLengths)
+                                           const QVector<int> &maxLengths, int typeField)
     : m_lists(lists)
     , m_separator(separator)
     , m_maxLengths(maxLengths)
+    , m_typeField(typeField)
 {
 }
 
@@ -125,7 +137,7 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
     int counted = 0;
     QStringList fields;
     for (const Record &record : splitRecords(text, m_separator)) {
-        if (record.text.isEmpty())
+        if (isBlank(record.text, m_separator))
             continue;
         if (++counted > MaxLines)
             return refusal(tr("Die Datei hat mehr als %1 Zeilen.").arg(MaxLines), record.line);
@@ -160,8 +172,9 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
         Row row;
         row.line = record.line;
         row.list1 = list1;
-        if (list1 && fields.size() > first) {
-            const int id = KVXDocument::fixedCompanyTypes().indexOf(fields.at(first)) + 1;
+        if (list1 && fields.size() > first + m_typeField) {
+            const int id
+                = KVXDocument::fixedCompanyTypes().indexOf(fields.at(first + m_typeField)) + 1;
             // The program's own list holds further persons of these types
             // after the fixed rows: they come back as rows of their own.
             if (id > 0 && !fixedTaken.contains(id)) {
@@ -170,13 +183,7 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
             }
         }
         for (int k = 0; first + k < fields.size() && k < m_maxLengths.size(); ++k)
-            row.values << fields.at(first + k).left(m_maxLengths.at(k));
-        // A fixed row is the line as a whole: what the line leaves out is
-        // empty, as a separator at the end of a line drops the last field.
-        if (row.fixedId > 0) {
-            while (row.values.size() < m_maxLengths.size())
-                row.values << QStringLiteral("");
-        }
+            row.values << cut(fields.at(first + k), m_maxLengths.at(k));
         rows << row;
     }
     return rows;
@@ -210,6 +217,16 @@ QString KVXCompanyFileReader::decode(const QByteArray &bytes)
     if (state.invalidChars == 0 && state.remainingChars == 0)
         return text;
     return QTextCodec::codecForName("Windows-1252")->toUnicode(bytes);
+}
+
+QString KVXCompanyFileReader::cut(const QString &value, int maxLength)
+{
+    if (value.size() <= maxLength)
+        return value;
+    QString kept = value.left(maxLength);
+    if (!kept.isEmpty() && kept.at(kept.size() - 1).isHighSurrogate())
+        kept.chop(1);
+    return kept;
 }
 
 QString takeSeparatedField(QString &rest, QChar separator, bool *error)

@@ -32,15 +32,20 @@ public:
         int line = 0; // where it starts in the file
         bool list1 = false;
         // 1, 2, 3: the row overwrites that row of list 1 (the first line of
-        // the type in the file only); values then holds every chosen field.
+        // the type in the file only).
         int fixedId = 0;
-        QStringList values; // the chosen fields in order, cut to their length
+        // The chosen fields the line reaches, in order, cut to their length;
+        // a chosen field the line does not reach is not among them.
+        QStringList values;
     };
     using Rows = QVector<Row>;
 
     // lists: 1 or 2 for one list, 3 for both (the first column then holds 1
-    // or 2 for each record).
-    KVXCompanyFileReader(int lists, QChar separator, const QVector<int> &maxLengths);
+    // or 2 for each record). typeField: the chosen field whose value names a
+    // fixed row of list 1 ("Bauherr", ...): the type's place where the type
+    // is chosen, else the first.
+    KVXCompanyFileReader(int lists, QChar separator, const QVector<int> &maxLengths,
+                         int typeField = 0);
 
     // The refusal is a KVXError::refusal whose user text names the reason
     // and, where one is to blame, the line ("Zeile 4: ...").
@@ -55,6 +60,9 @@ public:
     static QString boundsNote();
     // UTF-8 when it has a BOM or is valid UTF-8, Windows-1252 otherwise.
     static QString decode(const QByteArray &bytes);
+    // A value cut to a field's length as the import stores it; a character
+    // outside the basic plane is kept whole or dropped whole, never halved.
+    static QString cut(const QString &value, int maxLength);
 
 private:
     KVXError refusal(const QString &reason, int line = 0) const;
@@ -62,6 +70,7 @@ private:
     int m_lists;
     QChar m_separator;
     QVector<int> m_maxLengths;
+    int m_typeField;
     bool m_lacksListNumber = false;
 };
 

@@ -304,9 +304,11 @@ void KVXExportoptionsDialog::on_ok_clicked()
 
 QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separator)
 {
-    // A line break stays in the value: quoted, it does not end the line.
+    // A line break stays in the value: quoted, it does not end the line. A
+    // value of blanks alone is quoted too: a line of blanks reads as none.
+    const bool blanksOnly = !value.isEmpty() && value.trimmed().isEmpty();
     if (!value.contains(separator) && !value.startsWith(QLatin1Char('"'))
-        && !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        && !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')) && !blanksOnly)
         return value;
     QString text = value;
     text.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -328,16 +330,56 @@ bool KVXExportoptionsDialog::exportCompanyList()
     if (path.isEmpty() || !m_document)
         return false;
 
+    // What the import would not read back as it left is said before anything
+    // is written. Without the type a fixed person (Bauherr, Bauleitung,
+    // Architekt) cannot be told from the others: it would come back as a new
+    // row beside its own.
+    if ((m_lists & 1) && !m_chosen.contains(TypeField) && !m_chosen.isEmpty()) {
+        bool fixedRowWritten = false;
+        forEachCompanyRow(m_document, 1, [&](int, KVXSqlTableModel *model, int row) {
+            const int id = model->fieldData(row, QStringLiteral("id")).toInt();
+            if (id < 1 || id > 3 || model->rowById(id) != row)
+                return;
+            // A line that holds nothing is no record, unless the list
+            // number or a separator stands in it.
+            fixedRowWritten = fixedRowWritten || m_lists == 3 || m_chosen.size() > 1
+                || !model->fieldData(row, m_fields.at(m_chosen.first()).name, Qt::DisplayRole)
+                        .toString()
+                        .isEmpty();
+        });
+        if (fixedRowWritten) {
+            KVXMessage::Request question;
+            question.icon = QMessageBox::Warning;
+            question.title = tr("Export");
+            question.text
+                = tr("Unter den gewählten Feldern fehlt \"Typ\". Ein Import der Datei erkennt "
+                     "daher Bauherr, Bauleitung und Architekt nicht wieder: sie kämen als neue "
+                     "Einträge in die Liste \"Am Bau beteiligte Personen\", und ihre eigenen "
+                     "Zeilen blieben, wie sie sind.\n\n"
+                     "Trotzdem exportieren: die Datei ohne den Typ schreiben.\n"
+                     "Abbrechen: nichts exportieren; fügen Sie \"Typ\" den Feldern hinzu.");
+            question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+            question.defaultButton = QMessageBox::Cancel;
+            question.buttonTexts.insert(QMessageBox::Yes, tr("Trotzdem exportieren"));
+            question.textFormat = Qt::PlainText;
+            if (KVXMessage::show(this, question) != QMessageBox::Yes)
+                return false;
+        }
+    }
+
     // The file as the lists hold it, or with each value cut to its column's
     // width as a later import would read it back.
     QString text;
     int lines = 0;
+    int longestLine = 0;
     QStringList cut;
-    const auto writeRows = [this, &text, &lines, &cut](bool cutValues) {
+    const auto writeRows = [this, &text, &lines, &longestLine, &cut](bool cutValues) {
         text.clear();
         lines = 0;
+        longestLine = 0;
         cut.clear();
         forEachCompanyRow(m_document, m_lists, [&](int list, KVXSqlTableModel *model, int row) {
+            const int lineStart = text.size();
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
             for (int k = 0; k < m_chosen.size(); ++k) {
@@ -345,17 +387,18 @@ bool KVXExportoptionsDialog::exportCompanyList()
                     text += m_separator;
                 const Field &field = m_fields.at(m_chosen.at(k));
                 const QString value = model->fieldData(row, field.name, Qt::DisplayRole).toString();
-                text
-                    += separatedValue(cutValues ? value.left(field.maxLength) : value, m_separator);
+                text += separatedValue(cutValues ? Bounds::cut(value, field.maxLength) : value,
+                                       m_separator);
                 if (value.size() > field.maxLength)
                     cut << tr("%1 \"%2\": %3 Zeichen, das Feld fasst %4")
                                .arg(field.title,
                                     value.size() > 60
-                                        ? oneLine(value).left(60) + QStringLiteral("…")
+                                        ? Bounds::cut(oneLine(value), 60) + QStringLiteral("…")
                                         : oneLine(value))
                                .arg(value.size())
                                .arg(field.maxLength);
             }
+            longestLine = qMax(longestLine, text.size() - lineStart);
             text += QLatin1String("\r\n");
             ++lines;
         });
@@ -375,7 +418,9 @@ bool KVXExportoptionsDialog::exportCompanyList()
                 .arg(lines)
                 .arg(Bounds::MaxLines));
     // The columns are as wide as the import takes a value; the lists the
-    // user typed are not, and such a list must still leave the program.
+    // user typed are not, and such a list must still leave the program:
+    // whole, for a reader of its own, or as an import would take it back.
+    bool writtenCut = false;
     if (!cut.isEmpty()) {
         KVXMessage::Request question;
         question.icon = QMessageBox::Warning;
@@ -383,33 +428,51 @@ bool KVXExportoptionsDialog::exportCompanyList()
         question.text
             = tr("Diese Werte (%1) sind länger als ihr Feld; ein Import der Datei würde sie "
                  "kürzen:\n%2\n\n"
+                 "Unverändert exportieren: die Datei enthält diese Werte ganz; ein späterer "
+                 "Import kürzt sie.\n"
                  "Gekürzt exportieren: die Datei enthält diese Werte so gekürzt, wie ein Import "
                  "sie übernähme.\nAbbrechen: nichts exportieren.")
                   .arg(cut.size())
                   .arg(QStringList(cut.mid(0, 10)).join(QLatin1Char('\n'))
                        + (cut.size() > 10 ? tr("\n… und %1 weitere").arg(cut.size() - 10)
                                           : QString()));
-        question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+        question.buttons = QMessageBox::No | QMessageBox::Yes | QMessageBox::Cancel;
         question.defaultButton = QMessageBox::Cancel;
+        question.buttonTexts.insert(QMessageBox::No, tr("Unverändert exportieren"));
         question.buttonTexts.insert(QMessageBox::Yes, tr("Gekürzt exportieren"));
         question.textFormat = Qt::PlainText;
-        if (KVXMessage::show(this, question) != QMessageBox::Yes)
+        const QMessageBox::StandardButton answer = KVXMessage::show(this, question);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return false;
-        writeRows(true);
+        writtenCut = answer == QMessageBox::Yes;
+        if (writtenCut)
+            writeRows(true);
     }
     // A line of values no longer than their columns stays far below the
-    // bound of a line's length; the file as a whole may still pass its bound.
+    // bound of a line's length; whole values may not, and the file as a
+    // whole may still pass its bound.
+    if (longestLine > Bounds::MaxLineLength)
+        return refuseExport(tr("Eine Zeile der Datei hätte %1 Zeichen.").arg(longestLine)
+                            + QLatin1Char(' ') + boundsNote());
     const QByteArray bytes = companyListBytes(text);
     if (bytes.size() > Bounds::MaxFileBytes)
         return refuseExport(
             tr("Die Datei würde größer als %1 MB.").arg(Bounds::MaxFileBytes / 1000000)
             + QLatin1Char(' ') + boundsNote());
-    return writeExport(
-        this, path, bytes, tr("Export"),
-        cut.isEmpty() ? tr("Export wurde erfolgreich abgeschlossen!")
-                      : tr("Export wurde erfolgreich abgeschlossen!") + QStringLiteral("\n\n")
-                + (cut.size() == 1 ? tr("1 Wert steht gekürzt in der Datei.")
-                                   : tr("%1 Werte stehen gekürzt in der Datei.").arg(cut.size())));
+    QString note;
+    if (!cut.isEmpty() && writtenCut)
+        note = cut.size() == 1 ? tr("1 Wert steht gekürzt in der Datei.")
+                               : tr("%1 Werte stehen gekürzt in der Datei.").arg(cut.size());
+    else if (!cut.isEmpty())
+        note = cut.size() == 1 ? tr("1 Wert steht ungekürzt in der Datei; ein späterer Import "
+                                    "kürzt ihn auf die Länge seines Feldes.")
+                               : tr("%1 Werte stehen ungekürzt in der Datei; ein späterer Import "
+                                    "kürzt sie auf die Länge ihrer Felder.")
+                                     .arg(cut.size());
+    return writeExport(this, path, bytes, tr("Export"),
+                       note.isEmpty() ? tr("Export wurde erfolgreich abgeschlossen!")
+                                      : tr("Export wurde erfolgreich abgeschlossen!")
+                               + QStringLiteral("\n\n") + note);
 }
 
 QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
@@ -480,7 +543,9 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     QVector<int> maxLengths;
     for (int chosen : qAsConst(m_chosen))
         maxLengths << m_fields.at(chosen).maxLength;
-    KVXCompanyFileReader reader(m_lists, m_separator, maxLengths);
+    // Where the type is chosen, its value names a fixed row, wherever the
+    // field stands: the program's own export in any field order comes back.
+    KVXCompanyFileReader reader(m_lists, m_separator, maxLengths, qMax(0, m_chosen.indexOf(0)));
     const KVXResult<KVXCompanyFileReader::Rows> read = reader.read(path);
     if (read.isError()) {
         if (reader.lacksListNumber())
@@ -590,13 +655,26 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     for (int i : qAsConst(fixedLines)) {
         const ImportLine &line = parsedLines.at(i);
         const int row = list1->rowById(line.fixedId);
+        // The fields the line reaches, but the type: a fixed person keeps it,
+        // as the persons list lets no one change it.
+        QStringList changed;
         for (int k = 0; k < line.values.size(); ++k) {
             const Field &field = m_fields.at(m_chosen.at(k));
-            if (row < 0 || !list1->setFieldData(row, field.name, line.values.at(k)))
+            if (m_chosen.at(k) == TypeField)
+                continue;
+            if (row < 0)
                 return refuse(tr("Die Zeile konnte nicht in die Liste übernommen werden."),
                               line.line);
+            if (list1->fieldData(row, field.name, Qt::EditRole).toString() == line.values.at(k))
+                continue;
+            if (!list1->setFieldData(row, field.name, line.values.at(k)))
+                return refuse(tr("Die Zeile konnte nicht in die Liste übernommen werden."),
+                              line.line);
+            changed << field.title;
         }
-        m_counts.fixedChanged << fixedTypes.value(line.fixedId - 1);
+        if (!changed.isEmpty())
+            m_counts.fixedChanged << tr("%1 (%2)").arg(fixedTypes.value(line.fixedId - 1),
+                                                       changed.join(QLatin1String(", ")));
     }
     return true;
 }
@@ -613,8 +691,10 @@ KVXExportoptionsDialog::importEffect(const ImportLine &line)
         const int row = m_document->modelCompany1()->rowById(line.fixedId);
         if (row >= 0) {
             for (int k = 0; k < line.values.size(); ++k) {
-                if (model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole).toString()
-                    != line.values.at(k))
+                if (m_chosen.at(k) != TypeField
+                    && model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole)
+                            .toString()
+                        != line.values.at(k))
                     return ImportLine::ChangesFixed;
             }
             return ImportLine::SameAsFixed;
@@ -638,12 +718,17 @@ KVXExportoptionsDialog::importEffect(const ImportLine &line)
                 continue;
             QStringList values;
             const int id = model->fieldData(row, QStringLiteral("id")).toInt();
-            if (line.list1 && m_fixedValues.contains(id) && model->rowById(id) == row) {
-                values = m_fixedValues.value(id).mid(0, line.values.size());
-            } else {
-                for (int k = 0; k < line.values.size(); ++k)
-                    values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole)
-                                  .toString();
+            // A fixed row the file overwrites counts with the values it will
+            // have: the file's where the line reaches, its own elsewhere.
+            const QStringList fixed = line.list1 && model->rowById(id) == row
+                ? m_fixedValues.value(id)
+                : QStringList();
+            for (int k = 0; k < line.values.size(); ++k) {
+                values << (k < fixed.size() && m_chosen.at(k) != TypeField
+                               ? fixed.at(k)
+                               : model->fieldData(row, m_fields.at(m_chosen.at(k)).name,
+                                                  Qt::EditRole)
+                                     .toString());
             }
             known->insert(values.join(unitSeparator));
         }

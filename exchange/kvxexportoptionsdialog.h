@@ -65,6 +65,8 @@ private slots:
 
 private:
     static QString boundsNote();
+    // The index of the type in the field table.
+    static constexpr int TypeField = 0;
     struct Field
     {
         QString name;
@@ -78,7 +80,7 @@ private:
         int line = 0; // where it starts in the file
         bool list1 = false;
         int fixedId = 0; // 1, 2, 3: the line overwrites that row of list 1
-        QStringList values; // the chosen fields in order, cut to their length
+        QStringList values; // the chosen fields the line reaches, cut to their length
         enum Effect {
             Adds, // a new company
             Duplicate, // a company of the target list has these values
@@ -106,7 +108,8 @@ private:
     {
         int lines = 0;
         int added[2] = { 0, 0 }; // by list
-        QStringList fixedChanged; // the types of the fixed rows overwritten
+        // The fixed rows overwritten: each type with the fields changed.
+        QStringList fixedChanged;
         int unchanged = 0; // lines whose values the list holds already
     };
     ImportCounts m_counts;

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -248,13 +247,12 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
     return QString();
 }
 
-// A line that has the form of a section token ("$KVX$" and a name without
-// blanks; a later version may choose any character for it) and is none of
-// the tokens the writer puts at a section's start or end.
+// A line that begins as a section token does ("$KVX$"; a later version, or a
+// hand, may write any name after it, blanks too) and is none of the tokens
+// the writer puts at a section's start or end.
 bool isUnknownSectionToken(const QString &token)
 {
-    static const QRegularExpression form(QStringLiteral("^\\$KVX\\$\\S+$"));
-    if (!form.match(token).hasMatch())
+    if (!token.startsWith(QLatin1String("$KVX$")))
         return false;
     for (const QString &known :
          { WjToken::UserTexts, WjToken::UserTextsEnd, WjToken::CompleterTexts,

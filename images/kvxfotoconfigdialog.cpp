@@ -2,6 +2,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "images/kvxsizedialogbuttons.h"
 
@@ -71,8 +72,9 @@ KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
 void KVXFotoConfigDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_spinBoxSize->setValue(
-        CWjSettings().value(WjKey::ImageSize, CWjConfig::instance()->defaultImageSize()).toInt());
+    // As the import of photos reads it: text that is no number gives the
+    // default, not the range's lower bound.
+    m_spinBoxSize->setValue(KVXSettingsFileFormat::storedInt(WjKey::ImageSize));
 }
 
 void KVXFotoConfigDialog::save_clicked()

@@ -2,6 +2,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "images/kvxsizedialogbuttons.h"
 
@@ -14,12 +15,15 @@
 #include <QVBoxLayout>
 
 namespace {
-QSpinBox *makeSpinBox(QWidget *parent, int value, int width, const char *objectName)
+// Range and first value from the setting's one row, which the settings file
+// keeps to as well.
+QSpinBox *makeSpinBox(QWidget *parent, const QString &key, int width, const char *objectName)
 {
     auto *spinBox = new QSpinBox(parent);
     spinBox->setObjectName(QString::fromLatin1(objectName));
-    spinBox->setRange(0, 10000);
-    spinBox->setValue(value);
+    const KVXRange range = KVXSettingsFileFormat::range(key);
+    spinBox->setRange(range.minimum, range.maximum);
+    spinBox->setValue(KVXSettingsFileFormat::defaultInt(key));
     spinBox->setSingleStep(10);
     spinBox->setMinimumWidth(width);
     spinBox->setMaximumWidth(width);
@@ -38,10 +42,9 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
     m_pushButtonCancel = buttons.cancel;
     m_pushButtonDefault = buttons.standard;
 
-    const CWjConfig *config = CWjConfig::instance();
     const int width = 10 * fontMetrics().horizontalAdvance(QStringLiteral("X"));
-    m_spinBoxWidth = makeSpinBox(this, config->defaultSketchWidth(), width, "spinBoxWidth");
-    m_spinBoxHeight = makeSpinBox(this, config->defaultSketchHeight(), width, "spinBoxHeight");
+    m_spinBoxWidth = makeSpinBox(this, WjKey::SketchWidth, width, "spinBoxWidth");
+    m_spinBoxHeight = makeSpinBox(this, WjKey::SketchHeight, width, "spinBoxHeight");
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(4, 20, 4, 10);
@@ -66,12 +69,10 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
 void KVXSketchSizeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const CWjConfig *config = CWjConfig::instance();
-    CWjSettings settings;
-    m_spinBoxWidth->setValue(
-        settings.value(WjKey::SketchWidth, config->defaultSketchWidth()).toInt());
-    m_spinBoxHeight->setValue(
-        settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toInt());
+    // A value that is no number (edited by hand) names no size: the default
+    // holds, not 0.
+    m_spinBoxWidth->setValue(KVXSettingsFileFormat::storedInt(WjKey::SketchWidth));
+    m_spinBoxHeight->setValue(KVXSettingsFileFormat::storedInt(WjKey::SketchHeight));
 }
 
 void KVXSketchSizeDialog::slotSaveClicked()

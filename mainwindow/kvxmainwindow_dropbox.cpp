@@ -249,21 +249,28 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
 {
     const QString fileName = QFileInfo(path).fileName();
     if (choice == 0 || choice == 1) {
+        // The outcome of the backup and of the upload is told in one box,
+        // once both are done.
+        QString backupDone;
         if (choice == 1) {
             // Beside the document, where the question said it would be,
             // not in the app folder, from where it would go to every device.
             const QString backup = dropboxBackupFileName(QFileInfo(path).absolutePath(), fileName);
-            if (KVXFileCopy::copyNew(dropboxCopy, backup).ok)
-                KVXMessage::information(this, tr("Backup der Dropbox-Datei"),
-                                        tr("Von der Dropbox-Datei\n%1\nwurde eine "
-                                           "Sicherungskopie erstellt unter\n%2.")
-                                            .arg(native(dropboxCopy), backup));
-            else
+            if (!KVXFileCopy::copyNew(dropboxCopy, backup).ok) {
+                // Without its backup the Dropbox version would be lost to
+                // the upload: it stays where it is.
                 KVXMessage::critical(this, tr("Backup der Dropbox-Datei"),
                                      tr("Das Backup der Dropbox-Datei ist "
                                         "fehlgeschlagen.\nDie Datei\n%1\nkonte nicht "
                                         "nach\n%2\nkopiert werden.")
-                                         .arg(native(dropboxCopy), backup));
+                                             .arg(native(dropboxCopy), backup)
+                                         + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
+                                              "die Dropbox-Datei ist unverändert."));
+                return true;
+            }
+            backupDone = tr("Von der Dropbox-Datei\n%1\nwurde eine "
+                            "Sicherungskopie erstellt unter\n%2.")
+                             .arg(native(dropboxCopy), backup);
         }
         // The refusal and what follows from it, in one message.
         QString why;
@@ -272,7 +279,11 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
             KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
                                  tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
                                      + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
-                                          "die Dropbox-Datei ist unverändert."));
+                                          "die Dropbox-Datei ist unverändert.")
+                                     + (backupDone.isEmpty() ? QString()
+                                                             : QStringLiteral("\n\n") + backupDone));
+        else if (!backupDone.isEmpty())
+            KVXMessage::information(this, tr("Backup der Dropbox-Datei"), backupDone);
         return true;
     }
 

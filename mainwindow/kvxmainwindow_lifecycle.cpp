@@ -224,10 +224,14 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveToFile(SaveRun &run)
     if (written != DocumentResult::Done)
         return written;
 
-    syncCompleterTexts();
+    // The suggestion texts' exchange is told after the document's outcome,
+    // which the user waits for.
     if (!run.skipUpload && run.wasSynchronised && !run.dropboxCopy.isEmpty()
-        && !settleDropboxAfterSave(run.path, run.dropboxCopy, run.conflictChoice))
+        && !settleDropboxAfterSave(run.path, run.dropboxCopy, run.conflictChoice)) {
+        syncCompleterTexts();
         return DocumentResult::Failed;
+    }
+    syncCompleterTexts();
     addRecentFile(m_document->filepath());
     return DocumentResult::Done;
 }

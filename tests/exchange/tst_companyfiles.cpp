@@ -128,6 +128,12 @@ private slots:
     void twoLinesForOneFixedRow();
     void unchangedFixedRowsImportNothing_data();
     void unchangedFixedRowsImportNothing();
+    void shortLineKeepsWhatItDoesNotReach_data();
+    void shortLineKeepsWhatItDoesNotReach();
+    void everyFieldOrderComesBack_data();
+    void everyFieldOrderComesBack();
+    void exportWithoutTypeSaysSo_data();
+    void exportWithoutTypeSaysSo();
     void reader_data();
     void reader();
     void readerAlone_data();
@@ -358,7 +364,7 @@ void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
                                   "in der Liste.")
                  : QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
                                   "Neu in \"Am Bau beteiligte Personen\": 1\n"
-                                  "Überschrieben: Bauherr\n"
+                                  "Überschrieben: Bauherr (Firma)\n"
                                   "Nicht importiert, da schon in der Liste: 12"));
 }
 
@@ -502,27 +508,51 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut_data()
     QTest::addColumn<int>("answer"); // to the question, when one comes
     QTest::addColumn<QString>("named"); // empty: no question
     QTest::addColumn<QByteArray>("written"); // empty: no file
+    QTest::addColumn<QString>("readBack"); // what an import of the file stores
     const QString f130(130, QLatin1Char('F'));
     QTest::newRow("a company name of 130 characters, exported cut")
         << "2,59,type,company" << QStringList { "Elektro", "", "", f130 } << int(QMessageBox::Yes)
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
-        << "Elektro;" + QByteArray(128, 'F') + "\r\n";
+        << "Elektro;" + QByteArray(128, 'F') + "\r\n"
+        << QString(128, QLatin1Char('F'));
+    QTest::newRow("a company name of 130 characters, exported as it stands")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", f130 } << int(QMessageBox::No)
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
+        << "Elektro;" + QByteArray(130, 'F') + "\r\n" << QString(128, QLatin1Char('F'));
+    // The house is two halves of UTF-16 at places 128 and 129.
+    const QString house
+        = QString(127, QLatin1Char('F')) + QStringLiteral("🏠") + QStringLiteral("x");
+    QTest::newRow("a character outside the basic plane at the cut is dropped whole")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", house } << int(QMessageBox::Yes)
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
+        << "Elektro;" + QByteArray(127, 'F') + "\r\n" << QString(127, QLatin1Char('F'));
+    const QString houseAt60
+        = QString(59, QLatin1Char('G')) + QStringLiteral("🏠") + QString(80, QLatin1Char('G'));
+    QTest::newRow("a character outside the basic plane stays whole in the warning")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", houseAt60 }
+        << int(QMessageBox::Cancel)
+        << "Firma \"" + QString(59, QLatin1Char('G')) + "…\": 141 Zeichen, das Feld fasst 128"
+        << QByteArray()
+        << QString();
     QTest::newRow("a company name of 130 characters, cancelled")
         << "2,59,type,company" << QStringList { "Elektro", "", "", f130 }
         << int(QMessageBox::Cancel)
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
-        << QByteArray();
+        << QByteArray()
+        << QString();
     QTest::newRow("a postcode of 17 characters with the separator, cut inside the quotes")
         << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "1234;678901234567" }
         << int(QMessageBox::Yes)
         << "Postleitzahl \"1234;678901234567\": 17 Zeichen, das Feld fasst 16"
-        << QByteArray("Muster GmbH;\"1234;67890123456\"\r\n");
+        << QByteArray("Muster GmbH;\"1234;67890123456\"\r\n")
+        << QStringLiteral("1234;67890123456");
     QTest::newRow("a company name of exactly 128 characters")
         << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
-        << int(QMessageBox::Ok) << QString() << "Elektro;" + QByteArray(128, 'F') + "\r\n";
+        << int(QMessageBox::Ok) << QString() << "Elektro;" + QByteArray(128, 'F') + "\r\n"
+        << QString();
     QTest::newRow("a long value in a field not exported")
         << "2,59,type" << QStringList { "Elektro", "", "", QString(300, QLatin1Char('F')) }
-        << int(QMessageBox::Ok) << QString() << QByteArray("Elektro\r\n");
+        << int(QMessageBox::Ok) << QString() << QByteArray("Elektro\r\n") << QString();
 }
 
 // A value longer than the import takes does not stop the export: one
@@ -535,6 +565,7 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut()
     QFETCH(int, answer);
     QFETCH(QString, named);
     QFETCH(QByteArray, written);
+    QFETCH(QString, readBack);
     addCompany(m_document, 2, values);
     const QString path = m_dir->filePath("firmen.csv");
     QList<KVXMessage::Request> asked;
@@ -558,8 +589,14 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut()
     QVERIFY(!fileAtQuestion);
     const KVXMessage::Request question = asked.first();
     QCOMPARE(question.icon, QMessageBox::Warning);
-    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(question.buttons, QMessageBox::No | QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(question.defaultButton, QMessageBox::Cancel);
     QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Gekürzt exportieren"));
+    QCOMPARE(question.buttonTexts.value(QMessageBox::No), QStringLiteral("Unverändert exportieren"));
+    QVERIFY2(question.text.contains(QStringLiteral("Unverändert exportieren: die Datei enthält "
+                                                   "diese Werte ganz; ein späterer Import kürzt "
+                                                   "sie.")),
+             qPrintable(question.text));
     QVERIFY2(question.text.startsWith(QStringLiteral("Diese Werte (1) sind länger als ihr Feld"))
                  && question.text.contains(QLatin1Char('\n') + named + QLatin1Char('\n')),
              qPrintable(question.text));
@@ -569,8 +606,20 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut()
     }
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.last().text,
-             QStringLiteral("Export wurde erfolgreich abgeschlossen!\n\n"
-                            "1 Wert steht gekürzt in der Datei."));
+             answer == QMessageBox::Yes
+                 ? QStringLiteral("Export wurde erfolgreich abgeschlossen!\n\n"
+                                  "1 Wert steht gekürzt in der Datei.")
+                 : QStringLiteral("Export wurde erfolgreich abgeschlossen!\n\n"
+                                  "1 Wert steht ungekürzt in der Datei; ein späterer Import "
+                                  "kürzt ihn auf die Länge seines Feldes."));
+    // Read back, the value is what the question said it would be.
+    KvxTest::shown(m_document->close());
+    KVX_VERIFY_OK(m_document->newDocument());
+    QVERIFY(runOptions(m_document, 1, options, path));
+    const QString field = options.section(QLatin1Char(','), -1);
+    const QString stored = KvxTest::queryRows(
+        QStringLiteral("SELECT %1 FROM company WHERE category = 2").arg(field));
+    QCOMPARE(stored, readBack);
 }
 
 // A FIFO picked in the file dialog is refused at once, with the reason,
@@ -608,6 +657,8 @@ void TstCompanyFiles::awkwardValuesReadBack_data()
     QTest::newRow("street with a back building")
         << "Hauptstr. 1\nHinterhaus" << QByteArray("2;\"Hauptstr. 1\nHinterhaus\";x\r\n")
         << "Hauptstr. 1\nHinterhaus";
+    QTest::newRow("blanks alone, quoted: a line of them would read as none")
+        << "  " << QByteArray("2;\"  \";x\r\n") << "  ";
     QTest::newRow("line break and quote") << "\"Nord\"\rSüd"
                                           << QByteArray("2;\"\"\"Nord\"\"\rS\xFC"
                                                         "d\";x\r\n")
@@ -663,7 +714,7 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
              QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
                             "Neu in \"Am Bau beteiligte Personen\": 2\n"
                             "Neu in \"Gewerke / Baufirmen\": 2\n"
-                            "Überschrieben: Bauherr\n"
+                            "Überschrieben: Bauherr (Nachname, Email)\n"
                             "Nicht importiert, da schon in der Liste: 2"));
     QVERIFY(KVXDocumentModified::isMarked());
     // What the models show is what the file holds.
@@ -675,24 +726,32 @@ void TstCompanyFiles::twoLinesForOneFixedRow_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("changed"); // the fields of the fixed row the message names
     const QByteArray empty = "1;Bauherr;;;;;;;;;;\r\n";
     const QByteArray full
         = "1;Bauherr;J\xF6rg;M\xFCller;M\xFCller GmbH;Weg 1;12345;K\xF6ln;0221;;;m@x.de\r\n";
     const QString emptyRow = QStringLiteral("1|Bauherr||||||||||");
+    // The separator at the end of the line adds no field: the line does not
+    // reach the email, which the fixed row keeps.
+    const QString emptiedRow = QStringLiteral("1|Bauherr||||||||||alt@bau.de");
     const QString fullRow
         = QStringLiteral("1|Bauherr|Jörg|Müller|Müller GmbH|Weg 1|12345|Köln|0221|||m@x.de");
     const QString fixed = QStringLiteral(" 1|Bauleitung|||||||||| 1|Architekt||||||||||");
-    QTest::newRow("the empty line first") << empty + full << emptyRow + fixed + " " + fullRow;
-    QTest::newRow("the full line first") << full + empty << fullRow + fixed + " " + emptyRow;
+    QTest::newRow("the empty line first")
+        << empty + full << emptiedRow + fixed + " " + fullRow << "Nachname";
+    QTest::newRow("the full line first")
+        << full + empty << fullRow + fixed + " " + emptyRow
+        << "Vorname, Nachname, Firma, Straße, Postleitzahl, Stadt, Telefon, Email";
 }
 
-// Two lines name the same fixed row: the first sets every field of it, the
-// empty ones too, and the second becomes a row of its own, whichever comes
+// Two lines name the same fixed row: the first sets every field it reaches,
+// the empty ones too, and the second becomes a row of its own, whichever comes
 // first; the message says where each went.
 void TstCompanyFiles::twoLinesForOneFixedRow()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, rows);
+    QFETCH(QString, changed);
     KVXSqlTableModel *list1 = m_document->modelCompany1();
     QVERIFY(list1->setFieldData(0, "lastname", "Alt"));
     QVERIFY(list1->setFieldData(0, "email", "alt@bau.de"));
@@ -706,7 +765,8 @@ void TstCompanyFiles::twoLinesForOneFixedRow()
     QCOMPARE(boxes.lastText(),
              QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
                             "Neu in \"Am Bau beteiligte Personen\": 1\n"
-                            "Überschrieben: Bauherr"));
+                            "Überschrieben: Bauherr (%1)")
+                 .arg(changed));
 }
 
 void TstCompanyFiles::unchangedFixedRowsImportNothing_data()
@@ -742,6 +802,185 @@ void TstCompanyFiles::unchangedFixedRowsImportNothing()
     QVERIFY(!KVXDocumentModified::isMarked());
     QCOMPARE(companies(columns), before);
     QVERIFY(!list1->isDirty());
+}
+
+void TstCompanyFiles::shortLineKeepsWhatItDoesNotReach_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("row"); // type,company,lastname,firstname,email of the fixed row
+    QTest::addColumn<QString>("message");
+    const QString nothing = QStringLiteral("Es wurde nichts importiert: die Firmen der Datei "
+                                           "stehen schon in der Liste.");
+    const QString done = QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                                        "Überschrieben: Bauherr (%1)");
+    QTest::newRow("a line up to the company keeps the names")
+        << QByteArray("Bauherr;Stadt\r\n") << "Bauherr|Stadt|Meier|Hans|m@x.de"
+        << done.arg("Firma");
+    QTest::newRow("an empty field between separators is emptied, the rest kept")
+        << QByteArray("Bauherr;Stadt;;Eva\r\n") << "Bauherr|Stadt||Eva|m@x.de"
+        << done.arg("Firma, Nachname, Vorname");
+    QTest::newRow("a separator at the end adds no field")
+        << QByteArray("Bauherr;;\r\n") << "Bauherr||Meier|Hans|m@x.de" << done.arg("Firma");
+    QTest::newRow("the type alone changes nothing")
+        << QByteArray("Bauherr\r\n") << "Bauherr|Alt GmbH|Meier|Hans|m@x.de" << nothing;
+    QTest::newRow("the values it has change nothing")
+        << QByteArray("Bauherr;Alt GmbH;Meier\r\n") << "Bauherr|Alt GmbH|Meier|Hans|m@x.de"
+        << nothing;
+}
+
+// A line for a fixed row sets the fields it reaches; a chosen field it does
+// not reach keeps its value, and the message names the fields it changed.
+void TstCompanyFiles::shortLineKeepsWhatItDoesNotReach()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, row);
+    QFETCH(QString, message);
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "company", "Alt GmbH"));
+    QVERIFY(list1->setFieldData(0, "lastname", "Meier"));
+    QVERIFY(list1->setFieldData(0, "firstname", "Hans"));
+    QVERIFY(list1->setFieldData(0, "email", "m@x.de"));
+    QVERIFY(list1->submitAll());
+    const QString path = m_dir->filePath("kurz.csv");
+    writeBytes(path, line);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 1, "1,59,type,company,lastname,firstname,email", path));
+    QCOMPARE(boxes.lastText(), message);
+    QCOMPARE(KvxTest::queryRows("SELECT type, company, lastname, firstname, email FROM company "
+                                "WHERE id = 1"),
+             row);
+    QCOMPARE(companies("count(*)"), QStringLiteral("3"));
+}
+
+void TstCompanyFiles::everyFieldOrderComesBack_data()
+{
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("separator"); // its code
+    const QStringList fields = FieldOrder.split(QLatin1Char(','));
+    // Each field first, the others after it in turn, and the whole order
+    // backwards: every field stands at every place once.
+    QList<QStringList> orders;
+    for (int first = 0; first < fields.size(); ++first)
+        orders << fields.mid(first) + fields.mid(0, first);
+    QStringList backwards = fields;
+    std::reverse(backwards.begin(), backwards.end());
+    orders << backwards;
+    const int separators[] = { 59, 9, 124 };
+    int n = 0;
+    for (int lists : { 1, 2, 3 }) {
+        for (const QStringList &order : qAsConst(orders)) {
+            const int separator = separators[n++ % 3];
+            QTest::newRow(qPrintable(QStringLiteral("list %1, separator %2: %3")
+                                         .arg(lists)
+                                         .arg(separator)
+                                         .arg(order.join(','))))
+                << lists << order << separator;
+        }
+    }
+}
+
+// The program's own export comes back whole into a new document, whatever
+// the order of the fields: the fixed persons into their rows, a further
+// person of a fixed type, empty fields at either end, separators, quotes,
+// line breaks, blanks and characters beyond the basic plane in values.
+void TstCompanyFiles::everyFieldOrderComesBack()
+{
+    QFETCH(int, lists);
+    QFETCH(QStringList, order);
+    QFETCH(int, separator);
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "lastname", "Bäumer"));
+    QVERIFY(list1->setFieldData(0, "email", "b@bau.de"));
+    QVERIFY(list1->setFieldData(1, "company", "Amt; Bau \"Nord\""));
+    QVERIFY(list1->submitAll());
+    addCompany(m_document, 1,
+               { "Bauherr", "Eva", "Roth", "", "Ring 3", "50667", "Köln", "", "", "", "e@roth.de" });
+    addCompany(m_document, 1, { "Statik", "", "", "", "", "", "", "", "", "", "s@t.de" });
+    addCompany(m_document, 1, { "", "Jörg" });
+    addCompany(m_document, 2,
+               { "Elektro", "", "", "\"Muster\" GmbH", "Hof 1\nHinterhaus", "", "", "0221|1" });
+    addCompany(m_document, 2, { "Dach 🏠", "  ", "", "Ziegel\tund Co" });
+    addCompany(m_document, 2, {});
+    const QString columns = QStringLiteral("category,") + FieldOrder;
+    const auto rowsOf = [&columns](int lists) {
+        return KvxTest::queryRows(QStringLiteral("SELECT %1 FROM company WHERE category IN (%2) "
+                                                 "ORDER BY id")
+                                      .arg(columns)
+                                      .arg(lists == 3 ? QStringLiteral("1, 2")
+                                                      : QString::number(lists)));
+    };
+    const QString before = rowsOf(lists);
+    const QString options
+        = QStringLiteral("%1,%2,").arg(lists).arg(separator) + order.join(QLatin1Char(','));
+    const QString path = m_dir->filePath("reihenfolge.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 0, options, path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+
+    KvxTest::shown(m_document->close());
+    KVX_VERIFY_OK(m_document->newDocument());
+    boxes.clear();
+    QVERIFY(runOptions(m_document, 1, options, path));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Import wurde erfolgreich abgeschlossen!")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(rowsOf(lists), before);
+}
+
+void TstCompanyFiles::exportWithoutTypeSaysSo_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("answer"); // to the question, when one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("list 1 without the type, cancelled")
+        << "1,59,company,lastname" << int(QMessageBox::Cancel) << true << false;
+    QTest::newRow("list 1 without the type, written all the same")
+        << "1,59,company,lastname" << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("both lists without the type")
+        << "3,59,email" << int(QMessageBox::Cancel) << true << false;
+    QTest::newRow("list 1 with the type last") << "1,59,company,type" << 0 << false << true;
+    QTest::newRow("list 2 needs no type") << "2,59,company" << 0 << false << true;
+    QTest::newRow("one empty field of list 1 writes no line for a fixed row")
+        << "1,59,email" << 0 << false << true;
+}
+
+// Without the type a fixed person could not be told apart on import: the
+// export says so before it writes anything, and writes only when told to.
+void TstCompanyFiles::exportWithoutTypeSaysSo()
+{
+    QFETCH(QString, options);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    const QString path = m_dir->filePath("ohnetyp.csv");
+    QList<KVXMessage::Request> boxes;
+    bool fileAtQuestion = false;
+    KVXMessage::setResponder([&](const KVXMessage::Request &request) {
+        boxes << request;
+        if (request.buttons & QMessageBox::Cancel) {
+            fileAtQuestion = QFile::exists(path);
+            return QMessageBox::StandardButton(answer);
+        }
+        return QMessageBox::Ok;
+    });
+    QCOMPARE(runOptions(m_document, 0, options, path), written);
+    QCOMPARE(QFile::exists(path), written);
+    QVERIFY(!fileAtQuestion);
+    QCOMPARE(boxes.size(), (asked ? 1 : 0) + (written ? 1 : 0));
+    if (asked) {
+        const KVXMessage::Request &question = boxes.first();
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+        QCOMPARE(question.buttonTexts.value(QMessageBox::Yes),
+                 QStringLiteral("Trotzdem exportieren"));
+        QVERIFY2(question.text.startsWith(
+                     QStringLiteral("Unter den gewählten Feldern fehlt \"Typ\".")),
+                 qPrintable(question.text));
+    }
+    if (written)
+        QCOMPARE(boxes.last().text, QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
 }
 
 void TstCompanyFiles::reader_data()
@@ -789,9 +1028,15 @@ void TstCompanyFiles::reader_data()
     QTest::newRow("Bauherr overwrites the first row of list 1")
         << "1,59,type,company" << QByteArray("Bauherr;Stadt Köln\r\nBauherrin;X\r\n")
         << "1|Bauherr|Stadt Köln|| 1|Bauleitung||| 1|Architekt||| 1|Bauherrin|X||" << ok;
-    QTest::newRow("Bauherr first whatever field comes first")
-        << "1,59,company,type" << QByteArray("Architekt;Meier\r\n")
-        << "1|Bauherr||| 1|Bauleitung||| 1|Meier|Architekt||" << ok;
+    QTest::newRow("the type names the fixed row, wherever it stands")
+        << "1,59,company,type" << QByteArray("Architekt;Meier\r\nStadt;Bauherr\r\n")
+        << "1|Bauherr|Stadt|| 1|Bauleitung||| 1|Architekt||| 1|Meier|Architekt||" << ok;
+    QTest::newRow("a fixed person keeps its type")
+        << "1,59,lastname,type" << QByteArray("Bauherr;Architekt\r\n")
+        << "1|Bauherr||| 1|Bauleitung||| 1|Architekt||Bauherr|" << ok;
+    QTest::newRow("without the type the first field names the fixed row, which keeps its type")
+        << "1,59,lastname,company" << QByteArray("Bauleitung;Amt\r\n")
+        << "1|Bauherr||| 1|Bauleitung|Amt|Bauleitung| 1|Architekt|||" << ok;
     QTest::newRow("Bauherr in list 2 is a new row")
         << "2,59,type" << QByteArray("Bauherr\r\n") << d + "2|Bauherr|||" << ok;
     QTest::newRow("list number only adds an empty row")
@@ -835,6 +1080,21 @@ void TstCompanyFiles::reader_data()
     QTest::newRow("blank lines only")
         << "2,59,type" << QByteArray("\r\n\r\n") << Defaults
         << QStringLiteral("Es wurde nichts importiert: die Datei enthält keine Firmen.");
+    QTest::newRow("lines of blanks only")
+        << "2,59,type" << QByteArray("  \r\n\t\r\n \t \n") << Defaults
+        << QStringLiteral("Es wurde nichts importiert: die Datei enthält keine Firmen.");
+    QTest::newRow("lines of blanks only, both lists")
+        << "3,59,type" << QByteArray("   \r\n") << Defaults
+        << QStringLiteral("Es wurde nichts importiert: die Datei enthält keine Firmen.");
+    QTest::newRow("blank lines between companies")
+        << "2,59,type" << QByteArray("a\r\n  \r\nb\r\n") << d + "2|a||| 2|b|||" << ok;
+    QTest::newRow("a tab that separates makes a line of empty fields")
+        << "2,9,type,company" << QByteArray("\t\r\n") << d + "2||||" << ok;
+    QTest::newRow("a quoted blank is a value")
+        << "2,59,type" << QByteArray("\" \"\r\n") << d + "2| |||" << ok;
+    QTest::newRow("a character outside the basic plane at the cut is dropped whole")
+        << "2,59,plz,type" << QByteArray("123456789012345\xF0\x9F\x8F\xA0;Bau\r\n")
+        << d + "2|Bau|||123456789012345" << ok;
     QTest::newRow("cancelled file choice")
         << "2,59,type" << QByteArray() << Defaults << ImportFailed;
 }
@@ -884,9 +1144,9 @@ void TstCompanyFiles::readerAlone_data()
     QTest::newRow("one list, blank lines skipped, lines counted")
         << 2 << QByteArray("a;b\r\n\r\nc\r\n") << QStringList { "1:2:0:a|b", "3:2:0:c" }
         << QString() << false;
-    QTest::newRow("the first line of a fixed type takes the row, whole; a later one is new")
+    QTest::newRow("the first line of a fixed type takes the row; a later one is new")
         << 1 << QByteArray("Bauherr;x;y\r\nBauherr\r\nBauleitung\r\n")
-        << QStringList { "1:1:1:Bauh|x", "2:1:0:Bauh", "3:1:2:Baul|" } << QString() << false;
+        << QStringList { "1:1:1:Bauh|x", "2:1:0:Bauh", "3:1:2:Baul" } << QString() << false;
     QTest::newRow("both lists, fixed rows only in list 1, known by the whole field")
         << 3 << QByteArray("1;Bauleitung;Amt\r\n2;Bauherr;X\r\n")
         << QStringList { "1:1:2:Baul|Am", "2:2:0:Bauh|X" } << QString() << false;

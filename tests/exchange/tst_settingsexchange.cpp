@@ -725,6 +725,13 @@ void TstSettingsExchange::unknownSectionIsNamed_data()
         << "$KVX$TOK_Future-Thing";
     QTest::newRow("a name with a dot and an umlaut")
         << QByteArray("$KVX$TOK_Größe.2\n7\n$KVX$NumberOfBackups\n2\n") << "$KVX$TOK_Größe.2";
+    QTest::newRow("a token with a blank")
+        << QByteArray("$KVX$TOK Leer zeichen\n7\n$KVX$NumberOfBackups\n2\n")
+        << "$KVX$TOK Leer zeichen";
+    QTest::newRow("a known token with more after it")
+        << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$SketchSize 2\n900\n700\n")
+        << "$KVX$SketchSize 2";
+    QTest::newRow("the bare prefix") << QByteArray("$KVX$\n$KVX$NumberOfBackups\n2\n") << "$KVX$";
     QTest::newRow("stray end tokens are no sections")
         << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$GroupEnd\n$KVX$StringEnd\n"
                       "$KVX$UserTextsEnd\n$KVX$CompleterTextsEnd\n")

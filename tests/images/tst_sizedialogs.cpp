@@ -57,6 +57,8 @@ void TstSizeDialogs::photoSize_data()
     QTest::newRow("default then OK stores 1000")
         << QVariant(2400) << "do" << 2400 << QVariant(1000);
     QTest::newRow("above the range") << QVariant(99999) << "o" << 5000 << QVariant(5000);
+    QTest::newRow("no number shows the default, as photos are read")
+        << QVariant(QStringLiteral("groß")) << "o" << 1000 << QVariant(1000);
 }
 
 void TstSizeDialogs::photoSize()
@@ -114,6 +116,13 @@ void TstSizeDialogs::sketchSize_data()
         << QVariant(0) << QVariant(10000) << "o" << QSize(0, 10000) << QSize(0, 10000);
     QTest::newRow("default then OK")
         << QVariant(1200) << QVariant(900) << "do" << QSize(1200, 900) << QSize(800, 600);
+    QTest::newRow("no number shows the default")
+        << QVariant(QStringLiteral("breit")) << QVariant(QStringLiteral("6OO")) << "o"
+        << QSize(800, 600) << QSize(800, 600);
+    QTest::newRow("one number and an empty text")
+        << QVariant(1024) << QVariant(QString()) << "c" << QSize(1024, 600) << QSize(1024, 0);
+    QTest::newRow("beyond the range shows the bounds")
+        << QVariant(20000) << QVariant(-5) << "o" << QSize(10000, 0) << QSize(10000, 0);
     QTest::newRow("default then cancel")
         << QVariant(1200) << QVariant(900) << "dc" << QSize(1200, 900) << QSize(1200, 900);
 }

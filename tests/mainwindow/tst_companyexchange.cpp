@@ -174,7 +174,7 @@ void TstCompanyExchange::importThroughWindow()
     QCOMPARE(boxes.lastText(),
              QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
                             "Neu in \"Gewerke / Baufirmen\": 1\n"
-                            "Überschrieben: Bauherr"));
+                            "Überschrieben: Bauherr (Firma)"));
     QCOMPARE(KvxTest::queryRows("SELECT category, type, company FROM company WHERE category > 0 "
                                 "ORDER BY id"),
              QStringLiteral("1|Bauherr|Stadt Köln 1|Bauleitung| 1|Architekt| 2|Elektro|A;B"));
@@ -264,7 +264,7 @@ void TstCompanyExchange::ownListComesBackWhole()
              QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
                             "Neu in \"Am Bau beteiligte Personen\": 1\n"
                             "Neu in \"Gewerke / Baufirmen\": 1\n"
-                            "Überschrieben: Bauherr\n"
+                            "Überschrieben: Bauherr (Nachname, Email)\n"
                             "Nicht importiert, da schon in der Liste: 2"));
     QCOMPARE(window.document()->modelCompany1()->rowCount(QModelIndex(), true), 4);
     window.closeDocument(false);

@@ -9,6 +9,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
@@ -50,6 +51,8 @@ private slots:
     void saveAsAtChangedFileLeavesSync();
     void refusedCopyIsToldOnce_data();
     void refusedCopyIsToldOnce();
+    void keptChangesOutcomeInOneBox_data();
+    void keptChangesOutcomeInOneBox();
 
 private:
     QString localOf(const QString &pc) const
@@ -448,6 +451,104 @@ void TstDropboxSaveConflict::refusedCopyIsToldOnce()
     QVERIFY2(told.text.contains(QStringLiteral("Fehler %1\n").arg(int(QFileDevice::WriteError)))
                  || refusal != QLatin1String("disk full"),
              qPrintable(shown));
+}
+
+void TstDropboxSaveConflict::keptChangesOutcomeInOneBox_data()
+{
+    QTest::addColumn<QString>("refused"); // "upload" or "backup"
+    QTest::addColumn<QStringList>("titles"); // of the boxes after the answer, in order
+    QTest::newRow("the upload refused, the suggestion texts too")
+        << QStringLiteral("upload")
+        << QStringList { QStringLiteral("Fehler Dropbox Synchronisation"),
+                         QStringLiteral("Fehler bei Synchronisation der "
+                                        "Autovervollständigen-Texte") };
+    QTest::newRow("the backup of the Dropbox version refused")
+        << QStringLiteral("backup")
+        << QStringList { QStringLiteral("Backup der Dropbox-Datei"),
+                         QStringLiteral("Fehler bei Synchronisation der "
+                                        "Autovervollständigen-Texte") };
+}
+
+// "Aktuelle Änderungen behalten" and a copy refused: the user reads the
+// outcome for the document in one box, the suggestion texts' failure after
+// it. Without the backup of the Dropbox version nothing is uploaded, so that
+// version is not lost.
+void TstDropboxSaveConflict::keptChangesOutcomeInOneBox()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, titles);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString backup = m_dir->filePath(QStringLiteral("pcA/doc.dropbox_backup.wj2"));
+    KvxTest::DropboxUser user;
+    QVERIFY(startInStep(user));
+
+    QList<KVXMessage::Request> boxes;
+    bool asked = false;
+    const KVXMessage::Responder before = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            if (request.buttonTexts.value(QMessageBox::No) == KeepDropbox) {
+                asked = true;
+                return QMessageBox::Yes;
+            }
+            if (asked)
+                boxes << request;
+            return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        });
+    const QString changedOnB = m_dir->filePath(QStringLiteral("changedOnB.wj2"));
+    QVERIFY(place(changedOnB, 4, QStringLiteral("Fassung B")));
+
+    use(QStringLiteral("A"));
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(localA, true, true), KVXMainWindow::DocumentResult::Done);
+        QVERIFY(window.document()->modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                           QStringLiteral("Fassung A")));
+        QVERIFY(window.document()->modelKvx()->submitAll());
+        markDocumentModified();
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QFile::rename(changedOnB, copy));
+        QVERIFY(setTime(copy, m_base.addSecs(60)));
+        const QByteArray arrivedBytes = bytesOf(copy);
+        // Another PC's suggestion texts arrive broken.
+        {
+            QFile exchange(KVXCompleterExchange::fileName(m_appFolder));
+            QVERIFY(exchange.open(QIODevice::WriteOnly));
+            exchange.write("<?xml version=\"1.0\"?>\n<Settings><Deutsch><a>text</b></Deutsch>");
+        }
+        const QFileInfo refusedTarget(refused == QLatin1String("upload") ? copy : backup);
+        kvxHooks().fileCopyFault = [refusedTarget](const QString &target) {
+            return QFileInfo(target) == refusedTarget ? qint64(4096) : qint64(-1);
+        };
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+        kvxHooks().fileCopyFault = nullptr;
+        QVERIFY(asked);
+        QCOMPARE(bytesOf(copy), arrivedBytes);
+        QVERIFY(window.closeDocument(false));
+    }
+    KVXMessage::setResponder(before);
+
+    QString shown;
+    QStringList got;
+    for (const KVXMessage::Request &request : qAsConst(boxes)) {
+        shown += request.title + QStringLiteral(": ") + request.text + QStringLiteral("\n---\n");
+        got << request.title;
+    }
+    QVERIFY2(got == titles, qPrintable(shown));
+    const KVXMessage::Request &outcome = boxes.first();
+    QCOMPARE(outcome.icon, QMessageBox::Critical);
+    QVERIFY2(outcome.text.contains(QStringLiteral("Ihre Änderungen sind im Dokument gespeichert; "
+                                                  "die Dropbox-Datei ist unverändert.")),
+             qPrintable(shown));
+    QCOMPARE(projectNameInFile(localA), QStringLiteral("Fassung A"));
+    QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung B"));
+    if (refused == QLatin1String("upload")) {
+        QVERIFY2(outcome.text.contains(QStringLiteral("wurde eine Sicherungskopie erstellt "
+                                                      "unter\n%1.")
+                                           .arg(backup)),
+                 qPrintable(shown));
+        QCOMPARE(projectNameInFile(backup), QStringLiteral("Fassung B"));
+    }
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxSaveConflict, KvxTest::DocumentApp)
