@@ -69,6 +69,9 @@ void KVXShell::checkForUpdates()
     // The answer to the running request is still to come.
     if (m_updateReply)
         return;
+    // The user asked for the check, not for its answers: they may be
+    // typing on in the report when one comes up.
+    const KVXMessage::UnwatchedWork unwatched;
     const QString title = KVXMainWindow::tr("Update Test");
     if (!KVXUpdateCheck::isServerConfigured()) {
         KVXMessage::information(
@@ -137,6 +140,7 @@ void KVXShell::networkReplyFinished()
     QNetworkReply *reply = m_updateReply;
     if (!reply)
         return;
+    const KVXMessage::UnwatchedWork unwatched;
     const QString title = KVXMainWindow::tr("Update Test");
     m_updateIdle->stop();
     m_updateTotal->stop();

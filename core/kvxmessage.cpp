@@ -6,6 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSet>
+#include <QTimer>
 
 #include <optional>
 
@@ -17,6 +21,105 @@ Responder &responderSlot()
     static Responder responder;
     return responder;
 }
+
+// Boxes now shown after unwatched work by the scopes alive.
+int &unwatchedScopes()
+{
+    static int scopes = 0;
+    return scopes;
+}
+
+// Busy levels open in every window user, and when the last one ended.
+int &busyLevels()
+{
+    static int levels = 0;
+    return levels;
+}
+
+QElapsedTimer &lastBusyEnd()
+{
+    static QElapsedTimer ended;
+    return ended;
+}
+
+bool afterUnwatchedWork(const Request &request)
+{
+    return request.afterUnwatchedWork || unwatchedScopes() > 0 || busyLevels() > 0
+        || (lastBusyEnd().isValid() && lastBusyEnd().elapsed() < KeysStillMs);
+}
+
+// Holds every key of the program off while the box is new: see KeysStillMs.
+// Lives as long as the box is shown.
+class KeyHold : public QObject
+{
+public:
+    explicit KeyHold(QWidget *box)
+        : m_box(box)
+    {
+        m_still.setSingleShot(true);
+        m_still.setInterval(KeysStillMs);
+        connect(&m_still, &QTimer::timeout, this, [this] { setTaken(true); });
+        setTaken(false);
+        m_still.start();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            // The wait counts from the moment the box is on the screen.
+            if (watched == m_box && !m_taken)
+                m_still.start();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            break;
+        default:
+            return false;
+        }
+        // A key reaches its window first, then its widget: judged once.
+        if (!watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!m_taken) {
+            if (press)
+                m_still.start();
+            // Accepted, so that no shortcut or mnemonic acts on it either.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            return true;
+        }
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::ShortcutOverride
+            || (widget != m_box && !m_box->isAncestorOf(widget)))
+            return false;
+        if (press && !key->isAutoRepeat()) {
+            m_pressedHere.insert(key->key());
+            return false;
+        }
+        if (!m_pressedHere.contains(key->key()))
+            return true;
+        if (!press && !key->isAutoRepeat())
+            m_pressedHere.remove(key->key());
+        return false;
+    }
+
+private:
+    void setTaken(bool taken)
+    {
+        m_taken = taken;
+        m_box->setProperty("kvxKeysTaken", taken);
+    }
+
+    QWidget *m_box;
+    QTimer m_still;
+    bool m_taken = false;
+    QSet<int> m_pressedHere;
+};
 
 QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
 {
@@ -52,6 +155,9 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
         return responderSlot()(request);
 
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    std::optional<KeyHold> hold;
+    if (afterUnwatchedWork(request))
+        hold.emplace(&box);
     box.setTextFormat(request.textFormat);
     box.setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
@@ -122,14 +228,21 @@ WindowUser::~WindowUser()
 
 void WindowUser::tell(const KVXError &notice)
 {
+    if (!notice.isError() || notice.isCancelled() || notice.isAlreadyShown())
+        return;
     const ScopedOverrideCursor arrow(Qt::ArrowCursor);
-    showError(m_parent, notice);
+    Request request = requestFor(notice, QMessageBox::Ok, QMessageBox::NoButton);
+    // Said while work runs that the user only waits for.
+    request.afterUnwatchedWork = true;
+    show(m_parent, request);
 }
 
 QMessageBox::StandardButton WindowUser::ask(const Request &question)
 {
     const ScopedOverrideCursor arrow(Qt::ArrowCursor);
-    return show(m_parent, question);
+    Request request = question;
+    request.afterUnwatchedWork = true;
+    return show(m_parent, request);
 }
 
 void WindowUser::busyBegins(const BusyNotice &notice)
@@ -140,6 +253,7 @@ void WindowUser::busyBegins(const BusyNotice &notice)
         return;
     }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++busyLevels();
     QPointer<QWidget> shown;
     if (!notice.isEmpty()) {
         // A notice, not a message: it says what runs, with no icon that
@@ -174,8 +288,20 @@ void WindowUser::busyEnds()
         level.notice->deleteLater();
     }
     QGuiApplication::restoreOverrideCursor();
+    --busyLevels();
+    lastBusyEnd().start();
     if (level.notice || level.show == BusyNotice::AtOnce)
         QCoreApplication::processEvents();
+}
+
+UnwatchedWork::UnwatchedWork()
+{
+    ++unwatchedScopes();
+}
+
+UnwatchedWork::~UnwatchedWork()
+{
+    --unwatchedScopes();
 }
 
 QWidget *WindowUser::parent() const

@@ -35,6 +35,35 @@ struct Request
     // Texts that carry names or errors from outside (file names, script
     // errors) are shown as they are, never read as markup.
     Qt::TextFormat textFormat = Qt::AutoText;
+    // The box comes up after work the user did not watch (see KeysStillMs).
+    bool afterUnwatchedWork = false;
+};
+
+// A box that comes up after work the user did not watch (a check, a
+// download, a sync, a question in the middle of a save) finds the user
+// typing elsewhere: a Return or a blank meant for the report would answer it
+// unseen, and the other keys would be lost. Such a box takes no key until the
+// keyboard has been still for this long with the box up; each key before
+// that, whatever window it was meant for, is dropped and starts the wait
+// anew, and a key whose press the box did not see does nothing when it is
+// released. The update checker's own notice keeps the same rule.
+//
+// Boxes held so: those whose request says so, those a User is told or asked
+// while its work runs, those shown while the program is busy or within this
+// time after its busy work ended, and every box shown while an
+// UnwatchedWork lives. A held box's property "kvxKeysTaken" turns true when
+// it takes keys.
+constexpr int KeysStillMs = 1000;
+
+// While one lives, the boxes shown come after work the user did not watch:
+// the end of a check or of a transfer that ran in the background.
+class UnwatchedWork
+{
+public:
+    UnwatchedWork();
+    ~UnwatchedWork();
+    UnwatchedWork(const UnwatchedWork &) = delete;
+    UnwatchedWork &operator=(const UnwatchedWork &) = delete;
 };
 
 // What the user waits for while work runs, said without an icon and without

@@ -17,6 +17,7 @@
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxtableview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -73,6 +74,44 @@ void KVXEntryWidget::setReadingTabOrder()
     chain.removeAll(nullptr);
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+bool KVXEntryWidget::isFormButton(const QWidget *widget)
+{
+    return qobject_cast<const QPushButton *>(widget) || qobject_cast<const QToolButton *>(widget);
+}
+
+// Shift+Tab walks the fields back as Tab walks them on: a table left by Tab
+// goes on past the photo and sketch buttons to the next field, so Shift+Tab
+// from that field goes back past them into the table, which takes it up at
+// its last cell that takes keys. The buttons stay where the mouse and Tab
+// from a button find them.
+bool KVXEntryWidget::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (next || !focus || !isAncestorOf(focus) || isFormButton(focus))
+        return QWidget::focusNextPrevChild(next);
+    // A cell's editor goes back within its table, as the table decides.
+    for (QWidget *up = focus->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(up))
+            return QWidget::focusNextPrevChild(next);
+    }
+    // The chain is a ring through the whole window; the guard only keeps a
+    // broken one from looping.
+    QWidget *widget = focus;
+    for (int guard = 0; guard < 100000; ++guard) {
+        widget = widget->previousInFocusChain();
+        if (!widget || widget == focus || !isAncestorOf(widget))
+            break;
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()
+            || !widget->isEnabled() || !widget->isVisible() || widget->isAncestorOf(focus))
+            continue;
+        if (isFormButton(widget))
+            continue;
+        widget->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 QWidget *KVXEntryWidget::firstFieldOf(QWidget *page) const

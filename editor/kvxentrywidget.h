@@ -96,6 +96,7 @@ public slots:
 
 protected:
     void customEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private slots:
     void on_pushButtonRevert_clicked();
@@ -155,6 +156,8 @@ private:
 
     void setReadingTabOrder();
     QWidget *firstFieldOf(QWidget *page) const;
+    // The photo, sketch, help and table buttons are no fields.
+    static bool isFormButton(const QWidget *widget);
 
     Ui::KVXEntryWidgetClass *ui;
     QList<SubTable> m_subTables;

@@ -508,9 +508,20 @@ void KVXMainWindow::on_actionEntrySearchByDate_triggered()
 
 void KVXMainWindow::on_actionSettingsSearch_triggered()
 {
-    if (m_dockWidgetSearch->isHidden())
-        placeFloatingDock(m_dockWidgetSearch);
-    toggle(m_dockWidgetSearch);
+    if (!m_dockWidgetSearch->isHidden()) {
+        m_dockWidgetSearch->hide();
+        return;
+    }
+    placeFloatingDock(m_dockWidgetSearch);
+    m_dockWidgetSearch->show();
+    // The search is opened to type what to find: the first word goes into
+    // its field, not into the report behind it. A floating dock is a window
+    // of its own, which the window system does not always hand the keyboard.
+    m_searchWidget->focusSearchText();
+    if (m_dockWidgetSearch->isFloating()) {
+        m_dockWidgetSearch->raise();
+        m_dockWidgetSearch->activateWindow();
+    }
 }
 
 void KVXMainWindow::on_actionViewEntryList_triggered()

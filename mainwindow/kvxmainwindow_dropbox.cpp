@@ -247,6 +247,8 @@ QString KVXMainWindow::ownVersionKeptAt(const QString &path) const
 bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &dropboxCopy,
                                            int choice)
 {
+    // The boxes here follow copies the user only waited for.
+    const KVXMessage::UnwatchedWork unwatched;
     const QString fileName = QFileInfo(path).fileName();
     if (choice == 0 || choice == 1) {
         // The outcome of the backup and of the upload is told in one box,

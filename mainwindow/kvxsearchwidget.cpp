@@ -50,6 +50,12 @@ KVXSearchWidget::~KVXSearchWidget()
     delete m_ui;
 }
 
+void KVXSearchWidget::focusSearchText()
+{
+    m_ui->lineEditSearchText->selectAll();
+    m_ui->lineEditSearchText->setFocus(Qt::OtherFocusReason);
+}
+
 void KVXSearchWidget::slotDocumentOpened(KVXDocument *document)
 {
     m_document = document;

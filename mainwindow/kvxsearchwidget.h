@@ -32,6 +32,10 @@ public:
     // text of a single click say.
     static QString openHint();
 
+    // Puts the keyboard into the search text, its old text selected so that
+    // the first word typed replaces it.
+    void focusSearchText();
+
 signals:
     void entryClicked(int entryId, const QString &text, bool caseSensitive, bool wholeWord);
     // A text for the main window's status bar.

@@ -2,6 +2,8 @@
 
 #include "ui_kvxcompanydialog.h"
 
+#include <QLayout>
+
 namespace {
 
 // The texts go into NOT NULL columns of table company; a null text would be
@@ -45,6 +47,21 @@ KVXCompanyDialog::KVXCompanyDialog(int mode, QWidget *parent)
         m_ui->lbl_type->setText(tr("Gewerk:"));
         break;
     }
+    // The form's own minimum is far below what its rows need, which keeps the
+    // layout from guarding it: a dialog opened at the form's size would
+    // squeeze the choice of the kind over the fields in some fonts. It opens
+    // at least as large as its rows need and is never made smaller.
+    ensurePolished();
+    // The same holds for the group of the choice, whose own minimum would
+    // let its two buttons be drawn into one another.
+    if (QLayout *choice = m_ui->gBx_changeType->layout()) {
+        choice->activate();
+        m_ui->gBx_changeType->setMinimumHeight(qMax(m_ui->gBx_changeType->minimumHeight(),
+                                                    choice->totalMinimumSize().height()));
+    }
+    layout()->activate();
+    setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
+    resize(size().expandedTo(minimumSize()));
     m_ui->le_company->setFocus();
 }
 

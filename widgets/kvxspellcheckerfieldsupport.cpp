@@ -225,7 +225,17 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
     QPointer<KVXSpellCheckerDialog> dialog = new KVXSpellCheckerDialog(g_spellChecker, field);
     const auto gone = [&] { return !field || !dialog; };
 
-    const int caret = field->textCursor().position();
+    // Where the caret stood in the text, moved along with every replacement
+    // in front of it: the number it had would now point into another word.
+    // Kept as a number, not as a cursor, for a field filled anew while the
+    // dialog is up moves every cursor into it.
+    int caret = field->textCursor().position();
+    const auto followEdit = [&caret](int at, int removed, int added) {
+        if (caret >= at + removed)
+            caret += added - removed;
+        else if (caret > at)
+            caret = at + added;
+    };
     int position = 0;
     bool found = false;
     bool aborted = false;
@@ -281,12 +291,18 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
             case KVXSpellCheckerDialog::AbortCheck:
                 aborted = true;
                 break;
-            case KVXSpellCheckerDialog::ReplaceOnce:
-                walk.insertText(dialog->replacement());
+            case KVXSpellCheckerDialog::ReplaceOnce: {
+                const QString replacement = dialog->replacement();
+                followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
+                           replacement.size());
+                walk.insertText(replacement);
                 break;
+            }
             case KVXSpellCheckerDialog::ReplaceAll: {
                 const QString replacement = dialog->replacement();
                 walk.beginEditBlock();
+                followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
+                           replacement.size());
                 walk.insertText(replacement);
                 // Later occurrences only, in any case; the walk goes on right
                 // behind the first replacement so that no word is skipped,
@@ -294,6 +310,8 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
                 const int resume = walk.position();
                 QTextCursor next = document->find(word, resume, QTextDocument::FindWholeWords);
                 while (!next.isNull()) {
+                    followEdit(next.selectionStart(), next.selectionEnd() - next.selectionStart(),
+                               replacement.size());
                     next.insertText(replacement);
                     next = document->find(word, next.position(), QTextDocument::FindWholeWords);
                 }

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QStyleHints>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -90,6 +91,8 @@ private slots:
 
     void tabLeavesTheCell_data();
     void tabLeavesTheCell();
+    void shiftTabFromProgressEntersAcceptances_data();
+    void shiftTabFromProgressEntersAcceptances();
 
 private:
     KvxTest::ReportWindow m_report { QStringLiteral("tabcell"), &makeDocument };
@@ -218,6 +221,57 @@ void TstTabFromLastCell::tabLeavesTheCell()
     settle();
     QCOMPARE(sqlite(m_report.path(), query), expected);
     QCOMPARE(sqlite(m_report.path(), afterQuery), afterExpected);
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances_data()
+{
+    QTest::addColumn<int>("delay");
+    for (int delay : { 0, 50, 300 })
+        QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(delay))) << delay;
+}
+
+// Shift+Tab walks back the way Tab came: from the progress text past the
+// sketch and photo buttons into the acceptances, at the last cell of their
+// last row that takes keys, where the keys typed next are stored.
+void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances()
+{
+    QFETCH(int, delay);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataAcceptance");
+    QVERIFY(view);
+    QCOMPARE(view->model()->rowCount(), 2);
+    QTextEdit *progress = m_report.form()->entrydataProgress;
+    progress->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(progress->hasFocus());
+    typeAsUser(QStringLiteral("Decke"));
+    QTest::qWait(delay);
+
+    press(Qt::Key_Backtab, delay, Qt::ShiftModifier);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus == view, qPrintable(focus->objectName()));
+    QCOMPARE(view->currentIndex(), view->model()->index(1, view->fieldIndex("description")));
+    typeAfterTab(view, QStringLiteral("Dach"));
+    QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 100);
+    if (QApplication::activePopupWidget())
+        press(Qt::Key_Escape, 0);
+    if (view->isAncestorOf(QApplication::focusWidget())) {
+        view->setFocus();
+        settle();
+    }
+
+    QApplication::setActiveWindow(m_report.window());
+    m_report.window()->findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+    settle();
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral("SELECT group_concat(description, '/') FROM (SELECT "
+                                   "description FROM entry_progress WHERE type = 3 ORDER BY id)")),
+             QStringLiteral("/Dach"));
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT progress FROM entry")),
+             QStringLiteral("Decke"));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }

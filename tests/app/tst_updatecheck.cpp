@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 // The path of the test's own requests, which the server does not count.
@@ -144,6 +148,7 @@ private slots:
     void serverNeverAnswers();
     void boundsAreTheCheckers();
     void noUpdateServer();
+    void noUpdateServerBoxTakesNoEarlyKey();
     void buildSettingShipsFiles();
     void startUp_data();
     void startUp();
@@ -593,6 +598,52 @@ void TstUpdateCheck::noUpdateServer()
     QCOMPARE(server.requests(), 0);
     startOwnChecker(folder);
     QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
+}
+
+// The user chose "Auf Updates prüfen" and typed on: the box that says there
+// is no update server takes neither the Return typed a moment after it came
+// up nor the letters before it; once the keyboard was still, Return closes it.
+void TstUpdateCheck::noUpdateServerBoxTakesNoEarlyKey()
+{
+    kvxHooks().updateCheck = KVXHooks::UpdateCheck { makeProgramFolder({}), [] { return true; },
+                                                     QUrl(), [] { return false; } };
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QApplication::setActiveWindow(m_window);
+
+    QPointer<QMessageBox> box;
+    bool openAfterEarlyKeys = false;
+    bool keysTakenAtOnce = true;
+    bool closedByLateReturn = false;
+    std::function<void(int)> look = [&](int looksLeft) {
+        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (looksLeft > 0)
+                QTimer::singleShot(10, [&look, looksLeft] { look(looksLeft - 1); });
+            return;
+        }
+        const auto keys = [&box] { return box->focusWidget() ? box->focusWidget() : box.data(); };
+        keysTakenAtOnce = box->property("kvxKeysTaken").toBool();
+        QTest::keyClicks(keys(), QStringLiteral("Decke "));
+        QTest::qWait(250);
+        QTest::keyClick(keys(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        openAfterEarlyKeys = box->isVisible();
+        QTRY_VERIFY_WITH_TIMEOUT(!box || box->property("kvxKeysTaken").toBool(), 5000);
+        if (box && box->isVisible())
+            QTest::keyClick(keys(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        closedByLateReturn = !box || !box->isVisible();
+        if (box && box->isVisible())
+            box->done(QMessageBox::Ok);
+    };
+    QTimer::singleShot(0, [&look] { look(500); });
+    m_window->on_actionUpdateTest_triggered();
+
+    QVERIFY(!keysTakenAtOnce);
+    QVERIFY(openAfterEarlyKeys);
+    QVERIFY(closedByLateReturn);
+    m_window->hide();
 }
 
 // The program and the built tree agree: an update server exactly when the

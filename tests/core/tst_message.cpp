@@ -2,10 +2,16 @@
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(KVXError)
 
@@ -19,6 +25,8 @@ private slots:
     void errorValuesBecomeBoxes_data();
     void errorValuesBecomeBoxes();
     void busyNoticeIsPlainWithoutButtons();
+    void boxAfterUnwatchedWorkTakesNoEarlyKey_data();
+    void boxAfterUnwatchedWorkTakesNoEarlyKey();
     void tempFolderIsPrivate();
 };
 
@@ -141,6 +149,120 @@ void TstMessage::busyNoticeIsPlainWithoutButtons()
     }
     QVERIFY(!notice || !notice->isVisible());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A box that comes up after work the user did not watch takes no key typed
+// before it was seen: keys at once (a Return among them) neither answer it
+// nor reach the field the user typed in, a key pressed then does nothing
+// when it is let go later, and once the keyboard was still for a moment the
+// box takes its Return. A box the user asked for takes the Return at once.
+void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("asked for, at once") << "plain" << false;
+    QTest::newRow("request after unwatched work") << "request" << true;
+    QTest::newRow("inside unwatched work") << "scope" << true;
+    QTest::newRow("a window user asks during its work") << "ask" << true;
+    QTest::newRow("a window user tells during its work") << "tell" << true;
+    QTest::newRow("while the program is busy") << "busy" << true;
+    QTest::newRow("right after busy work") << "afterBusy" << true;
+}
+
+void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, held);
+
+    // Busy work of an earlier case is long over.
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
+    QWidget report;
+    auto *field = new QLineEdit(&report);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QApplication::setActiveWindow(&report);
+    field->setFocus();
+
+    bool closedAtOnce = false;
+    bool spaceReleaseAnswered = false;
+    qint64 heldFor = -1;
+    QPointer<QMessageBox> seen;
+    std::function<void(int)> look = [&](int looksLeft) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (looksLeft > 0)
+                QTimer::singleShot(10, [&look, looksLeft] { look(looksLeft - 1); });
+            return;
+        }
+        seen = box;
+        QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClicks(keys, QStringLiteral("ab"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (!box->isVisible()) {
+            closedAtOnce = true;
+            return;
+        }
+        QTest::keyPress(keys, Qt::Key_Space);
+        QElapsedTimer still;
+        still.start();
+        for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
+            QTest::qWait(10);
+        heldFor = still.elapsed();
+        QTest::keyRelease(keys, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        spaceReleaseAnswered = !box->isVisible();
+        if (box->isVisible())
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (box->isVisible())
+            box->done(QMessageBox::Cancel);
+    };
+    QTimer::singleShot(0, [&look] { look(500); });
+
+    const QString title = QStringLiteral("Prüfung");
+    const QString text = QStringLiteral("Fertig.");
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (how == QLatin1String("plain")) {
+        answer = KVXMessage::information(&report, title, text);
+    } else if (how == QLatin1String("request")) {
+        KVXMessage::Request request;
+        request.icon = QMessageBox::Information;
+        request.title = title;
+        request.text = text;
+        request.afterUnwatchedWork = true;
+        answer = KVXMessage::show(&report, request);
+    } else if (how == QLatin1String("scope")) {
+        const KVXMessage::UnwatchedWork unwatched;
+        answer = KVXMessage::information(&report, title, text);
+    } else if (how == QLatin1String("ask")) {
+        KVXMessage::WindowUser user(&report);
+        answer = user.ask(KVXError::question(title, text), QMessageBox::Ok | QMessageBox::Cancel,
+                          QMessageBox::Ok);
+    } else if (how == QLatin1String("tell")) {
+        KVXMessage::WindowUser user(&report);
+        user.tell(KVXError::warning(title, text));
+        answer = QMessageBox::Ok; // told, nothing to answer
+    } else if (how == QLatin1String("busy")) {
+        const KVXMessage::Busy busy(&report);
+        answer = KVXMessage::information(&report, title, text);
+    } else {
+        {
+            const KVXMessage::Busy busy(&report);
+        }
+        answer = KVXMessage::information(&report, title, text);
+    }
+
+    QVERIFY(seen.isNull() || !seen->isVisible());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(closedAtOnce, !held);
+    QCOMPARE(answer, QMessageBox::Ok);
+    if (held) {
+        QVERIFY(!spaceReleaseAnswered);
+        QVERIFY2(heldFor >= KVXMessage::KeysStillMs - 100, qPrintable(QString::number(heldFor)));
+        QVERIFY2(heldFor < 5000, qPrintable(QString::number(heldFor)));
+    }
 }
 
 void TstMessage::tempFolderIsPrivate()

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +63,8 @@ private slots:
     void companyModes_data();
     void companyModes();
     void companySwitchKind();
+    void companyDialogShowsEveryFieldWhole_data();
+    void companyDialogShowsEveryFieldWhole();
     void companyResults_data();
     void companyResults();
 
@@ -158,8 +161,9 @@ void TstSmallDialogs::companyModes()
     QCOMPARE(dialog.category(), category);
     QCOMPARE(dialog.findChild<QGroupBox *>(QStringLiteral("gBx_changeType"))->isVisible(),
              choiceShown);
+    // The form's height, where its rows fit in it in the fonts at hand.
     if (!choiceShown)
-        QCOMPARE(dialog.height(), 125);
+        QCOMPARE(dialog.height(), qMax(125, dialog.minimumHeight()));
     else
         QVERIFY(dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addCompany"))->isChecked());
 }
@@ -180,6 +184,76 @@ void TstSmallDialogs::companySwitchKind()
     QCOMPARE(dialog.category(), 2);
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("le_type"))->text(),
              QStringLiteral("Statiker"));
+}
+
+void TstSmallDialogs::companyDialogShowsEveryFieldWhole_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("firm only") << 1;
+    QTest::newRow("person only") << 2;
+    QTest::newRow("person or firm") << 3;
+}
+
+// At the size it opens with, the dialog shows the choice of the kind and
+// every field and button whole, one beside the other: none drawn over
+// another, none cut short by the dialog's edge or by its group.
+void TstSmallDialogs::companyDialogShowsEveryFieldWhole()
+{
+    QFETCH(int, mode);
+    KVXCompanyDialog dialog(mode);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const auto place = [&dialog](const QWidget *widget) {
+        return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+    };
+    const auto describe = [&place](const QWidget *widget) {
+        const QRect r = place(widget);
+        return QStringLiteral("%1 at %2,%3 %4x%5 (needs %6x%7)")
+            .arg(widget->objectName())
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(QWidgetItem(const_cast<QWidget *>(widget)).minimumSize().width())
+            .arg(QWidgetItem(const_cast<QWidget *>(widget)).minimumSize().height());
+    };
+    QList<QWidget *> items;
+    for (const char *name : { "gBx_changeType", "lbl_company", "le_company", "lbl_name", "le_name",
+                              "lbl_type", "le_type", "pBt_ok", "pBt_cancel" }) {
+        auto *widget = dialog.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(widget, name);
+        if (widget->isVisible())
+            items << widget;
+    }
+    QCOMPARE(items.size(), mode == 3 ? 9 : 8);
+    for (int i = 0; i < items.size(); ++i) {
+        QWidget *widget = items.at(i);
+        QVERIFY2(dialog.rect().contains(place(widget)), qPrintable(describe(widget)));
+        // As small as the form lets the widget be, and no smaller.
+        const QSize least = QWidgetItem(widget).minimumSize();
+        QVERIFY2(widget->width() >= least.width() && widget->height() >= least.height(),
+                 qPrintable(describe(widget)));
+        for (int j = i + 1; j < items.size(); ++j)
+            QVERIFY2(!place(widget).intersects(place(items.at(j))),
+                     qPrintable(describe(widget) + QStringLiteral(" over ")
+                                + describe(items.at(j))));
+    }
+    if (mode != 3)
+        return;
+
+    auto *group = dialog.findChild<QGroupBox *>(QStringLiteral("gBx_changeType"));
+    auto *person = dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addPerson"));
+    auto *firm = dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addCompany"));
+    QVERIFY(person->isVisible() && firm->isVisible());
+    QVERIFY2(!person->geometry().intersects(firm->geometry()),
+             qPrintable(describe(person) + QStringLiteral(" over ") + describe(firm)));
+    for (QRadioButton *button : { person, firm }) {
+        QVERIFY2(group->contentsRect().contains(button->geometry()), qPrintable(describe(button)));
+        QVERIFY2(button->width() >= button->sizeHint().width()
+                     && button->height() >= button->sizeHint().height(),
+                 qPrintable(describe(button)));
+    }
 }
 
 void TstSmallDialogs::companyResults_data()

@@ -3,6 +3,7 @@
 // search text marked.
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "script/kvxprintpreviewa4pagewidget.h"
@@ -10,6 +11,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/testservices.h"
+#include "tests/common/userkeys.h"
 #include "tests/common/verifyok.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -35,6 +38,7 @@ class TstSearchPreview : public QObject
 private slots:
     void cleanupTestCase();
     void docksOpenOverTheEditorBelowTheMenus();
+    void searchOpensWithTheKeyboardInItsField();
     void searchHitFillsThePreview();
     void previewOpensOnThePageOfTheHit();
 
@@ -155,6 +159,47 @@ void TstSearchPreview::docksOpenOverTheEditorBelowTheMenus()
     QCOMPARE(messages.lastText(), QString());
     window.dockWidgetSearch()->hide();
     window.dockWidgetPrintPreview()->hide();
+    window.closeDocument(false);
+}
+
+// The search is opened to type what to find: the keyboard goes from the
+// report into the search text, and the first word typed replaces the one
+// searched before, while the report keeps what it holds.
+void TstSearchPreview::searchOpensWithTheKeyboardInItsField()
+{
+    KVXMessage::Recorder messages(QMessageBox::Ok);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("baustelle.wj2"));
+    saveFilledReport(dir, path);
+    if (QTest::currentTestFailed())
+        return;
+
+    KVXMainWindow &window = testWindow();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
+    window.dockWidgetSearch()->hide();
+    auto *search = window.findChild<KVXSearchWidget *>();
+    auto *field = search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"));
+    field->setText(QStringLiteral("Beton"));
+    QApplication::setActiveWindow(&window);
+    QTRY_VERIFY(window.isActiveWindow());
+    auto *progress = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
+    QVERIFY(progress);
+    KvxTest::showPageOf(progress);
+    progress->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(progress->hasFocus());
+    const QString report = progress->toPlainText();
+
+    window.findChild<QAction *>(QStringLiteral("actionSettingsSearch"))->trigger();
+    KvxTest::settle();
+    QVERIFY(window.dockWidgetSearch()->isVisible());
+    KvxTest::typeAsUser(QStringLiteral("Ger\u00fcst"), 0);
+    QCOMPARE(field->text(), QStringLiteral("Ger\u00fcst"));
+    QCOMPARE(progress->toPlainText(), report);
+    QCOMPARE(messages.lastText(), QString());
+    window.dockWidgetSearch()->hide();
     window.closeDocument(false);
 }
 

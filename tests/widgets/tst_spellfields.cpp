@@ -200,6 +200,8 @@ MenuRecord rightClick(QTextEdit *field, int position, const QString &choose = QS
 
 } // namespace
 
+Q_DECLARE_METATYPE(Step)
+
 class TstSpellFields : public QObject
 {
     Q_OBJECT
@@ -221,6 +223,8 @@ private slots:
     void addFromMenu();
 
     void walkOverSeveralMistakes();
+    void caretStaysInTheText_data();
+    void caretStaysInTheText();
     void walkEnds_data();
     void walkEnds();
 
@@ -569,6 +573,80 @@ void TstSpellFields::walkOverSeveralMistakes()
     for (int i = 0; i < 4; ++i)
         field.undo();
     QCOMPARE(field.toPlainText(), original);
+}
+
+// A walk cancelled after it changed words in front of the caret puts the
+// caret back where it stood in the text: the keys typed next go there, not
+// into the word that now stands at the old number.
+void TstSpellFields::caretStaysInTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    const QString site = QStringLiteral("Abnahme Fenstr und Tuer");
+    QTest::newRow("longer word before the caret at the end")
+        << site << 23
+        << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                         { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
+                         { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
+        << " spaetr" << "Abnahme Fenster und Tuer spaetr";
+    QTest::newRow("shorter word before the caret")
+        << site << 18
+        << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::ReplaceOnce, "Ab" },
+                         { "Fenstr", KVXSpellCheckerDialog::AbortCheck, QString() } }
+        << " alle" << "Ab Fenstr und alle Tuer";
+    QTest::newRow("replacement behind the caret leaves it")
+        << site << 7
+        << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                         { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
+                         { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
+        << "n" << "Abnahmen Fenster und Tuer";
+    QTest::newRow("caret inside the word goes behind the replacement")
+        << site << 10
+        << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                         { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
+                         { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
+        << "!" << "Abnahme Fenster! und Tuer";
+    QTest::newRow("every occurrence of a replace-all counts")
+        << QStringLiteral("Fenstr Fenstr und Tuer") << 22
+        << QList<Step> { { "Fenstr", KVXSpellCheckerDialog::ReplaceAll, "Fenster" },
+                         { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
+        << " spaetr" << "Fenster Fenster und Tuer spaetr";
+    QTest::newRow("walk to its end")
+        << site << 23
+        << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                         { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
+                         { "Tuer", KVXSpellCheckerDialog::ReplaceOnce, "T\u00fcr" } }
+        << " spaetr" << "Abnahme Fenster und T\u00fcr spaetr";
+}
+
+void TstSpellFields::caretStaysInTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    KVXSpellCheckerCompleterTextEdit field;
+    field.resize(400, 200);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.setPlainText(text);
+    QTextCursor cursor = field.textCursor();
+    cursor.setPosition(caret);
+    field.setTextCursor(cursor);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        DialogScript script(&field, steps);
+        field.slot_checkSpelling();
+    }
+    QTest::keyClicks(&field, typed);
+    QCOMPARE(field.toPlainText(), expected);
 }
 
 void TstSpellFields::walkEnds_data()
