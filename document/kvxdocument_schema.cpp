@@ -945,6 +945,12 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
 
 } // namespace
 
+bool KVXDocument::tablesReadable(QSqlDatabase db)
+{
+    QString error;
+    return tablesFailingWalk(db, &error).isEmpty() && error.isEmpty();
+}
+
 namespace KVXDocumentPrivate {
 // The same check of the document file itself, on a connection of its own
 // that only reads, so that it can run on another thread while the working
