@@ -880,6 +880,10 @@ KVXError KVXDocument::saveSettingsBackup()
     // from its first byte. It is written in the program's private folder and
     // placed under a free name: whatever still has the name after the
     // rotation (a planted link, say) is never written through.
+    if (KVXFileCopy::entryAt(newest) != KVXFileCopy::Entry::Missing)
+        return KVXError::warning(
+            tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
+            QString::fromLocal8Bit(std::strerror(EEXIST)));
     const QString written
         = KVXTempDir::createFile(QStringLiteral("settings-copy-"), QStringLiteral(".txt"));
     const KVXError result = written.isEmpty()
