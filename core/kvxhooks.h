@@ -29,6 +29,8 @@ class QWidget;
 //   KVXPrintDialogSeam::setResponder  the print dialog
 //   KVXOpener::setRecorder            opening files, folders and addresses
 //   KVXMail::setRecorder              handing a mail to the mail program
+//   KVXFilePlacing::setWriteRecorder  hears each file written beside the
+//                                     user's data, before it is written
 //   KVXFtp::setDefaultTimeouts        the bounds a new FTP client starts with
 //   KVXSecretStore::setBackend        the desktop keyring
 //   KVXDropboxConfig::setProvider     the program's registration with the

@@ -389,8 +389,10 @@ public:
             return;
         m_started = true;
         m_savedHere = KVXSavedFingerprint::matches(filePath, m_before);
-        if (!m_savedHere)
+        if (!m_savedHere) {
+            ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
             m_walk = std::async(std::launch::async, documentWalksClean, filePath);
+        }
     }
 
     // True when the working copy, made just now, needs no check of its own.
@@ -400,9 +402,14 @@ public:
             return false;
         const bool clean = m_savedHere || m_walk.get();
         struct stat after;
-        return clean && createdWorkingCopy
+        const bool unchanged = clean
             && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
             && KVXSavedFingerprint::sameState(m_before, after);
+        // A file checked in full is noted, so that the next open need not
+        // check it again, once its last write lies a tick before the check.
+        if (unchanged && !m_savedHere)
+            KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted);
+        return unchanged && createdWorkingCopy;
     }
 
 private:
@@ -410,6 +417,7 @@ private:
     struct stat m_before = {};
     bool m_started = false;
     bool m_savedHere = false;
+    struct timespec m_walkStarted = {};
     std::future<bool> m_walk;
 };
 } // namespace
@@ -515,6 +523,10 @@ KVXError KVXDocument::settleWorkingCopy(const QString &path, bool checked)
 {
     const TableMap checkedTables = readTableColumns();
     QStringList missing = documentFindings(s_database, checkedTables, !checked);
+    // A note vouched for the file, yet a table cannot be read: damaged all
+    // the same, and said as the full check says it.
+    if (missing.isEmpty() && checked && !tablesReadable(s_database))
+        missing = documentFindings(s_database, checkedTables, true);
     if (!missing.isEmpty())
         return incompleteDocument(path, missing);
     const KVXError upgrade = upgradeSchema(checkedTables);

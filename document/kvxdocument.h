@@ -628,6 +628,8 @@ private:
     // there: the damage found by walking every table (skipped when walked
     // already), else the format's tables that no upgrade makes.
     static QStringList documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables);
+    // Whether every table's rows can be read, each through its own b-tree.
+    static bool tablesReadable(QSqlDatabase db);
     static KVXError incompleteDocument(const QString &path, const QStringList &missing);
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();

@@ -7,15 +7,16 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
+#include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfileplacing.h"
 #include "document/kvxfilestate.h"
 #include "document/kvxsidefileparking.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -884,18 +886,31 @@ KVXError KVXDocument::saveSettingsBackup()
             renameNoReplace(settingsCopyName(base, k), settingsCopyName(base, k + 1));
     }
     const QString newest = settingsCopyName(base, 1);
-    {
-        // The settings may carry personal data: the copy is the user's alone
-        // from its first byte (the writer keeps an existing file's rights).
-        // Whatever still has the name after the rotation (a planted link, say)
-        // is never written through.
-        QFile file(newest);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return KVXError::warning(
-                tr("Fehler"),
-                tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
-                file.errorString());
-        file.setPermissions(UserOnly);
-    }
-    return writeSettingsFile(newest);
+    // The settings may carry personal data: the copy is the user's alone
+    // from its first byte. It is written in the program's private folder and
+    // placed under a free name: whatever still has the name after the
+    // rotation (a planted link, say) is never written through.
+    if (KVXFileCopy::entryAt(newest) != KVXFileCopy::Entry::Missing)
+        return KVXError::warning(
+            tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
+            QString::fromLocal8Bit(std::strerror(EEXIST)));
+    const QString written
+        = KVXTempDir::createFile(QStringLiteral("settings-copy-"), QStringLiteral(".txt"));
+    const KVXError result = written.isEmpty()
+        ? KVXError::warning(tr("Fehler"),
+                            tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)))
+        : writeSettingsFile(written);
+    // A copy that leaves out a setting is written all the same, and said.
+    const bool made = !written.isEmpty() && QFileInfo(written).size() > 0;
+    const bool placed = made
+        && KVXFilePlacing::copyNew(KVXFilePlacing::Beside::SettingsSafetyCopy,
+                                   QFile::encodeName(written), QFile::encodeName(newest),
+                                   S_IRUSR | S_IWUSR);
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!written.isEmpty())
+        QFile::remove(written);
+    if (placed || !made)
+        return result;
+    return KVXError::warning(
+        tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)), why);
 }

@@ -949,6 +949,15 @@ QString pageCheckFindings(QSqlDatabase db, PageCheck depth,
     return (findings + QStringList { lines.first() }).join(QLatin1Char('\n'));
 }
 
+} // namespace KVXDocumentPrivate
+
+bool KVXDocument::tablesReadable(QSqlDatabase db)
+{
+    QString error;
+    return tablesFailingWalk(db, &error).isEmpty() && error.isEmpty();
+}
+
+namespace KVXDocumentPrivate {
 // The same check of the document file itself, on a connection of its own
 // that only reads, so that it can run on another thread while the working
 // copy is being made of the same bytes.

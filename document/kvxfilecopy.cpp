@@ -2,7 +2,7 @@
 
 #include "core/kvxhooks.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfileplacing.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QByteArray>
 #include <QDir>

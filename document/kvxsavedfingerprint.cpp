@@ -1,18 +1,19 @@
 #include "document/kvxsavedfingerprint.h"
 
 #include "document/kvxfilestate.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +25,39 @@ const int FirstPageBytes = 65536;
 QByteArray timeText(const struct timespec &time)
 {
     return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
+}
+
+bool notesFolderReady();
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+struct timespec fromText(const QByteArray &text, bool *ok)
+{
+    const QList<QByteArray> parts = text.split('.');
+    bool secondsOk = false;
+    bool nanoOk = false;
+    struct timespec time = {};
+    if (parts.size() == 2) {
+        time.tv_sec = time_t(parts.at(0).toLongLong(&secondsOk));
+        time.tv_nsec = long(parts.at(1).toLong(&nanoOk));
+    }
+    *ok = secondsOk && nanoOk;
+    return time;
+}
+
+// Writes the note of the document in its own name, readable by the user
+// alone: a link or a FIFO put there is replaced, never written through.
+void writeNote(const QString &documentPath, const QByteArray &fingerprint,
+               const struct timespec &known)
+{
+    if (fingerprint.isEmpty() || !notesFolderReady())
+        return;
+    KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote,
+                              QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)),
+                              fingerprint + ' ' + timeText(known), S_IRUSR | S_IWUSR);
 }
 
 // The notes folder, made the user's alone where the program makes it; one
@@ -85,14 +119,15 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
     const int raw = quint8(page.at(16)) << 8 | quint8(page.at(17));
     const int pageSize = raw == 1 ? 65536 : raw;
     page.truncate(int(std::min<ssize_t>(got, pageSize)));
-    return QByteArray("2 ") + QByteArray::number(quint64(state.st_dev)) + ' '
+    return QByteArray("3 ") + QByteArray::number(quint64(state.st_dev)) + ' '
         + QByteArray::number(quint64(state.st_ino)) + ' '
         + QByteArray::number(qint64(state.st_size)) + ' ' + timeText(state.st_mtim) + ' '
         + timeText(state.st_ctim) + ' ' + page.mid(24, 4).toHex() + ' '
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
 }
 
-void KVXSavedFingerprint::record(const QString &documentPath, const struct stat &written)
+void KVXSavedFingerprint::record(const QString &documentPath, const struct stat &written,
+                                 const QByteArray &counter)
 {
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -100,17 +135,49 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
         return;
     struct stat state;
     // The rename that gave the file its name moved only its change time:
-    // anything else moved means another program wrote it since.
-    const QByteArray note = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode)
+    // anything else moved means another program wrote it since, and a
+    // commit within the tick of the save's write moved the counter.
+    QByteArray note = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode)
             && KVXFileState(state).sameContentAs(KVXFileState(written))
         ? fingerprintOf(fd, state)
         : QByteArray();
+    if (!note.isEmpty() && (counter.size() != 4 || note.split(' ').value(6) != counter.toHex()))
+        note.clear();
     ::close(fd);
-    if (note.isEmpty() || !notesFolderReady())
+    // The save knows the bytes up to its own last write, not after it.
+    writeNote(documentPath, note, written.st_mtim);
+}
+
+void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struct stat &checked,
+                                        const struct timespec &checkStarted)
+{
+    if (!knownSince(checkStarted, checked))
         return;
-    QSaveFile out(noteName(documentPath));
-    if (out.open(QIODevice::WriteOnly) && out.write(note) == note.size())
-        out.commit();
+    const int fd
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat state;
+    const QByteArray note
+        = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && sameState(state, checked)
+        ? fingerprintOf(fd, state)
+        : QByteArray();
+    ::close(fd);
+    writeNote(documentPath, note, checkStarted);
+}
+
+qint64 KVXSavedFingerprint::tickNanoseconds()
+{
+    // Far above a kernel's tick (at most 10 ms) and the clocks of a local
+    // share that differ a little: a note made that much after the file's
+    // last write costs one more full check at most.
+    return 1000000000;
+}
+
+bool KVXSavedFingerprint::knownSince(const struct timespec &known, const struct stat &file)
+{
+    const qint64 last = std::max(nanoseconds(file.st_mtim), nanoseconds(file.st_ctim));
+    return nanoseconds(known) - last > tickNanoseconds();
 }
 
 bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat &seen)
@@ -130,6 +197,12 @@ bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat
     if (got <= 0)
         return false;
     note.truncate(int(got));
+    const int space = note.lastIndexOf(' ');
+    bool timeOk = false;
+    const struct timespec known = fromText(note.mid(space + 1), &timeOk);
+    if (space < 0 || !timeOk || !knownSince(known, seen))
+        return false;
+    note.truncate(space);
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

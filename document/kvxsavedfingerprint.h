@@ -15,16 +15,38 @@
 // by a program, so a file written by anyone since no longer matches. Kept
 // in the user's own cache folder, never in or beside the document, so that
 // a copied or synced document carries no note that would vouch for it.
+//
+// The file system stamps times in ticks: a write in the tick of the last
+// one known keeps size, inode and times, and one to another page than the
+// first keeps the counter and the first page as well. So a note also holds
+// the moment from which on the file's bytes were known, and vouches only
+// for a file whose last time is older than that by more than a tick (as a
+// version-control index treats its racily clean entries). The save knows
+// its bytes only up to its own last write: its note vouches for nothing,
+// and the next open checks in full and notes the file once more, from the
+// start of that check, once the time has moved on.
 namespace KVXSavedFingerprint {
 // Notes the file that now has the name, where it is still the file a save
 // wrote (`written`, its state right before it got the name: device, inode,
-// size, modification time); nothing where another write came after, it is
-// no plain file or its file system keeps times too coarse to tell writes
-// apart.
-void record(const QString &documentPath, const struct stat &written);
+// size, modification time; `counter`, SQLite's change counter it wrote);
+// nothing where another write came after, it is no plain file or its file
+// system keeps times too coarse to tell writes apart.
+void record(const QString &documentPath, const struct stat &written, const QByteArray &counter);
+// Notes the file that has the name, in the state `checked`, which a full
+// check found sound; `checkStarted` was taken before the check read a byte.
+// Nothing where the file is no longer in that state or was written within
+// a tick of the check's start.
+void recordChecked(const QString &documentPath, const struct stat &checked,
+                   const struct timespec &checkStarted);
 // True when the file that has the name, in the state `seen`, is the one
-// last noted: same device, inode, size, times, counter and first page.
+// last noted: same device, inode, size, times, counter and first page, and
+// last written more than a tick before its bytes were known.
 bool matches(const QString &documentPath, const struct stat &seen);
+// Whether bytes known from `known` on are all of a file in the state
+// `file`: its last time is older than `known` by more than a tick.
+bool knownSince(const struct timespec &known, const struct stat &file);
+// How long a tick of the file system's times is taken to be.
+qint64 tickNanoseconds();
 // The note as text, from an open file in a known state (for the tests).
 QByteArray fingerprintOf(int fd, const struct stat &state);
 // Where the notes are kept, one per document name, and the note of a name.

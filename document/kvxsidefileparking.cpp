@@ -3,8 +3,8 @@
 #include "document/kvxdocument_p.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfileplacing.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QFile>
 #include <QFileInfo>

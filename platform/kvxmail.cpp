@@ -1,11 +1,15 @@
 #include "platform/kvxmail.h"
 
+#include "platform/kvxfileplacing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace KVXMail {
 
@@ -118,7 +122,9 @@ Result send(const Message &message)
         folder.setAutoRemove(false);
         copy = folder.filePath(attachmentFileName(
             message.attachmentName.isEmpty() ? source.fileName() : message.attachmentName));
-        if (!QFile::copy(source.absoluteFilePath(), copy)) {
+        if (!KVXFilePlacing::copyNew(KVXFilePlacing::Beside::MailCopy,
+                                     QFile::encodeName(source.absoluteFilePath()),
+                                     QFile::encodeName(copy), S_IRUSR | S_IWUSR)) {
             QDir(folder.path()).removeRecursively();
             return failure(QStringLiteral("the attachment could not be copied to %1").arg(copy));
         }

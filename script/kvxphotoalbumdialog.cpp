@@ -3,6 +3,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxopener.h"
 #include "script/kvxscriptenv.h"
 
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 KVXPhotoAlbumDialog::KVXPhotoAlbumDialog(QWidget *parent, KVXDocument *document)
     : QDialog(parent,
@@ -98,7 +101,8 @@ QUrl KVXPhotoAlbumDialog::handOver(const QUrl &url)
                        .arg(folder)
                        .arg(copies.size() + 1)
                        .arg(QFileInfo(path).fileName());
-            if (QFile::copy(path, copy))
+            if (KVXFilePlacing::copyNew(KVXFilePlacing::Beside::AlbumCopy, QFile::encodeName(path),
+                                        QFile::encodeName(copy), S_IRUSR | S_IWUSR))
                 copies.insert(path, copy);
             else
                 copy.clear();
@@ -114,9 +118,8 @@ QUrl KVXPhotoAlbumDialog::handOver(const QUrl &url)
     result += html.midRef(at);
 
     const QString target = folder + QLatin1Char('/') + QFileInfo(page).fileName();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || out.write(result.toLatin1()) != result.size())
+    if (!KVXFilePlacing::writeNew(KVXFilePlacing::Beside::AlbumPage, QFile::encodeName(target),
+                                  result.toLatin1(), S_IRUSR | S_IWUSR))
         return url;
     return QUrl::fromLocalFile(target);
 }

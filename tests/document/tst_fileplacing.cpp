@@ -3,7 +3,7 @@
 // rename: the name is given where it is free, and what has it stays.
 #include "tests/common/nohardlinks.h"
 
-#include "document/kvxfileplacing.h"
+#include "platform/kvxfileplacing.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>

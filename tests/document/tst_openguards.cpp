@@ -130,6 +130,17 @@ bool fingerprintMatches(const QString &file)
     return ::stat(QFile::encodeName(file).constData(), &seen) == 0
         && KVXSavedFingerprint::matches(file, seen);
 }
+
+// A save's note vouches for nothing: the next open checks the file in full
+// and notes it, once the time has moved on past a tick of its last write.
+bool openedOnceTimeMovedOn(const QString &file)
+{
+    QThread::msleep(quint64(KVXSavedFingerprint::tickNanoseconds() / 1000000) + 100);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    return document.open(file).isOk() && !KvxTest::shown(document.close())
+        && boxes.requests().isEmpty();
+}
 } // namespace
 
 class TstOpenGuards : public QObject
@@ -534,6 +545,8 @@ void TstOpenGuards::savedFileIsRecognised()
         QVERIFY(!KvxTest::shown(document.save(file)));
         QVERIFY(!KvxTest::shown(document.close()));
     }
+    QVERIFY(!fingerprintMatches(file));
+    QVERIFY(openedOnceTimeMovedOn(file));
     QVERIFY(fingerprintMatches(file));
     const QByteArray name = QFile::encodeName(file);
     struct stat before;
@@ -594,7 +607,10 @@ void TstOpenGuards::oneNotePerDocument()
         QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(notes.entryList(QDir::Files | QDir::Hidden).size(), 2);
-    // Both are recognised: the last version of each has its note.
+    // Both are recognised once checked: the last version of each has its note.
+    QVERIFY(openedOnceTimeMovedOn(first));
+    QVERIFY(openedOnceTimeMovedOn(second));
+    QCOMPARE(notes.entryList(QDir::Files | QDir::Hidden).size(), 2);
     QVERIFY(fingerprintMatches(first));
     QVERIFY(fingerprintMatches(second));
     // A backup that was the document once has no note of its own.

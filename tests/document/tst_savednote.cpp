@@ -8,7 +8,10 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavedfingerprint.h"
+#include "document/kvxsqltablemodel.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +27,8 @@
 #include <unistd.h>
 
 namespace {
+using KvxTest::sqliteRows;
+
 bool noteMatches(const QString &file)
 {
     struct stat seen;
@@ -35,6 +40,48 @@ mode_t modeOf(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Whether the note holds the file as it is now, however recent.
+bool noteHoldsTheFile(const QString &file)
+{
+    QFile note(KVXSavedFingerprint::noteName(file));
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat state;
+    const QByteArray now
+        = fd >= 0 && ::fstat(fd, &state) == 0 ? KVXSavedFingerprint::fingerprintOf(fd, state) : "";
+    if (fd >= 0)
+        ::close(fd);
+    return !now.isEmpty() && note.open(QIODevice::ReadOnly) && note.readAll().startsWith(now + ' ');
+}
+
+// Lets the clock pass a tick of the note beyond the file's last write.
+void letTimeMoveOn()
+{
+    QThread::msleep(quint64(KVXSavedFingerprint::tickNanoseconds() / 1000000) + 100);
+}
+
+// Zeroes the first page of the table's b-tree, without moving the file's
+// modification time: as a write in the tick of the last one does.
+bool zeroTableRoot(const QString &file, const QString &table)
+{
+    const int root = sqliteRows(file,
+                                { QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                                 "'%1'")
+                                      .arg(table) })
+                         .value(0)
+                         .toInt();
+    const int pageSize = sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+    struct stat before;
+    if (root <= 1 || pageSize <= 0 || ::stat(QFile::encodeName(file).constData(), &before) != 0)
+        return false;
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite) || !out.seek(qint64(root - 1) * pageSize)
+        || out.write(QByteArray(pageSize, '\0')) != pageSize || !out.flush())
+        return false;
+    out.close();
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
 }
 
 // Saves the document at file once with the user's work in it.
@@ -60,6 +107,9 @@ private slots:
     void notesFolderKeepsTheUsersRights();
     void writeAfterTheRenameIsNotNoted_data();
     void writeAfterTheRenameIsNotNoted();
+    void saveVouchesOnlyOnceTimeMovedOn();
+    void writeInTheSavesTickIsSaid();
+    void uncheckedOpenSaysAnUnreadableTable();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -101,7 +151,7 @@ void TstSavedNote::onlyAPlainNoteIsRead()
     QFETCH(QString, put);
     const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
     QVERIFY(savedOnce(file));
-    QVERIFY(noteMatches(file));
+    QVERIFY(noteHoldsTheFile(file));
     const QString note = KVXSavedFingerprint::noteName(file);
     QVERIFY(QFileInfo(note).isFile());
     const QString elsewhere = m_dir->filePath(QStringLiteral("note"));
@@ -170,8 +220,10 @@ void TstSavedNote::notesFolderKeepsTheUsersRights()
     const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
     QVERIFY(savedOnce(file));
     QVERIFY(savedOnce(file));
-    QVERIFY(noteMatches(file));
+    QVERIFY(noteHoldsTheFile(file));
     QCOMPARE(int(modeOf(notes)), after);
+    // The note itself is the user's alone, whatever the folder's rights.
+    QCOMPARE(int(modeOf(KVXSavedFingerprint::noteName(file))), 0600);
     QCOMPARE(QFileInfo(notes).isSymLink(), before.startsWith(QLatin1String("link")));
 }
 
@@ -219,7 +271,7 @@ void TstSavedNote::writeAfterTheRenameIsNotNoted()
     QVERIFY(written);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(KvxTest::projectName(file), QStringLiteral("Danach"));
-    QVERIFY(!noteMatches(file));
+    QVERIFY(!noteHoldsTheFile(file));
 
     QVERIFY(!KvxTest::shown(document.save()));
     QCOMPARE(boxes.requests().size(), 1);
@@ -230,7 +282,95 @@ void TstSavedNote::writeAfterTheRenameIsNotNoted()
              QStringLiteral("Danach"));
     QCOMPARE(KvxTest::projectName(file), QStringLiteral("Meine Arbeit"));
     QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY(noteHoldsTheFile(file));
+}
+
+// The save knows its bytes up to its own last write: a write in that tick
+// would keep size and times. Its note vouches for nothing; the open after it
+// checks in full and notes the file once the time has moved on past a
+// tick of the file's last write, and only that note vouches.
+void TstSavedNote::saveVouchesOnlyOnceTimeMovedOn()
+{
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(savedOnce(file));
+    QVERIFY(noteHoldsTheFile(file));
+    QVERIFY(!noteMatches(file));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    letTimeMoveOn();
+    QVERIFY(!noteMatches(file));
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
     QVERIFY(noteMatches(file));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+}
+
+// A write that lands in the tick of the save's last write (here: a zeroed
+// page, the times put back) keeps size, inode, times, counter and first
+// page: the next open checks in full all the same and says the damage.
+void TstSavedNote::writeInTheSavesTickIsSaid()
+{
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(savedOnce(file));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        bool zeroed = false;
+        kvxHooks().saveStepFault = [&](int step) {
+            if (step == KVXDocument::SaveFileReplaced && !zeroed)
+                zeroed = zeroTableRoot(file, QStringLiteral("entry"));
+            return true;
+        };
+        QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                 QStringLiteral("Noch einmal")));
+        QVERIFY(document.modelKvx()->submitAll());
+        QVERIFY(!KvxTest::shown(document.save()));
+        kvxHooks().saveStepFault = nullptr;
+        QVERIFY(zeroed);
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(file);
+    QVERIFY(opened.isError());
+    QVERIFY2(opened.fullText().contains(QStringLiteral("Tabelle entry ist beschädigt")),
+             qPrintable(opened.fullText()));
+}
+
+// Whatever a note says, an open that skipped the full check and then
+// cannot read a table says the damage as the checked open does.
+void TstSavedNote::uncheckedOpenSaysAnUnreadableTable()
+{
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(savedOnce(file));
+    QVERIFY(zeroTableRoot(file, QStringLiteral("entry")));
+    // A note that vouches for the damaged file (known long after its write).
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    struct stat state;
+    QCOMPARE(::fstat(fd, &state), 0);
+    const QByteArray fingerprint = KVXSavedFingerprint::fingerprintOf(fd, state);
+    ::close(fd);
+    QVERIFY(!fingerprint.isEmpty());
+    QFile note(KVXSavedFingerprint::noteName(file));
+    QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    note.write(fingerprint + ' ' + QByteArray::number(qint64(state.st_ctim.tv_sec) + 60) + ".0");
+    note.close();
+    QVERIFY(noteMatches(file));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(file);
+    QVERIFY(opened.isError());
+    QVERIFY2(opened.fullText().contains(QStringLiteral("Tabelle entry ist beschädigt")),
+             qPrintable(opened.fullText()));
 }
 
 KVX_TEST_MAIN(TstSavedNote, KvxTest::DocumentApp)

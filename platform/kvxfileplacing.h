@@ -46,6 +46,37 @@ int openUnnamed(const QByteArray &folder, mode_t mode);
 // not allowed. Never replaces; EEXIST where the name is taken.
 bool nameUnnamed(int fd, const QByteArray &to);
 
+// The files of its own that the program writes beside the user's data (the
+// document's own files, its new file, backups and working copy, are placed
+// by the calls above). Each is written by the calls below and by no other
+// code, and a test plants a link, a FIFO and a folder at every kind's name.
+enum class Beside {
+    SavedNote, // the note of a checked document, in the user's cache folder
+    SettingsSafetyCopy, // the settings copy every save leaves
+    MailCopy, // the attachment handed to the mail program
+    AlbumCopy, // a picture of the photo album handed to the browser
+    AlbumPage, // the album's page handed to the browser
+    KindCount
+};
+const char *besideName(Beside kind);
+
+// A whole file of the program's own beside the user's data, written under a
+// temporary name in the same folder with the rights `mode` from its first
+// byte, whatever the umask; never through what has the name already.
+// writeOver replaces what has the name (a link or a FIFO as themselves,
+// never what they lead to; a folder stays and the write fails); writeNew and
+// copyNew give a free name only (EEXIST where it is taken). The temporary
+// file goes on failure.
+bool writeOver(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode);
+bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode);
+// The plain file `from` (a FIFO or a device is refused, not waited for).
+bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode);
+
+// For the tests: hears the kind and the name of each file above right
+// before it is written, so that a test can put something at that name.
+using WriteRecorder = std::function<void(Beside kind, const QByteArray &path)>;
+WriteRecorder setWriteRecorder(WriteRecorder recorder);
+
 } // namespace KVXFilePlacing
 
 #endif // KVXFILEPLACING_H

@@ -1,0 +1,239 @@
+#include "platform/kvxfileplacing.h"
+
+#include <QFile>
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KVXFilePlacing {
+
+namespace {
+WriteRecorder &recorderSlot()
+{
+    static WriteRecorder recorder;
+    return recorder;
+}
+
+void heard(Beside kind, const QByteArray &path)
+{
+    if (recorderSlot())
+        recorderSlot()(kind, path);
+}
+
+// A new file of the user's alone beside `path`, created where no name was.
+int openTemporaryBeside(const QByteArray &path, mode_t mode, QByteArray *temp)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = folder + "/." + name + ".~kvxdesk-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(attempt) + ".tmp";
+        const int fd
+            = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // The umask may have taken rights away, never given any.
+            if (::fchmod(fd, mode) != 0) {
+                const int error = errno;
+                ::close(fd);
+                ::unlink(temp->constData());
+                errno = error;
+                return -1;
+            }
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size_t(size));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+// Closes fd and gives its file the name, or removes it; errno of the step
+// that failed.
+bool finish(int fd, bool written, const QByteArray &temp, const QByteArray &path, bool over)
+{
+    bool done = written && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    if (done) {
+        done = over ? replace(temp, path) : placeNew(temp, path);
+        error = errno;
+    }
+    if (!done) {
+        ::unlink(temp.constData());
+        errno = error;
+    }
+    return done;
+}
+
+bool writeWhole(const QByteArray &path, const QByteArray &bytes, mode_t mode, bool over)
+{
+    QByteArray temp;
+    const int fd = openTemporaryBeside(path, mode, &temp);
+    if (fd < 0)
+        return false;
+    return finish(fd, writeAll(fd, bytes.constData(), bytes.size()), temp, path, over);
+}
+
+bool nameTaken(const QByteArray &path)
+{
+    struct stat info;
+    return ::lstat(path.constData(), &info) == 0;
+}
+} // namespace
+
+const char *besideName(Beside kind)
+{
+    switch (kind) {
+    case Beside::SavedNote:
+        return "saved-document note";
+    case Beside::SettingsSafetyCopy:
+        return "settings safety copy";
+    case Beside::MailCopy:
+        return "mail attachment copy";
+    case Beside::AlbumCopy:
+        return "album picture copy";
+    case Beside::AlbumPage:
+        return "album page";
+    case Beside::KindCount:
+        break;
+    }
+    return "";
+}
+
+WriteRecorder setWriteRecorder(WriteRecorder recorder)
+{
+    WriteRecorder previous = std::move(recorderSlot());
+    recorderSlot() = std::move(recorder);
+    return previous;
+}
+
+bool writeOver(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode)
+{
+    heard(kind, path);
+    return writeWhole(path, bytes, mode, true);
+}
+
+bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode)
+{
+    heard(kind, path);
+    return writeWhole(path, bytes, mode, false);
+}
+
+bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode)
+{
+    heard(kind, to);
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat source;
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        ::close(in);
+        errno = EINVAL;
+        return false;
+    }
+    QByteArray temp;
+    const int out = openTemporaryBeside(to, mode, &temp);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    bool written = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            written = got == 0;
+            break;
+        }
+        if (!writeAll(out, buffer, got)) {
+            written = false;
+            break;
+        }
+    }
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return finish(out, written, temp, to, false);
+}
+
+bool replace(const QByteArray &from, const QByteArray &to)
+{
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool secondName(const QByteArray &from, const QByteArray &to)
+{
+    if (::link(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EEXIST && nameTaken(to))
+        errno = EEXIST;
+    return false;
+}
+
+bool renameIfFree(const QByteArray &from, const QByteArray &to)
+{
+    if (nameTaken(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool placeNew(const QByteArray &from, const QByteArray &to, const std::function<bool()> &lastResort)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (secondName(from, to)) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    return lastResort ? lastResort() : renameIfFree(from, to);
+}
+
+int openUnnamed(const QByteArray &folder, mode_t mode)
+{
+    return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+bool nameUnnamed(int fd, const QByteArray &to)
+{
+    if (::linkat(fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // Linking by descriptor needs a right that a plain user lacks in some
+    // settings; the descriptor's entry in /proc links as any name does.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+} // namespace KVXFilePlacing
