@@ -51,16 +51,23 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     if (responderSlot())
         return responderSlot()(request);
 
-    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
-    box.setTextFormat(request.textFormat);
-    box.setInformativeText(request.informativeText);
+    // A child of its parent, which may go while the box waits for its answer
+    // (a cell editor whose edit ends meanwhile, a window closed): the box
+    // then goes with it, and is deleted here only where it is still there.
+    const QPointer<QMessageBox> box
+        = new QMessageBox(request.icon, request.title, request.text, request.buttons, parent);
+    box->setTextFormat(request.textFormat);
+    box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(request.defaultButton);
+        box->setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
-        if (QAbstractButton *button = box.button(it.key()))
+        if (QAbstractButton *button = box->button(it.key()))
             button->setText(it.value());
     }
-    const int result = box.exec();
+    const int result = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box;
     return QMessageBox::StandardButton(result);
 }
 
