@@ -497,7 +497,9 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
             const QString what
                 = QStringLiteral("Knopf „%1“")
                       .arg(button->toolTip().isEmpty() ? button->objectName() : button->toolTip());
-            if (button->isVisibleTo(editor) && button->isEnabled() && !done.contains(what)) {
+            // Buttons of the cell itself, not those of a window it opens.
+            if (button->window() == editor->window() && button->isVisibleTo(editor)
+                && button->isEnabled() && !done.contains(what)) {
                 QPointer<QAbstractButton> alive(button);
                 next.reset(new Poke { what, [alive] {
                                          if (alive)
