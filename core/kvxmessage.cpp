@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -94,7 +95,7 @@ protected:
             return true;
         }
         auto *widget = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::ShortcutOverride
+        if (!m_box || event->type() == QEvent::ShortcutOverride
             || (widget != m_box && !m_box->isAncestorOf(widget)))
             return false;
         if (press && !key->isAutoRepeat()) {
@@ -112,10 +113,12 @@ private:
     void setTaken(bool taken)
     {
         m_taken = taken;
-        m_box->setProperty("kvxKeysTaken", taken);
+        if (m_box)
+            m_box->setProperty("kvxKeysTaken", taken);
     }
 
-    QWidget *m_box;
+    // The box may go with its parent while it is up.
+    QPointer<QWidget> m_box;
     QTimer m_still;
     bool m_taken = false;
     QSet<int> m_pressedHere;
@@ -154,19 +157,26 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     if (responderSlot())
         return responderSlot()(request);
 
-    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    // A child of its parent, which may go while the box waits for its answer
+    // (a cell editor whose edit ends meanwhile, a window closed): the box
+    // then goes with it, and is deleted here only where it is still there.
+    const QPointer<QMessageBox> box
+        = new QMessageBox(request.icon, request.title, request.text, request.buttons, parent);
     std::optional<KeyHold> hold;
     if (afterUnwatchedWork(request))
-        hold.emplace(&box);
-    box.setTextFormat(request.textFormat);
-    box.setInformativeText(request.informativeText);
+        hold.emplace(box.data());
+    box->setTextFormat(request.textFormat);
+    box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(request.defaultButton);
+        box->setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
-        if (QAbstractButton *button = box.button(it.key()))
+        if (QAbstractButton *button = box->button(it.key()))
             button->setText(it.value());
     }
-    const int result = box.exec();
+    const int result = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box;
     return QMessageBox::StandardButton(result);
 }
 

@@ -7,10 +7,12 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxeditordialogscope.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 const QString Separator = QStringLiteral(" ");
@@ -61,14 +63,24 @@ void CWjCompanyComboBox::createEntry(Target target)
 {
     if (!m_document)
         return;
+    // The dialog and the box of a failed store take the focus from the
+    // cell; the picker stays open under them and checks that it is still
+    // there after each.
+    const KVXEditorDialogScope dialogUp(this);
     const int mode = target == Firms ? KVXCompanyDialog::FirmOnly
         : target == Persons          ? KVXCompanyDialog::PersonOnly
                                      : KVXCompanyDialog::PersonOrFirm;
-    auto *dialog = new KVXCompanyDialog(mode, this);
-    if (dialog->exec() == QDialog::Accepted) {
-        const QString c = dialog->company();
-        const QString n = dialog->name();
-        const QString t = dialog->type();
+    // A child of the picker, so it goes with it; the pointer says whether it did.
+    const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
+    const int answer = dialog->exec();
+    if (!dialogUp.editorAlive() || !dialog || !m_document)
+        return;
+    const QString c = dialog->company();
+    const QString n = dialog->name();
+    const QString t = dialog->type();
+    const int category = dialog->category();
+    delete dialog;
+    if (answer == QDialog::Accepted) {
         if (target == Firms) {
             const QString text = m_kind == 2 ? companyOutputFormat1(c, n, t, Separator)
                                              : companyOutputFormat2(c, n, t, Separator);
@@ -79,22 +91,24 @@ void CWjCompanyComboBox::createEntry(Target target)
             addItem(companyOutputFormat2(c, n, t, Separator), -1);
             setCurrentIndex(count() - 1);
             storePerson(count() - 1, c, n, t);
-        } else if (dialog->category() == 1) {
+        } else if (category == 1) {
             insertItem(1, companyOutputFormat2(c, n, t, Separator), -1);
             setCurrentIndex(1);
             storePerson(1, c, n, t);
-        } else if (dialog->category() == 2) {
+        } else if (category == 2) {
             addItem(companyOutputFormat2(c, n, t, Separator), -1);
             setCurrentIndex(count() - 1);
             storeFirm(count() - 1, c, n, t);
         }
+        // The failed store's box may have outlived the picker.
+        if (!dialogUp.editorAlive())
+            return;
     } else {
         setEditable(true);
         clearEditText();
         emit clear();
         setEditable(false);
     }
-    delete dialog;
     markDocumentModified();
 }
 
@@ -157,5 +171,6 @@ void CWjCompanyComboBox::dropEntry(int entryIndex, const KVXError &why)
     QString text = tr("Der neue Eintrag konnte nicht gespeichert werden.");
     if (why.isError() && !why.fullText().isEmpty())
         text += QStringLiteral("\n\n") + why.fullText();
-    KVXMessage::critical(nullptr, tr("Fehler"), text);
+    // Over the picker, whose edit goes on under it.
+    KVXMessage::critical(this, tr("Fehler"), text);
 }

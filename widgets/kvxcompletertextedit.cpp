@@ -4,6 +4,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "widgets/kvxcompleter.h"
+#include "widgets/kvxeditordialogscope.h"
 #include "widgets/kvxtextentry.h"
 
 #include <QAbstractItemView>
@@ -184,6 +185,9 @@ bool KVXCompleterTextEdit::wouldEdit(QKeyEvent *event) const
 bool KVXCompleterTextEdit::askToShorten()
 {
     const QLocale locale;
+    // A cell editor stays open under the question; it is asked whether it
+    // is still there before anything of it is touched again.
+    const KVXEditorDialogScope dialogUp(this);
     const auto answer = KVXMessage::question(
         this, tr("Langen Text kürzen"),
         tr("Dieser Text ist zu lang, um ihn hier zu bearbeiten (%1 Zeichen).\n"
@@ -192,7 +196,7 @@ bool KVXCompleterTextEdit::askToShorten()
             .arg(locale.toString(m_headOf), locale.toString(m_headLength),
                  locale.toString(m_headOf - m_headLength)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !showsTextHead())
+    if (!dialogUp.editorAlive() || answer != QMessageBox::Yes || !showsTextHead())
         return false;
     showWholeText();
     // The key that asked was taken while the field was read-only, which

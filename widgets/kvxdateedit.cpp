@@ -3,6 +3,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "widgets/kvxeditordialogscope.h"
 
 #include <QCalendarWidget>
 #include <QCursor>
@@ -185,6 +186,8 @@ void KVXDateEdit::showFormatWarning()
 {
     const QString refused = m_refusedText;
     m_refusedText.clear();
+    // A cell editor stays open under its warning.
+    const KVXEditorDialogScope dialogUp(this);
     if (looksLikeDate(refused)) {
         KVXMessage::warning(this, tr("Ungültiges Datum"),
                             tr("Den %1 gibt es nicht. Bitte geben Sie ein Datum ein, das es im "

@@ -6,12 +6,14 @@
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
 #include "platform/kvxopener.h"
+#include "widgets/kvxeditordialogscope.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -100,7 +102,13 @@ QToolButton *KVXFileLineEdit::makeButton(const QString &toolTip, const QString &
     auto *button = new QToolButton(this);
     button->setToolTip(toolTip);
     button->setCursor(Qt::ArrowCursor);
-    button->setStyleSheet(QStringLiteral("border: none"));
+    // A frame of its own: the field is read-only and otherwise looks like an
+    // empty box, whether or not its picture could be loaded.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(dark); "
+                                         "border-radius: 2px; background: palette(button); }"));
+    // The keys of the field reach it (see keyPressEvent); Tab stays the
+    // table's, which goes on to the next cell.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(16, 16));
     return button;
@@ -113,6 +121,37 @@ void KVXFileLineEdit::showButtons(bool attached)
         m_removeButton->setVisible(attached);
     if (m_chooseButton)
         m_chooseButton->setVisible(!attached);
+}
+
+void KVXFileLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    // The buttons by key: Space (or Insert) attaches where nothing is
+    // attached and opens what is; Delete and Backspace remove it. Return
+    // stays the table's, which ends the edit.
+    const bool attached = !text().isEmpty();
+    QToolButton *button = nullptr;
+    if (event->modifiers() & ~(Qt::KeypadModifier)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        button = attached ? m_openButton : m_chooseButton;
+        break;
+    case Qt::Key_Insert:
+        button = attached ? nullptr : m_chooseButton;
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        button = attached ? m_removeButton : nullptr;
+        break;
+    default:
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (button && button->isEnabled())
+        button->click();
 }
 
 void KVXFileLineEdit::showEvent(QShowEvent *event)
@@ -228,10 +267,12 @@ bool KVXFileLineEdit::writeCounter(const QString &path, int value)
 
 void KVXFileLineEdit::completer_clicked()
 {
-    KVXDocument *document = m_document;
-    if (!document)
+    if (!m_document)
         return;
-    if (document->filepath().isEmpty()) {
+    // The dialogs below take the focus from the cell; the field stays open
+    // under them and checks that it is still there after each.
+    const KVXEditorDialogScope dialogUp(this);
+    if (m_document->filepath().isEmpty()) {
         KVXMessage::information(nullptr, tr("Dokument speichern"),
                                 tr("Bitte speichern Sie zunächst das Projekt, anschließend können "
                                    "Sie Dokumente hizufügen."));
@@ -239,20 +280,26 @@ void KVXFileLineEdit::completer_clicked()
     }
     const QString chosen = getOpenFileName(nullptr, tr("Dokument auswählen"), QString(), QString(),
                                            nullptr, QFileDialog::Options(), FileDialogDocumentAdd);
+    // Without the field no row would name a copy made now.
+    if (!dialogUp.editorAlive() || !m_document)
+        return;
     if (chosen.isEmpty()) {
         setFocus();
         return;
     }
-    const QString folder = attachmentFolder(document);
+    const QString folder = attachmentFolder(m_document);
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
         KVXMessage::warning(this, tr("Fehler"),
                             tr("Der Ordner für das Speichern der Dokumente konnte nicht erstellt "
                                "werden."));
-        setFocus();
+        if (dialogUp.editorAlive())
+            setFocus();
         return;
     }
     const QString counterPath = folder + QDir::separator() + QStringLiteral("counter.txt");
     const int value = readCounter(counterPath);
+    if (!dialogUp.editorAlive())
+        return;
     if (value < 0) {
         setFocus();
         return;
@@ -270,13 +317,22 @@ void KVXFileLineEdit::completer_clicked()
         QFile::setPermissions(target,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        writeCounter(counterPath, next);
+        // The name goes into the field before the counter's box can come:
+        // the copy exists, and the cell must name it.
         setText(copyName);
         showButtons(true);
         markDocumentModified();
+        emit attachmentChanged();
+        if (!dialogUp.editorAlive())
+            return;
+        writeCounter(counterPath, next);
+        if (!dialogUp.editorAlive())
+            return;
     } else {
         KVXMessage::warning(this, tr("Fehler"),
                             tr("Die gewählte Datei konnte nicht kopiert werden."));
+        if (!dialogUp.editorAlive())
+            return;
     }
     setFocus();
 }
@@ -297,7 +353,10 @@ void KVXFileLineEdit::opener_clicked()
         setFocus();
         return;
     }
+    const KVXEditorDialogScope dialogUp(this);
     const QString path = existingAttachment();
+    if (!dialogUp.editorAlive())
+        return;
     if (!path.isEmpty())
         KVXOpener::openPath(path);
     setFocus();
@@ -309,19 +368,25 @@ void KVXFileLineEdit::remover_clicked()
         setFocus();
         return;
     }
+    const KVXEditorDialogScope dialogUp(this);
     const QString path = attachmentPath(m_document, text());
     if (path.isEmpty()) {
         KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
-        setFocus();
+        if (dialogUp.editorAlive())
+            setFocus();
         return;
     }
     if (!QFileInfo::exists(path)) {
         clear();
-        setFocus();
+        emit attachmentChanged();
+        if (dialogUp.editorAlive())
+            setFocus();
         return;
     }
     removeAtSave(m_document, path);
     clear();
     showButtons(false);
-    setFocus();
+    emit attachmentChanged();
+    if (dialogUp.editorAlive())
+        setFocus();
 }

@@ -11,7 +11,8 @@ class QToolButton;
 // to the row of the given document and attaches, opens and removes it. Attaching copies the chosen
 // file into "<document>_files" beside the document under a running number
 // from "counter.txt" there, so equally named files never collide. The field
-// never touches the model; the delegate takes its text.
+// never touches the model; the delegate takes its text, also as soon as an
+// attach or a removal changed it.
 class KVXFileLineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -38,12 +39,18 @@ public:
     QToolButton *openButton() const { return m_openButton; }
     QToolButton *removeButton() const { return m_removeButton; }
 
+signals:
+    // A document was attached or removed: the cell takes the new name at
+    // once, not only when the edit ends.
+    void attachmentChanged();
+
 public slots:
     void completer_clicked();
     void opener_clicked();
     void remover_clicked();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

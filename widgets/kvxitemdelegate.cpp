@@ -12,6 +12,7 @@
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxdateedit.h"
+#include "widgets/kvxeditordialogscope.h"
 #include "widgets/kvxfilelineedit.h"
 #include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckercompletertextedit.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QRegExpValidator>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -262,9 +264,10 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         // the new-company dialog, which can end the cell edit before the
         // company exists.
         const QPersistentModelIndex cell(index);
-        connect(picker, QOverload<int>::of(&QComboBox::activated), this, [this, picker, cell] {
-            if (cell.isValid())
-                setModelData(picker, const_cast<QAbstractItemModel *>(cell.model()), cell);
+        const QPointer<CWjCompanyComboBox> alive(picker);
+        connect(picker, QOverload<int>::of(&QComboBox::activated), this, [this, alive, cell] {
+            if (alive && cell.isValid())
+                setModelData(alive, const_cast<QAbstractItemModel *>(cell.model()), cell);
         });
         KVXSqlTableModel *model = sqlModel(index.model());
         picker->setDocument(model ? model->document() : nullptr);
@@ -299,8 +302,15 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     case NoEditorFamily:
         return nullptr;
-    case DocumentFamily:
-        return new KVXFileLineEdit(cellDocument(index), parent, type == DocumentFileReadOnly);
+    case DocumentFamily: {
+        auto *field
+            = new KVXFileLineEdit(cellDocument(index), parent, type == DocumentFileReadOnly);
+        // The copy exists once attached: the cell names it at once, so that
+        // neither a save nor a close while the field is still open loses it.
+        connect(field, &KVXFileLineEdit::attachmentChanged, field,
+                [this, field] { emit const_cast<KVXItemDelegate *>(this)->commitData(field); });
+        return field;
+    }
     case ReadOnlyLineFamily:
         // The time recording writes these cells (the view opens it by click
         // and by key); a read-only box in the cell would only look as if it
@@ -785,6 +795,10 @@ QCompleter *completerOf(QObject *editor)
 
 bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // The focus went to the editor's own dialog, box or menu: the edit goes
+    // on under it and must not be ended by it (see KVXEditorDialogScope).
+    if (event->type() == QEvent::FocusOut && KVXEditorDialogScope::isHeld(object))
+        return false;
     if (event->type() == QEvent::FocusOut) {
         // The suggestion list opening may take the focus (a window manager
         // activates it): the user is still typing in the cell, which must

@@ -2,6 +2,7 @@
 
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
+#include "widgets/kvxeditordialogscope.h"
 #include "widgets/kvxspellcheckerfieldsupport.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ void KVXSpellCheckerCompleterTextEdit::slot_checkSpelling()
 {
     // A correction in the start shown would be lost with it.
     if (showsTextHead()) {
+        const KVXEditorDialogScope dialogUp(this);
         KVXMessage::information(this, tr("Rechtschreibprüfung"),
                                 tr("Dieser Text ist zu lang, um ihn hier zu prüfen: angezeigt "
                                    "wird nur sein Anfang."));

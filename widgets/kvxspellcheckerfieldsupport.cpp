@@ -2,6 +2,7 @@
 
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "widgets/kvxeditordialogscope.h"
 #include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckerdialog.h"
 #include "widgets/kvxspellcheckerhighlighter.h"
@@ -14,8 +15,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-
-#include <memory>
 
 namespace {
 
@@ -93,25 +92,29 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event,
                                               const std::function<void()> &check)
 {
     m_requestPosition = event->pos();
+    // The menu, and a box or the dialog that one of its entries shows, take
+    // the focus from the field. A cell editor stays open under them; should
+    // it go all the same, the menu (its child) goes with it, and so does
+    // this object: nothing of either is touched after that.
+    const KVXEditorDialogScope dialogUp(m_field);
+    QPointer<QMenu> menu;
     const bool hasSelection = m_field->textCursor().hasSelection();
     if (!hasSelection && g_spellChecker && g_spellChecker->isActive()) {
         const QString word = wordAtRequest().selectedText();
-        if (!word.isEmpty() && !g_spellChecker->spell(word)) {
-            std::unique_ptr<QMenu> menu(suggestionMenu(word));
-            menu->exec(QCursor::pos());
-            event->accept();
-            return;
-        }
+        if (!word.isEmpty() && !g_spellChecker->spell(word))
+            menu = suggestionMenu(word);
     }
-
-    std::unique_ptr<QMenu> menu(m_field->createStandardContextMenu());
-    if (check) {
-        menu->addSeparator();
-        QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")), &QAction::triggered,
-                         m_field, check);
+    if (!menu) {
+        menu = m_field->createStandardContextMenu();
+        if (check) {
+            menu->addSeparator();
+            QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")),
+                             &QAction::triggered, m_field, check);
+        }
     }
     menu->exec(QCursor::pos());
     event->accept();
+    delete menu;
 }
 
 void KVXSpellCheckerFieldSupport::replaceWordBySuggestion(const QString &suggestion)
@@ -136,8 +139,13 @@ void KVXSpellCheckerFieldSupport::add2Dictionary()
 {
     if (!g_spellChecker || !g_spellChecker->isActive())
         return;
+    // A user dictionary that cannot be written is said in a box; this object
+    // belongs to the field, and goes if the field goes meanwhile.
+    const KVXEditorDialogScope dialogUp(m_field);
     const int caret = m_field->textCursor().position();
     g_spellChecker->addToUserDictionary(wordAtRequest().selectedText());
+    if (!dialogUp.editorAlive())
+        return;
     QTextCursor back = m_field->textCursor();
     back.setPosition(caret);
     m_field->setTextCursor(back);
@@ -211,6 +219,8 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
     // The walk lets events run between words; the field may go away with its
     // window meanwhile, and the user must not change the text under it.
     QPointer<QTextEdit> field = m_field;
+    // The dialog takes the focus: a cell editor stays open under the walk.
+    const KVXEditorDialogScope dialogUp(field);
     struct ReadOnlyDuringWalk
     {
         QPointer<QTextEdit> field;

@@ -17,6 +17,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QImage>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -40,6 +41,7 @@ private slots:
     void foreignNamesReachNothing();
     void removedCopyGoesAtSaveWhenUnnamed();
     void cellFieldWorksOnItsOwnDocument();
+    void buttonsSeenAndReachedByKeys();
 
 private:
     QString makeFile(const QString &name, const QByteArray &bytes = "content");
@@ -284,6 +286,54 @@ void TstAttachments::cellFieldWorksOnItsOwnDocument()
     QCOMPARE(m_files->requests().size(), 1);
     QVERIFY(m_opened.isEmpty());
     QCOMPARE(orphan.text(), QStringLiteral("Plan_00001.pdf"));
+}
+
+namespace {
+// Whether the button stands out from the field around it: some pixel of it
+// differs from the field's own background beside it.
+bool standsOut(KVXFileLineEdit &field, QToolButton *button)
+{
+    const QImage shot = field.grab().toImage();
+    const QRect area = button->geometry();
+    const QRgb around = shot.pixel(qMax(0, area.left() - 4), area.center().y());
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (shot.pixel(x, y) != around)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// The buttons show even where their pictures are missing, and the keys of
+// the field reach them: Space attaches into an empty field and opens what
+// is attached, Delete removes it.
+void TstAttachments::buttonsSeenAndReachedByKeys()
+{
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    field.resize(160, 24);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    QVERIFY(field.chooseButton()->isVisible());
+    QVERIFY(standsOut(field, field.chooseButton()));
+
+    m_files->queueAnswer(makeFile(QStringLiteral("Plan.pdf")));
+    QTest::keyClick(&field, Qt::Key_Space);
+    QCOMPARE(field.text(), QStringLiteral("Plan_00001.pdf"));
+    QVERIFY(field.openButton()->isVisible() && field.removeButton()->isVisible());
+    QVERIFY(standsOut(field, field.openButton()));
+    QVERIFY(standsOut(field, field.removeButton()));
+
+    QTest::keyClick(&field, Qt::Key_Space);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.first().toLocalFile(), folder() + QStringLiteral("/Plan_00001.pdf"));
+
+    QTest::keyClick(&field, Qt::Key_Delete);
+    QVERIFY(field.text().isEmpty());
+    QVERIFY(field.chooseButton()->isVisible());
+    QCOMPARE(m_files->requests().size(), 1);
+    QVERIFY(m_messages->requests().isEmpty());
 }
 
 KVX_TEST_MAIN(TstAttachments, KvxTest::DocumentApp)
