@@ -89,8 +89,7 @@ int run(QApplication &app, const QStringList &arguments)
         // A first start has no stored geometry; the window's own size hint
         // squeezes the report editor until its labels are cut off. A stored
         // one that is damaged or does not fit this screen counts as none.
-        const QByteArray storedGeometry
-            = settings.value(WjKey::MainWindowGeometry).toByteArray();
+        const QByteArray storedGeometry = settings.value(WjKey::MainWindowGeometry).toByteArray();
         const bool firstStart = !KVXWindowPlacement::storedGeometryFits(
                                     storedGeometry, KVXWindowPlacement::availableArea(&window))
             || !window.restoreGeometry(storedGeometry);

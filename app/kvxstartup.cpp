@@ -214,8 +214,7 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QString
         loaded = g_spellChecker->load(base);
     }
     if (g_spellChecker)
-        g_spellChecker->setActive(
-            settings.value(WjKey::SpellCheckerActive, true).toBool());
+        g_spellChecker->setActive(settings.value(WjKey::SpellCheckerActive, true).toBool());
 
     const QString missing = mainTr("Wörterbuch-Datei %1 exisitert nicht.");
     if (!dicExists)

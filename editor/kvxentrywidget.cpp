@@ -103,8 +103,8 @@ bool KVXEntryWidget::focusNextPrevChild(bool next)
         widget = widget->previousInFocusChain();
         if (!widget || widget == focus || !isAncestorOf(widget))
             break;
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()
-            || !widget->isEnabled() || !widget->isVisible() || widget->isAncestorOf(focus))
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isEnabled()
+            || !widget->isVisible() || widget->isAncestorOf(focus))
             continue;
         if (isFormButton(widget))
             continue;

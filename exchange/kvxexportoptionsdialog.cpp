@@ -720,14 +720,14 @@ KVXExportoptionsDialog::importEffect(const ImportLine &line)
             const int id = model->fieldData(row, QStringLiteral("id")).toInt();
             // A fixed row the file overwrites counts with the values it will
             // have: the file's where the line reaches, its own elsewhere.
-            const QStringList fixed = line.list1 && model->rowById(id) == row
-                ? m_fixedValues.value(id)
-                : QStringList();
+            const QStringList fixed
+                = line.list1 && model->rowById(id) == row ? m_fixedValues.value(id) : QStringList();
             for (int k = 0; k < line.values.size(); ++k) {
                 values << (k < fixed.size() && m_chosen.at(k) != TypeField
                                ? fixed.at(k)
-                               : model->fieldData(row, m_fields.at(m_chosen.at(k)).name,
-                                                  Qt::EditRole)
+                               : model
+                                     ->fieldData(row, m_fields.at(m_chosen.at(k)).name,
+                                                 Qt::EditRole)
                                      .toString());
             }
             known->insert(values.join(unitSeparator));

@@ -278,12 +278,12 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
         QString why;
         if (m_dropboxSync->copyToDropbox(path, dropboxCopy, false, &why)
             != KVXDropboxSync::Upload::Copied)
-            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                 tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
-                                     + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
-                                          "die Dropbox-Datei ist unverändert.")
-                                     + (backupDone.isEmpty() ? QString()
-                                                             : QStringLiteral("\n\n") + backupDone));
+            KVXMessage::critical(
+                this, tr("Fehler Dropbox Synchronisation"),
+                tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
+                    + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
+                         "die Dropbox-Datei ist unverändert.")
+                    + (backupDone.isEmpty() ? QString() : QStringLiteral("\n\n") + backupDone));
         else if (!backupDone.isEmpty())
             KVXMessage::information(this, tr("Backup der Dropbox-Datei"), backupDone);
         return true;

@@ -6,9 +6,9 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
-#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"

@@ -20,8 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 #include <QPrinter>
@@ -557,8 +557,9 @@ QList<CWjPrintout::BandCell> CWjPrintout::band_cells(QPainter *painter, const QS
     }
     const int third = (usable_width - 2 * gap) / 3;
     const int sideNeed = qMax(natural[0], natural[2]);
-    const int centreWidth
-        = natural[1] == 0 ? 0 : qMin(natural[1], qMax(third, usable_width - 2 * gap - 2 * sideNeed));
+    const int centreWidth = natural[1] == 0
+        ? 0
+        : qMin(natural[1], qMax(third, usable_width - 2 * gap - 2 * sideNeed));
     const int side = (usable_width - centreWidth) / 2 - gap;
 
     QList<BandCell> cells;
@@ -567,8 +568,8 @@ QList<CWjPrintout::BandCell> CWjPrintout::band_cells(QPainter *painter, const QS
         if (text.isEmpty())
             continue;
         BandCell cell;
-        cell.lines = print::helper::BoxedText(text, font, device, i == 1 ? centreWidth : side,
-                                              maxLines);
+        cell.lines
+            = print::helper::BoxedText(text, font, device, i == 1 ? centreWidth : side, maxLines);
         const int width = cell.lines.width();
         if (i == 0)
             cell.x = left_margin;

@@ -56,8 +56,8 @@ KVXCompanyDialog::KVXCompanyDialog(int mode, QWidget *parent)
     // let its two buttons be drawn into one another.
     if (QLayout *choice = m_ui->gBx_changeType->layout()) {
         choice->activate();
-        m_ui->gBx_changeType->setMinimumHeight(qMax(m_ui->gBx_changeType->minimumHeight(),
-                                                    choice->totalMinimumSize().height()));
+        m_ui->gBx_changeType->setMinimumHeight(
+            qMax(m_ui->gBx_changeType->minimumHeight(), choice->totalMinimumSize().height()));
     }
     layout()->activate();
     setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));

@@ -1,7 +1,7 @@
 #include "widgets/kvxspellcheckerdialog.h"
 
-#include "ui_kvxspellcheckerdialog.h"
 #include "core/wjconstants.h"
+#include "ui_kvxspellcheckerdialog.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QSettings>

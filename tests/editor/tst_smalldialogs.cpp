@@ -235,9 +235,9 @@ void TstSmallDialogs::companyDialogShowsEveryFieldWhole()
         QVERIFY2(widget->width() >= least.width() && widget->height() >= least.height(),
                  qPrintable(describe(widget)));
         for (int j = i + 1; j < items.size(); ++j)
-            QVERIFY2(!place(widget).intersects(place(items.at(j))),
-                     qPrintable(describe(widget) + QStringLiteral(" over ")
-                                + describe(items.at(j))));
+            QVERIFY2(
+                !place(widget).intersects(place(items.at(j))),
+                qPrintable(describe(widget) + QStringLiteral(" over ") + describe(items.at(j))));
     }
     if (mode != 3)
         return;

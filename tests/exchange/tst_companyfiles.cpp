@@ -518,34 +518,33 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut_data()
     QTest::newRow("a company name of 130 characters, exported as it stands")
         << "2,59,type,company" << QStringList { "Elektro", "", "", f130 } << int(QMessageBox::No)
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
-        << "Elektro;" + QByteArray(130, 'F') + "\r\n" << QString(128, QLatin1Char('F'));
+        << "Elektro;" + QByteArray(130, 'F') + "\r\n"
+        << QString(128, QLatin1Char('F'));
     // The house is two halves of UTF-16 at places 128 and 129.
     const QString house
         = QString(127, QLatin1Char('F')) + QStringLiteral("🏠") + QStringLiteral("x");
     QTest::newRow("a character outside the basic plane at the cut is dropped whole")
         << "2,59,type,company" << QStringList { "Elektro", "", "", house } << int(QMessageBox::Yes)
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
-        << "Elektro;" + QByteArray(127, 'F') + "\r\n" << QString(127, QLatin1Char('F'));
+        << "Elektro;" + QByteArray(127, 'F') + "\r\n"
+        << QString(127, QLatin1Char('F'));
     const QString houseAt60
         = QString(59, QLatin1Char('G')) + QStringLiteral("🏠") + QString(80, QLatin1Char('G'));
     QTest::newRow("a character outside the basic plane stays whole in the warning")
         << "2,59,type,company" << QStringList { "Elektro", "", "", houseAt60 }
         << int(QMessageBox::Cancel)
         << "Firma \"" + QString(59, QLatin1Char('G')) + "…\": 141 Zeichen, das Feld fasst 128"
-        << QByteArray()
-        << QString();
+        << QByteArray() << QString();
     QTest::newRow("a company name of 130 characters, cancelled")
         << "2,59,type,company" << QStringList { "Elektro", "", "", f130 }
         << int(QMessageBox::Cancel)
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
-        << QByteArray()
-        << QString();
+        << QByteArray() << QString();
     QTest::newRow("a postcode of 17 characters with the separator, cut inside the quotes")
         << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "1234;678901234567" }
         << int(QMessageBox::Yes)
         << "Postleitzahl \"1234;678901234567\": 17 Zeichen, das Feld fasst 16"
-        << QByteArray("Muster GmbH;\"1234;67890123456\"\r\n")
-        << QStringLiteral("1234;67890123456");
+        << QByteArray("Muster GmbH;\"1234;67890123456\"\r\n") << QStringLiteral("1234;67890123456");
     QTest::newRow("a company name of exactly 128 characters")
         << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
         << int(QMessageBox::Ok) << QString() << "Elektro;" + QByteArray(128, 'F') + "\r\n"
@@ -592,7 +591,8 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut()
     QCOMPARE(question.buttons, QMessageBox::No | QMessageBox::Yes | QMessageBox::Cancel);
     QCOMPARE(question.defaultButton, QMessageBox::Cancel);
     QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Gekürzt exportieren"));
-    QCOMPARE(question.buttonTexts.value(QMessageBox::No), QStringLiteral("Unverändert exportieren"));
+    QCOMPARE(question.buttonTexts.value(QMessageBox::No),
+             QStringLiteral("Unverändert exportieren"));
     QVERIFY2(question.text.contains(QStringLiteral("Unverändert exportieren: die Datei enthält "
                                                    "diese Werte ganz; ein späterer Import kürzt "
                                                    "sie.")),
@@ -894,8 +894,9 @@ void TstCompanyFiles::everyFieldOrderComesBack()
     QVERIFY(list1->setFieldData(0, "email", "b@bau.de"));
     QVERIFY(list1->setFieldData(1, "company", "Amt; Bau \"Nord\""));
     QVERIFY(list1->submitAll());
-    addCompany(m_document, 1,
-               { "Bauherr", "Eva", "Roth", "", "Ring 3", "50667", "Köln", "", "", "", "e@roth.de" });
+    addCompany(
+        m_document, 1,
+        { "Bauherr", "Eva", "Roth", "", "Ring 3", "50667", "Köln", "", "", "", "e@roth.de" });
     addCompany(m_document, 1, { "Statik", "", "", "", "", "", "", "", "", "", "s@t.de" });
     addCompany(m_document, 1, { "", "Jörg" });
     addCompany(m_document, 2,
@@ -904,11 +905,11 @@ void TstCompanyFiles::everyFieldOrderComesBack()
     addCompany(m_document, 2, {});
     const QString columns = QStringLiteral("category,") + FieldOrder;
     const auto rowsOf = [&columns](int lists) {
-        return KvxTest::queryRows(QStringLiteral("SELECT %1 FROM company WHERE category IN (%2) "
-                                                 "ORDER BY id")
-                                      .arg(columns)
-                                      .arg(lists == 3 ? QStringLiteral("1, 2")
-                                                      : QString::number(lists)));
+        return KvxTest::queryRows(
+            QStringLiteral("SELECT %1 FROM company WHERE category IN (%2) "
+                           "ORDER BY id")
+                .arg(columns)
+                .arg(lists == 3 ? QStringLiteral("1, 2") : QString::number(lists)));
     };
     const QString before = rowsOf(lists);
     const QString options
@@ -975,9 +976,9 @@ void TstCompanyFiles::exportWithoutTypeSaysSo()
         QCOMPARE(question.defaultButton, QMessageBox::Cancel);
         QCOMPARE(question.buttonTexts.value(QMessageBox::Yes),
                  QStringLiteral("Trotzdem exportieren"));
-        QVERIFY2(question.text.startsWith(
-                     QStringLiteral("Unter den gewählten Feldern fehlt \"Typ\".")),
-                 qPrintable(question.text));
+        QVERIFY2(
+            question.text.startsWith(QStringLiteral("Unter den gewählten Feldern fehlt \"Typ\".")),
+            qPrintable(question.text));
     }
     if (written)
         QCOMPARE(boxes.last().text, QStringLiteral("Export wurde erfolgreich abgeschlossen!"));

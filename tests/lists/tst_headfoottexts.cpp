@@ -249,9 +249,8 @@ void TstHeadFootTexts::textsStayInTheirCells()
     }
     QVERIFY(m_document->modelKvx()->submitAll());
 
-    const QString pdf = print(kind, m_dir->filePath(QStringLiteral("kopf-fuss-%1-%2.pdf")
-                                                        .arg(kind)
-                                                        .arg(length)));
+    const QString pdf
+        = print(kind, m_dir->filePath(QStringLiteral("kopf-fuss-%1-%2.pdf").arg(kind).arg(length)));
     QVERIFY(!pdf.isEmpty());
     const QList<PageSize> pages = pdfPageSizes(pdf);
     QVERIFY(!pages.isEmpty());
@@ -297,9 +296,9 @@ void TstHeadFootTexts::textsStayInTheirCells()
             // it) with the mark.
             QVERIFY2(length > 80,
                      qPrintable(what + QStringLiteral(" is not whole: ") + shown.join(' ')));
-            QVERIFY2(shown.last().endsWith(QChar(0x2026)) && shown.size() <= stored.size(),
-                     qPrintable(what + QStringLiteral(" is cut without a mark: ")
-                                + shown.join(' ')));
+            QVERIFY2(
+                shown.last().endsWith(QChar(0x2026)) && shown.size() <= stored.size(),
+                qPrintable(what + QStringLiteral(" is cut without a mark: ") + shown.join(' ')));
             for (int i = 0; i + 1 < shown.size(); ++i)
                 QCOMPARE(shown.at(i), stored.at(i));
             QString last = shown.last();

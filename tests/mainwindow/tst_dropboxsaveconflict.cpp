@@ -137,14 +137,13 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
                 return QMessageBox::Yes;
             // The box as the user sees it, left with the key.
             const KVXMessage::Responder mine = KVXMessage::setResponder({});
-            KvxTest::whenModal<QMessageBox>(
-                [](QMessageBox *box) {
-                    // A question in the middle of a save takes keys once
-                    // it was seen.
-                    for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
-                        QTest::qWait(10);
-                    QTest::keyClick(box, Qt::Key_Escape);
-                });
+            KvxTest::whenModal<QMessageBox>([](QMessageBox *box) {
+                // A question in the middle of a save takes keys once
+                // it was seen.
+                for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
+                    QTest::qWait(10);
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
             const QMessageBox::StandardButton pressed = KVXMessage::show(nullptr, request);
             KVXMessage::setResponder(mine);
             return pressed;

@@ -185,7 +185,8 @@ void TstSearchPreview::searchOpensWithTheKeyboardInItsField()
     field->setText(QStringLiteral("Beton"));
     QApplication::setActiveWindow(&window);
     QTRY_VERIFY(window.isActiveWindow());
-    auto *progress = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
+    auto *progress
+        = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
     QVERIFY(progress);
     KvxTest::showPageOf(progress);
     progress->setFocus(Qt::MouseFocusReason);

@@ -592,35 +592,41 @@ void TstSpellFields::caretStaysInTheText_data()
         << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
                          { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
                          { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
-        << " spaetr" << "Abnahme Fenster und Tuer spaetr";
+        << " spaetr"
+        << "Abnahme Fenster und Tuer spaetr";
     QTest::newRow("shorter word before the caret")
         << site << 18
         << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::ReplaceOnce, "Ab" },
                          { "Fenstr", KVXSpellCheckerDialog::AbortCheck, QString() } }
-        << " alle" << "Ab Fenstr und alle Tuer";
+        << " alle"
+        << "Ab Fenstr und alle Tuer";
     QTest::newRow("replacement behind the caret leaves it")
         << site << 7
         << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
                          { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
                          { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
-        << "n" << "Abnahmen Fenster und Tuer";
+        << "n"
+        << "Abnahmen Fenster und Tuer";
     QTest::newRow("caret inside the word goes behind the replacement")
         << site << 10
         << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
                          { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
                          { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
-        << "!" << "Abnahme Fenster! und Tuer";
+        << "!"
+        << "Abnahme Fenster! und Tuer";
     QTest::newRow("every occurrence of a replace-all counts")
         << QStringLiteral("Fenstr Fenstr und Tuer") << 22
         << QList<Step> { { "Fenstr", KVXSpellCheckerDialog::ReplaceAll, "Fenster" },
                          { "Tuer", KVXSpellCheckerDialog::AbortCheck, QString() } }
-        << " spaetr" << "Fenster Fenster und Tuer spaetr";
+        << " spaetr"
+        << "Fenster Fenster und Tuer spaetr";
     QTest::newRow("walk to its end")
         << site << 23
         << QList<Step> { { "Abnahme", KVXSpellCheckerDialog::IgnoreOnce, QString() },
                          { "Fenstr", KVXSpellCheckerDialog::ReplaceOnce, "Fenster" },
                          { "Tuer", KVXSpellCheckerDialog::ReplaceOnce, "T\u00fcr" } }
-        << " spaetr" << "Abnahme Fenster und T\u00fcr spaetr";
+        << " spaetr"
+        << "Abnahme Fenster und T\u00fcr spaetr";
 }
 
 void TstSpellFields::caretStaysInTheText()
