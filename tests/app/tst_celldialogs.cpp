@@ -182,7 +182,6 @@ private slots:
     void everyCellDialog();
 
 private:
-    QAbstractItemView *tableNamed(const QString &name);
     // Every path of every editor of the view; the errors found.
     QStringList walk(KVXTableView *view, const QString &name);
     // The editors of one row, each poked twice.
@@ -381,46 +380,19 @@ bool TstCellDialogs::poke(const std::function<void()> &act)
     return m_answered > before;
 }
 
-QAbstractItemView *TstCellDialogs::tableNamed(const QString &name)
-{
-    const QString windowName
-        = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), 0, 0) : QString();
-    QString viewName = name.section(QLatin1Char('/'), -1);
-    int number = 1;
-    if (viewName.contains(QStringLiteral(" #"))) {
-        number = viewName.section(QStringLiteral(" #"), 1).toInt();
-        viewName = viewName.section(QStringLiteral(" #"), 0, 0);
-    }
-    for (QAbstractItemView *view : m_report.window()->findChildren<QAbstractItemView *>(viewName)) {
-        const bool inMain = view->window() == m_report.window();
-        if (((windowName.isEmpty() && inMain)
-             || (!inMain && view->window()->objectName() == windowName))
-            && --number == 0)
-            return view;
-    }
-    return nullptr;
-}
-
 void TstCellDialogs::everyCellDialog_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("enlarged");
     QStringList names;
-    for (QAbstractItemView *view : m_report.window()->findChildren<QAbstractItemView *>()) {
-        if (view->isWindow() || view->objectName().isEmpty() || !qobject_cast<KVXTableView *>(view))
-            continue;
-        QString name = view->objectName();
-        if (view->window() != m_report.window())
-            name = view->window()->objectName() + QLatin1Char('/') + name;
-        QString numbered = name;
-        for (int n = 2; names.contains(numbered); ++n)
-            numbered = name + QStringLiteral(" #%1").arg(n);
-        names << numbered;
+    for (const QString &name : m_report.tableNames()) {
+        if (qobject_cast<KVXTableView *>(m_report.tableNamed(name)))
+            names << name;
     }
     QVERIFY(names.size() >= 16);
     for (const QString &name : qAsConst(names)) {
         QTest::newRow(qPrintable(name)) << name << false;
-        auto *view = qobject_cast<KVXTableView *>(tableNamed(name));
+        auto *view = qobject_cast<KVXTableView *>(m_report.tableNamed(name));
         if (view && view->bigviewButton()->isVisibleTo(view))
             QTest::newRow(qPrintable(name + QStringLiteral(", vergrößert"))) << name << true;
     }
@@ -691,7 +663,7 @@ void TstCellDialogs::everyCellDialog()
     });
     m_report.open();
     m_document = m_report.window()->document();
-    auto *view = qobject_cast<KVXTableView *>(tableNamed(table));
+    auto *view = qobject_cast<KVXTableView *>(m_report.tableNamed(table));
     QVERIFY(view);
     if (!view->window()->isVisible())
         view->window()->show();

@@ -248,9 +248,6 @@ private slots:
     void tabLeavesEveryTable();
 
 private:
-    // The table of the main window of that name, rows added where it has
-    // fewer than two and its add button lets the user add one.
-    QAbstractItemView *tableNamed(const QString &name);
     // The three moves in the view's form; the words typed land in words.
     QStringList movesIn(QAbstractItemView *view, int delay);
     // One move: the cell made current, the key, the word typed.
@@ -304,47 +301,15 @@ void TstTabEveryTable::tabLeavesEveryTable_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("delay");
-    QStringList names;
-    for (QAbstractItemView *view : m_report.window()->findChildren<QAbstractItemView *>()) {
-        // A completer's list and the like belong to no form.
-        if (view->isWindow() || view->objectName().isEmpty())
-            continue;
-        QString name = view->objectName();
-        if (view->window() != m_report.window())
-            name = view->window()->objectName() + QLatin1Char('/') + name;
-        // A form the window holds more than once (a photo table per
-        // category) is walked in each.
-        QString numbered = name;
-        for (int n = 2; names.contains(numbered); ++n)
-            numbered = name + QStringLiteral(" #%1").arg(n);
-        names << numbered;
-    }
+    // A form the window holds more than once (a photo table per category)
+    // is walked in each.
+    const QStringList names = m_report.tableNames();
     QVERIFY(names.size() >= 16);
     for (const QString &name : qAsConst(names)) {
         for (int delay : { 0, 50, 300 })
             QTest::newRow(qPrintable(QStringLiteral("%1, %2 ms").arg(name).arg(delay)))
                 << name << delay;
     }
-}
-
-QAbstractItemView *TstTabEveryTable::tableNamed(const QString &name)
-{
-    const QString windowName
-        = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), 0, 0) : QString();
-    QString viewName = name.section(QLatin1Char('/'), -1);
-    int number = 1;
-    if (viewName.contains(QStringLiteral(" #"))) {
-        number = viewName.section(QStringLiteral(" #"), 1).toInt();
-        viewName = viewName.section(QStringLiteral(" #"), 0, 0);
-    }
-    for (QAbstractItemView *view : m_report.window()->findChildren<QAbstractItemView *>(viewName)) {
-        const bool inMain = view->window() == m_report.window();
-        if (((windowName.isEmpty() && inMain)
-             || (!inMain && view->window()->objectName() == windowName))
-            && --number == 0)
-            return view;
-    }
-    return nullptr;
 }
 
 QString TstTabEveryTable::move(QAbstractItemView *view, const QModelIndex &cell, bool forward,
@@ -511,7 +476,7 @@ void TstTabEveryTable::tabLeavesEveryTable()
     QFETCH(int, delay);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     m_report.open();
-    QAbstractItemView *view = tableNamed(table);
+    QAbstractItemView *view = m_report.tableNamed(table);
     QVERIFY(view);
     showForm(view);
     if (!view->isVisible())

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include <QFile>
 #include <QtGlobal>
 
 namespace KvxTest {
@@ -23,6 +24,20 @@ inline qint64 processCpuMilliseconds()
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The most memory this process has held so far, in kB (0 where the system
+// does not say): a bound on what a flood may make the program hold.
+inline qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 // Measures processor time of one call: construct, then elapsed().

@@ -20,6 +20,7 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QSettings>
 #include <QTabWidget>
@@ -69,6 +70,48 @@ public:
     }
 
     void keepWindowSettings() { m_keepSettings = true; }
+
+    // Every table of the window's forms and of the dialogs it holds, by the
+    // names tableNamed() takes: "view", or "dialog/view" for a dialog's, and
+    // " #2", " #3" after a name the window holds more than once (a photo
+    // table per category). A completer's list and the like belong to no form.
+    QStringList tableNames() const
+    {
+        QStringList names;
+        for (QAbstractItemView *view : m_window->findChildren<QAbstractItemView *>()) {
+            if (view->isWindow() || view->objectName().isEmpty())
+                continue;
+            QString name = view->objectName();
+            if (view->window() != m_window.get())
+                name = view->window()->objectName() + QLatin1Char('/') + name;
+            QString numbered = name;
+            for (int n = 2; names.contains(numbered); ++n)
+                numbered = name + QStringLiteral(" #%1").arg(n);
+            names << numbered;
+        }
+        return names;
+    }
+
+    // The table of that name (see tableNames()), or none.
+    QAbstractItemView *tableNamed(const QString &name) const
+    {
+        const QString windowName
+            = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), 0, 0) : QString();
+        QString viewName = name.section(QLatin1Char('/'), -1);
+        int number = 1;
+        if (viewName.contains(QStringLiteral(" #"))) {
+            number = viewName.section(QStringLiteral(" #"), 1).toInt();
+            viewName = viewName.section(QStringLiteral(" #"), 0, 0);
+        }
+        for (QAbstractItemView *view : m_window->findChildren<QAbstractItemView *>(viewName)) {
+            const bool inMain = view->window() == m_window.get();
+            if (((windowName.isEmpty() && inMain)
+                 || (!inMain && view->window()->objectName() == windowName))
+                && --number == 0)
+                return view;
+        }
+        return nullptr;
+    }
 
     void dropWindow()
     {

@@ -2,6 +2,7 @@
 // without end: the token request ends soon, says why, and keeps no more of
 // the answer than a token could be.
 #include "platform/qdropbox.h"
+#include "tests/common/cputime.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,19 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-// The most memory the process has held so far, in kB.
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Answers every request with a status line and then bytes for as long as the
 // client reads them.
@@ -80,7 +68,7 @@ void TstDropboxFlood::endlessAnswerIsCutOff()
     QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
                      QUrl(QStringLiteral("http://127.0.0.1/authorize")));
     dropbox.setTimeout(20000);
-    const qint64 memoryBefore = peakMemory();
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
     QElapsedTimer timer;
     timer.start();
     const bool taken
@@ -92,7 +80,7 @@ void TstDropboxFlood::endlessAnswerIsCutOff()
              QStringLiteral("Die Antwort des Dropbox-Dienstes ist zu groß."));
     // Far below the time-out: the answer is cut off, not waited out.
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
-    const qint64 grown = peakMemory() - memoryBefore;
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
     QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 

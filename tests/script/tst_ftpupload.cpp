@@ -1,3 +1,4 @@
+#include "../common/cputime.h"
 #include "core/kvxtempdir.h"
 #include "platform/kvxftp.h"
 #include "script/kvxftphandler.h"
@@ -478,19 +479,6 @@ void TestFtpUpload::floodingServerEndsWithinTheBound_data()
 
 namespace {
 
-// The most memory the process has held so far, in kB.
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 } // namespace
 
 // A server that sends as fast as the line takes neither holds the event
@@ -515,7 +503,7 @@ void TestFtpUpload::floodingServerEndsWithinTheBound()
     QTimer tick;
     connect(&tick, &QTimer::timeout, this,
             [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
-    const qint64 memoryBefore = peakMemory();
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
@@ -530,7 +518,7 @@ void TestFtpUpload::floodingServerEndsWithinTheBound()
     QVERIFY(recorder.doneError);
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY2(recorder.errors.first().contains(message), qPrintable(recorder.errors.first()));
-    const qint64 grown = peakMemory() - memoryBefore;
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
     QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 
