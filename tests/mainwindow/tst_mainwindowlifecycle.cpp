@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -210,13 +211,18 @@ void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
     QStringList captions;
     QString shownTitle;
     QTimer::singleShot(0, [&]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
         shownTitle = box->windowTitle();
         for (QAbstractButton *button : box->buttons())
             captions << button->text();
-        QTest::keyClick(box, Qt::Key_Escape);
+        // A box the save shows takes keys once the keyboard was still a
+        // moment with the box up; the user's Escape comes after that.
+        for (int i = 0; i < 500 && box && !box->property("kvxKeysTaken").toBool(); ++i)
+            QTest::qWait(10);
+        if (box)
+            QTest::keyClick(box, Qt::Key_Escape);
     });
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Cancelled);
     captions.sort();
