@@ -80,11 +80,10 @@ QHash<QString, QStringList> readingStatements()
     static const QRegularExpression lineComment(QStringLiteral("//[^\\n]*"));
     QHash<QString, QStringList> reads;
     const QDir root(sourceRoot());
-    const QStringList floors {
-        "app",      "core",  "document", "mainwindow", "editor",  "images",
-        "printout", "lists", "script",   "exchange",   "widgets", "platform"
-    };
-    for (const QString &floor : floors) {
+    // Every folder of the programs' sources, as the build names them.
+    const QStringList folders
+        = qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &floor : folders) {
         QDirIterator it(root.filePath(floor), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -125,6 +124,7 @@ private slots:
 void TstSettingsOwners::everyRowHasAReader()
 {
     QVERIFY2(!sourceRoot().isEmpty(), "KVX_SOURCE_DIR not set");
+    QVERIFY2(!qEnvironmentVariable("KVX_SOURCE_FOLDERS").isEmpty(), "KVX_SOURCE_FOLDERS not set");
     const QHash<QString, QString> constants = keyConstants();
     QVERIFY(constants.size() > 20);
     const QHash<QString, QStringList> reads = readingStatements();
