@@ -9,6 +9,7 @@
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxschemawatch.h"
 #include "document/kvxsideconnection.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
@@ -45,7 +46,9 @@ int secondProgramOpens(const QString &file, QString *errors)
 }
 
 // The bound the tests give every check, instead of the program's seconds.
-const int TestBoundMs = 400;
+// A whole check of a small document stays well below it, in the sanitizer
+// build too, where every read costs some times more.
+const int TestBoundMs = 400 * KvxTest::SanitizerSlowdown;
 
 // An expression that takes a fraction of a second for each row it is
 // computed for, while holding less than a MB: a string made over and over.

@@ -519,7 +519,9 @@ void TestFtpUpload::floodingServerEndsWithinTheBound()
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY2(recorder.errors.first().contains(message), qPrintable(recorder.errors.first()));
     const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
-    QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    // The sanitizer keeps freed memory aside for a while: more is held there.
+    QVERIFY2(grown < 100 * 1024 * KvxTest::SanitizerSlowdown,
+             qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 
 void TestFtpUpload::messagesShowNoUserInfo()
