@@ -56,11 +56,12 @@ const int TestBoundMs = 400 * KvxTest::SanitizerSlowdown;
 // expression, so a row must stay cheap for the bound to be kept closely.
 // A sanitizer build pays twenty to forty times as much for each large
 // string (each one is mapped and unmapped afresh), so there the strings
-// are small enough for its ordinary allocator.
+// are small enough for its ordinary allocator, yet large enough that a few
+// rows outlast the bound, which is longer there.
 QString costly()
 {
 #ifdef __SANITIZE_ADDRESS__
-    const QString term = QStringLiteral("length(upper(hex(zeroblob(10000 + id))))");
+    const QString term = QStringLiteral("length(upper(hex(zeroblob(30000 + id))))");
 #else
     const QString term = QStringLiteral("length(upper(hex(zeroblob(400000 + id))))");
 #endif
