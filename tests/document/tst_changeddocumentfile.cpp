@@ -12,6 +12,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 
@@ -260,6 +261,9 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
     QVERIFY(KvxTest::openWithWork(document, file));
     for (int save = 0; save < 2; ++save) {
         QTest::qWait(20);
+        // The file as the save left it is known by its hash once the hash is
+        // made: a touch while it is made leaves the save nothing to compare.
+        QVERIFY(KvxTest::fileHashThreadsEnded());
         if (touch == QLatin1String("new time")) {
             QVERIFY(KvxTest::runsCleanly(QStringLiteral("touch"), { file }));
         } else if (touch == QLatin1String("new rights")) {
@@ -277,7 +281,8 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
                 0);
         }
         KVXMessage::Recorder boxes(QMessageBox::Cancel);
-        QVERIFY(!KvxTest::shown(document.save()));
+        const KVXError saved = document.save();
+        QVERIFY2(!KvxTest::shown(saved), qPrintable(saved.fullText() + boxes.lastText()));
         QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
         QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
     }
