@@ -4,8 +4,8 @@
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QElapsedTimer>
 #include <QFile>

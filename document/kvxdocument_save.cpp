@@ -14,9 +14,9 @@
 #include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxsidefileparking.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>

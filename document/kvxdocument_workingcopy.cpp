@@ -4,9 +4,9 @@
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDate>
 #include <QDateTime>

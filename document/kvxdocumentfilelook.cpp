@@ -2,8 +2,8 @@
 
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocument_p.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "document/kvxsavedfingerprint.h"
 
-#include "document/kvxfilestate.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxsideconnection.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>

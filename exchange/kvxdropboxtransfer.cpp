@@ -3,12 +3,12 @@
 #include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
-#include "document/kvxfilestate.h"
 #include "document/kvxleftworkingcopy.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "exchange/kvxdropboxfiles.h"
 #include "exchange/kvxdropboxnotice.h"
 #include "exchange/kvxsyncfilelist.h"
+#include "platform/kvxfilestate.h"
 
 #include <QFile>
 #include <QFileInfo>

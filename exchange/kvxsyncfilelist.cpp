@@ -2,8 +2,8 @@
 
 #include "core/kvxplainfile.h"
 #include "document/kvxfilecopy.h"
-#include "document/kvxfilestate.h"
 #include "exchange/kvxdropboxfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QCryptographicHash>
 #include <QFile>

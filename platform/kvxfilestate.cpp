@@ -1,4 +1,4 @@
-#include "document/kvxfilestate.h"
+#include "platform/kvxfilestate.h"
 
 #include <QFile>
 

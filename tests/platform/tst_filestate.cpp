@@ -2,7 +2,7 @@
 // of them: what each kind of change a file meets (a write, another file
 // renamed over it, new rights, a second name, a new time, the old time set
 // back) answers to each question, and the kept text tells the same.
-#include "document/kvxfilestate.h"
+#include "platform/kvxfilestate.h"
 #include "tests/common/testmain.h"
 
 #include <QFile>
