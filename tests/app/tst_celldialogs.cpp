@@ -57,6 +57,8 @@
 
 namespace {
 
+using KvxTest::fileTexts;
+using KvxTest::lettersAndDigits;
 using KvxTest::settle;
 using KvxTest::sqlite;
 
@@ -94,27 +96,6 @@ QString unknownWord(int serial)
         serial /= 8;
     } while (serial > 0);
     return word;
-}
-
-QString bare(const QString &text)
-{
-    QString result;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            result += c;
-    }
-    return result;
-}
-
-QString fileTexts(const QString &path)
-{
-    QString all;
-    const QStringList tables
-        = sqlite(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
-              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &table : tables)
-        all += sqlite(path, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
-    return bare(all);
 }
 
 // The value an editor shows, as the delegate stores it; null for an editor
@@ -700,7 +681,7 @@ void TstCellDialogs::everyCellDialog()
     QStringList values;
     for (const QPersistentModelIndex &cell : qAsConst(m_expected)) {
         const QString value = cell.data(Qt::EditRole).toString();
-        if (cell.isValid() && !bare(value).isEmpty())
+        if (cell.isValid() && !lettersAndDigits(value).isEmpty())
             values << value;
     }
     save->trigger();
@@ -709,7 +690,7 @@ void TstCellDialogs::everyCellDialog()
     if (!m_rowBefore.isEmpty() && !stored.contains(m_rowBefore))
         errors << QStringLiteral("the row typed before, %1, is not in the file").arg(m_rowBefore);
     for (const QString &value : qAsConst(values)) {
-        if (!stored.contains(bare(value)))
+        if (!stored.contains(lettersAndDigits(value)))
             errors << QStringLiteral("%1 is not in the file").arg(value);
     }
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("\n"))));

@@ -42,7 +42,9 @@
 
 namespace {
 
+using KvxTest::fileTexts;
 using KvxTest::keyTarget;
+using KvxTest::lettersAndDigits;
 using KvxTest::settle;
 using KvxTest::sqlite;
 using KvxTest::typeAsUser;
@@ -71,17 +73,6 @@ QString makeDocument(const QString &path)
                 "plz, city, telephone, telefax, mobile, email) VALUES (901, 2, 'Rohbau', '', '', "
                 "'Hochbau Keller', '', '', '', '', '', '', '')"));
     return filled ? path : QString();
-}
-
-// Letters and digits only: a time shows 12:34 for 1234, a number 1.234,00.
-QString bare(const QString &text)
-{
-    QString result;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            result += c;
-    }
-    return result;
 }
 
 QString widgetName(const QWidget *widget)
@@ -180,19 +171,7 @@ QString formTexts(QWidget *window)
             }
         }
     }
-    return bare(texts.join(QLatin1Char('|')));
-}
-
-// Every value of every table of the document file.
-QString fileTexts(const QString &path)
-{
-    QString all;
-    const QStringList tables
-        = sqlite(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
-              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &table : tables)
-        all += sqlite(path, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
-    return bare(all);
+    return lettersAndDigits(texts.join(QLatin1Char('|')));
 }
 
 // Counts the presses of every button of the program's windows.

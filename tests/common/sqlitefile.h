@@ -39,6 +39,30 @@ inline QString sqlite(const QString &file, const QString &sql)
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
+// Letters and digits only: a time shows 12:34 for 1234, a number 1.234,00,
+// so that a value typed and the file's text of it compare.
+inline QString lettersAndDigits(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            result += c;
+    }
+    return result;
+}
+
+// Every value of every table of the document file, letters and digits only.
+inline QString fileTexts(const QString &path)
+{
+    QString all;
+    const QStringList tables
+        = sqlite(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &table : tables)
+        all += sqlite(path, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+    return lettersAndDigits(all);
+}
+
 // Runs statements one after another on a document file through SQLite's own
 // interface, on a connection of its own that may write (and make the file);
 // the rows of the last statement come back as lines ("a|b", NULL as
