@@ -2,8 +2,8 @@
 #include "document/kvxdocument_p.h"
 
 #include "document/kvxbackupturnover.h"
-#include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfilestate.h"
 

@@ -1,4 +1,4 @@
-#include "document/kvxdocumentfilelook.h"
+#include "document/kvxfilelookwithoutconnection.h"
 
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocument_p.h"
