@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 using namespace KVXDocumentPrivate;
-using namespace KVXDocumentFileLook;
+using namespace KVXFileLookWithoutConnection;
 
 namespace {
 // How long a save waits for another program's transaction on the document

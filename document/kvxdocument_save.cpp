@@ -37,7 +37,7 @@
 
 using namespace KVXDocumentPrivate;
 
-using namespace KVXDocumentFileLook;
+using namespace KVXFileLookWithoutConnection;
 using namespace KVXSideFileParking;
 
 namespace {

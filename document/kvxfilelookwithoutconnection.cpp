@@ -16,7 +16,7 @@
 
 using namespace KVXDocumentPrivate;
 
-namespace KVXDocumentFileLook {
+namespace KVXFileLookWithoutConnection {
 
 bool isSameFile(const QString &a, const QString &b)
 {
@@ -175,4 +175,4 @@ QByteArray hashOfState(int fd, struct stat expected)
     return hash;
 }
 
-} // namespace KVXDocumentFileLook
+} // namespace KVXFileLookWithoutConnection

@@ -1,5 +1,5 @@
-#ifndef KVXDOCUMENTFILELOOK_H
-#define KVXDOCUMENTFILELOOK_H
+#ifndef KVXFILELOOKWITHOUTCONNECTION_H
+#define KVXFILELOOKWITHOUTCONNECTION_H
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +9,7 @@
 // Looks at a document file's state that need no connection to it: whether
 // another program changed or is changing it since it was read, told apart
 // cheaply first and by its bytes only where that is not enough.
-namespace KVXDocumentFileLook {
+namespace KVXFileLookWithoutConnection {
 
 // Whether two names lead to one file (or, where either is missing, are one name).
 bool isSameFile(const QString &a, const QString &b);
@@ -38,6 +38,6 @@ QByteArray hashOf(int fd);
 // The hash of the open file as it was in `expected`. Closes fd.
 QByteArray hashOfState(int fd, struct stat expected);
 
-} // namespace KVXDocumentFileLook
+} // namespace KVXFileLookWithoutConnection
 
-#endif // KVXDOCUMENTFILELOOK_H
+#endif // KVXFILELOOKWITHOUTCONNECTION_H
