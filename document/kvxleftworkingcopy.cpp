@@ -4,6 +4,7 @@
 #include "document/kvxdocument_p.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-using KVXDocumentPrivate::moveAside;
-using KVXDocumentPrivate::moveSideFiles;
-using KVXDocumentPrivate::nameTaken;
 using KVXWorkingCopyFiles::JournalSuffix;
+using KVXWorkingCopyFiles::moveAside;
+using KVXWorkingCopyFiles::moveSideFiles;
+using KVXWorkingCopyFiles::nameTaken;
 using KVXWorkingCopyFiles::SideFileSuffixes;
 using KVXWorkingCopyFiles::WorkingCopySuffix;
 
