@@ -20,6 +20,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDate>
 #include <QDir>
@@ -406,7 +407,7 @@ public:
         struct stat after;
         const bool unchanged = clean
             && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
-            && KVXSavedFingerprint::sameState(m_before, after);
+            && KVXFileState(m_before).untouchedSince(KVXFileState(after));
         // A file checked in full is noted, so that the next open need not
         // check it again, once its last write lies a tick before the check.
         if (unchanged && !m_savedHere)

@@ -85,7 +85,8 @@ bool KVXDocument::documentFileAsWritten() const
     const int fd
         = ::open(QFile::encodeName(m_filepath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat now;
-    const bool same = fd >= 0 && ::fstat(fd, &now) == 0 && sameContentState(now, *m_writtenFile)
+    const bool same = fd >= 0 && ::fstat(fd, &now) == 0
+        && KVXFileState(now).sameContentAs(KVXFileState(*m_writtenFile))
         && changeCounter(fd) == m_writtenCounter;
     if (fd >= 0)
         ::close(fd);

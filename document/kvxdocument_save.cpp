@@ -274,8 +274,8 @@ KVXError KVXDocument::save(const QString &newPath)
     m_lookBeforeSave.clear();
     if (!m_valid)
         return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
-    const bool inPlace
-        = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
+    const bool inPlace = newPath.isEmpty()
+        || (!m_filepath.isEmpty() && KVXFileState::sameResolvedName(newPath, m_filepath));
     const KVXError refused = inPlace ? refusedInPlaceSave() : refusedSaveAsTarget(newPath);
     if (refused.isError())
         return refused;

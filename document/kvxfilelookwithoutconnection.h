@@ -11,9 +11,6 @@
 // cheaply first and by its bytes only where that is not enough.
 namespace KVXFileLookWithoutConnection {
 
-// Whether two names lead to one file (or, where either is missing, are one name).
-bool isSameFile(const QString &a, const QString &b);
-
 // SQLite's file change counter of the open file.
 QByteArray changeCounter(int fd);
 
@@ -25,9 +22,6 @@ QByteArray cheapLook(const QString &path);
 
 // Whether another program holds a write transaction on the database open.
 bool anotherProgramWrites(const QString &database);
-
-// Whether two states of a file hold the same content, by what a write moves.
-bool sameContentState(const struct stat &a, const struct stat &b);
 
 // True when the newest backup is only a second name of the document's file.
 bool newestBackupIsDocumentFile(const QString &document);

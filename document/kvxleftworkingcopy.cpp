@@ -5,6 +5,7 @@
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ KVXLeftWorkingCopy::Result copiedAside(const QString &documentPath, const QStrin
         struct stat byName;
         const QByteArray name = QFile::encodeName(workingCopy);
         if (KVXFileCopy::sameContents(fd, aside) && ::lstat(name.constData(), &byName) == 0
-            && byName.st_dev == info.st_dev && byName.st_ino == info.st_ino
+            && KVXFileState(byName).isSameFileAs(KVXFileState(info))
             && ::unlink(name.constData()) == 0) {
             KVXLeftWorkingCopy::Result result;
             result.outcome = KVXLeftWorkingCopy::Outcome::SetAside;

@@ -87,8 +87,7 @@ QByteArray placedNoteName(const QByteArray &temp)
 
 QByteArray placedNote(const struct stat &copy)
 {
-    return KVXFileState(copy).text(KVXFileState::Device | KVXFileState::Inode | KVXFileState::Size
-                                   | KVXFileState::Modified);
+    return KVXFileState(copy).text(KVXFileState::Stored::PlacedCopy);
 }
 
 } // namespace KVXWorkingCopyFiles

@@ -2,6 +2,8 @@
 // saved to, written and read here only.
 #include "document/kvxworkingcopyfiles.h"
 
+#include "platform/kvxfilestate.h"
+
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -17,9 +19,7 @@ const char DocumentStateAttribute[] = "user.kvxdesk.document";
 
 QByteArray documentState(const struct stat &document)
 {
-    return QByteArray::number(qint64(document.st_size)) + ' '
-        + QByteArray::number(qint64(document.st_mtim.tv_sec)) + ' '
-        + QByteArray::number(qint64(document.st_mtim.tv_nsec));
+    return KVXFileState(document).text(KVXFileState::Stored::WorkingCopyOrigin);
 }
 
 void keepDocumentState(int workingCopyFd, const struct stat &document)

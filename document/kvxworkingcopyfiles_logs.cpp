@@ -208,8 +208,7 @@ bool copySideFile(const QString &from, const QByteArray &to)
 // What tells that nobody wrote a file between two looks at it.
 QByteArray fileState(const QString &path)
 {
-    return KVXFileState::ofName(path).text(KVXFileState::Inode | KVXFileState::Size
-                                           | KVXFileState::Modified | KVXFileState::Changed);
+    return KVXFileState::ofName(path).text(KVXFileState::Stored::CopiedLog);
 }
 
 // SQLite plays whatever journal or log lies under the document's name, and
