@@ -19,6 +19,8 @@
 #include "document/kvxsideconnection.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
+#include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDate>
 #include <QDir>
@@ -70,7 +72,7 @@ bool isPlainFile(const QString &path)
 // says so, or a log lies beside it, which SQLite plays in either way.
 bool inWriteAheadMode(const QString &path)
 {
-    if (nameTaken(path + KVXWorkingCopyFiles::WalSuffix))
+    if (KVXWorkingCopyFiles::nameTaken(path + KVXWorkingCopyFiles::WalSuffix))
         return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -383,7 +385,8 @@ public:
     DocumentCheck(const QString &filePath, const QString &workingCopy)
         : m_filePath(filePath)
     {
-        if (nameTaken(workingCopy) || nameTaken(filePath + KVXWorkingCopyFiles::JournalSuffix)
+        if (KVXWorkingCopyFiles::nameTaken(workingCopy)
+            || KVXWorkingCopyFiles::nameTaken(filePath + KVXWorkingCopyFiles::JournalSuffix)
             || inWriteAheadMode(filePath)
             || ::stat(QFile::encodeName(filePath).constData(), &m_before) != 0)
             return;
@@ -404,7 +407,7 @@ public:
         struct stat after;
         const bool unchanged = clean
             && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
-            && KVXSavedFingerprint::sameState(m_before, after);
+            && KVXFileState(m_before).untouchedSince(KVXFileState(after));
         // A file checked in full is noted, so that the next open need not
         // check it again, once its last write lies a tick before the check.
         if (unchanged && !m_savedHere)
@@ -569,7 +572,7 @@ KVXError KVXDocument::open(const QString &path)
         return refused;
     m_upgraded = false;
     const QString filePath = documentFilePath(path);
-    const QString workingCopy = filePath + WorkingCopySuffix;
+    const QString workingCopy = filePath + KVXWorkingCopyFiles::WorkingCopySuffix;
     // The file a save may write to: the one opened now.
     struct stat openedFrom = {};
     const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
@@ -590,15 +593,15 @@ KVXError KVXDocument::open(const QString &path)
         // a copy still being made is locked by its maker): a document whose
         // open fails each time leaves no copies behind. A working copy
         // found keeps the note that it was placed.
-        if (!nameTaken(workingCopy))
-            removeStaleWorkingCopyParts(path);
+        if (!KVXWorkingCopyFiles::nameTaken(workingCopy))
+            KVXWorkingCopyFiles::removeStaleWorkingCopyParts(path);
         unlockDocumentFile();
         return KVXSchemaWatch::stops() != stopsBefore ? checkTookTooLong(path) : taken;
     }
     // The working copy's lock makes the document this program's: what an
     // interrupted save of it left is no other program's work in progress.
     removeStaleSaveFiles(path);
-    removeStaleWorkingCopyParts(path);
+    KVXWorkingCopyFiles::removeStaleWorkingCopyParts(path);
     warnIfReadOnly(path);
 
     KVXError failed;

@@ -6,6 +6,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/wjconstants.h"
+#include "document/kvxworkingcopyfiles.h"
 
 QString KVXDocument::parkedBackupPath(const QString &path)
 {
@@ -14,7 +15,7 @@ QString KVXDocument::parkedBackupPath(const QString &path)
 
 QStringList KVXDocument::sideFileNames(const QString &path)
 {
-    QStringList names { path + KVXDocumentPrivate::WorkingCopySuffix, parkedBackupPath(path) };
+    QStringList names { path + KVXWorkingCopyFiles::WorkingCopySuffix, parkedBackupPath(path) };
     for (int generation = 0; generation <= CWjRanges::BackupCount.maximum; ++generation)
         names << backupName(path, generation);
     return names;

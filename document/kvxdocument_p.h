@@ -3,7 +3,6 @@
 
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
-#include "document/kvxworkingcopyfiles.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -15,21 +14,15 @@
 #include <sys/stat.h>
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
-// working copy and its locks, the schema checks, save and backups) share
-// among themselves, with the setting aside of a left working copy
-// (kvxleftworkingcopy.cpp) and with the working copy's files
-// (kvxworkingcopyfiles.cpp); nothing else includes this.
+// working copy and its locks, the names it keeps beside it, the schema
+// checks, its own file, save) share among themselves and with the files
+// that keep the user's data safe beside them: the numbered backups
+// (kvxbackupturnover.cpp), SQLite's side files moved with their file
+// (kvxsidefileparking.cpp), a file looked at without a connection
+// (kvxfilelookwithoutconnection.cpp), the setting aside of a left working
+// copy (kvxleftworkingcopy.cpp) and the working copy's files
+// (kvxworkingcopyfiles_*.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
-// The working copy's files have their own home; these files name them as
-// their own.
-using KVXWorkingCopyFiles::keepDocumentState;
-using KVXWorkingCopyFiles::moveAside;
-using KVXWorkingCopyFiles::moveSideFiles;
-using KVXWorkingCopyFiles::nameTaken;
-using KVXWorkingCopyFiles::reclaimWorkingCopyName;
-using KVXWorkingCopyFiles::removeStaleWorkingCopyParts;
-using KVXWorkingCopyFiles::WorkingCopySuffix;
-
 // The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 
@@ -41,11 +34,6 @@ QString workingCopyPath(const QString &documentPath);
 // True when the name still leads, without a symbolic link, to the file open
 // as fd.
 bool nameIsFile(const QString &path, int fd);
-// What a working copy keeps of the document file it was made from (size
-// and modification time), in an attribute of its own file.
-extern const char DocumentStateAttribute[];
-QByteArray documentState(const struct stat &document);
-QByteArray keptDocumentState(int workingCopyFd);
 // A free name beside the document for a second state of it, saying what it
 // holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
 QString documentAsideName(const QString &documentPath, const QString &what);

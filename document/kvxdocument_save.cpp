@@ -11,10 +11,11 @@
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
-#include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxsidefileparking.h"
+#include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
@@ -37,7 +38,7 @@
 
 using namespace KVXDocumentPrivate;
 
-using namespace KVXDocumentFileLook;
+using namespace KVXFileLookWithoutConnection;
 using namespace KVXSideFileParking;
 
 namespace {
@@ -273,8 +274,8 @@ KVXError KVXDocument::save(const QString &newPath)
     m_lookBeforeSave.clear();
     if (!m_valid)
         return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
-    const bool inPlace
-        = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
+    const bool inPlace = newPath.isEmpty()
+        || (!m_filepath.isEmpty() && KVXFileState::sameResolvedName(newPath, m_filepath));
     const KVXError refused = inPlace ? refusedInPlaceSave() : refusedSaveAsTarget(newPath);
     if (refused.isError())
         return refused;
@@ -288,7 +289,8 @@ KVXError KVXDocument::save(const QString &newPath)
         return closed;
     QString found;
     const QString heldName = m_lockedWorkingCopyPath;
-    const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
+    const bool named
+        = KVXWorkingCopyFiles::reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
     // Where the file that the save replaces lies (a link is followed).
@@ -318,7 +320,7 @@ KVXError KVXDocument::save(const QString &newPath)
 
 KVXError KVXDocument::refusedSaveAsTarget(const QString &newPath)
 {
-    if (nameTaken(newPath + WorkingCopySuffix)) {
+    if (KVXWorkingCopyFiles::nameTaken(newPath + KVXWorkingCopyFiles::WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
         return KVXError::refusal(
             tr("Speicher-Fehler"),
@@ -326,7 +328,7 @@ KVXError KVXDocument::refusedSaveAsTarget(const QString &newPath)
                "Working Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
                "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
                "Ordner.")
-                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
+                .arg(native(newPath), native(newPath + KVXWorkingCopyFiles::WorkingCopySuffix)));
     }
     if (QFileInfo(newPath).isDir())
         return KVXError::refusal(tr("Speicher-Fehler"),
@@ -334,7 +336,7 @@ KVXError KVXDocument::refusedSaveAsTarget(const QString &newPath)
                                     "nicht unter diesem Namen gespeichert werden.\nBitte "
                                     "wählen Sie einen anderen Namen.")
                                      .arg(native(newPath)));
-    if (nameTaken(newPath)
+    if (KVXWorkingCopyFiles::nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
@@ -482,7 +484,7 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     }
     documentFileSaved();
     removeStaleSaveFiles(m_filepath);
-    removeStaleWorkingCopyParts(m_filepath);
+    KVXWorkingCopyFiles::removeStaleWorkingCopyParts(m_filepath);
     // The document is saved, whatever became of the settings' safety copy:
     // a folder that cannot be made was told there; a copy not written, or
     // written without values the format cannot hold, would come back at every
@@ -582,7 +584,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     }
     m_writtenFile = written;
     m_writtenCounter = counter;
-    keepDocumentState(m_workingCopyLock, *written);
+    KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
 
@@ -659,7 +661,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     // document file it continues from, as every working copy does: a kill
     // before the rename below leaves it as unsaved work on that file, not as
     // a copy of unknown origin.
-    keepDocumentState(fd, document);
+    KVXWorkingCopyFiles::keepDocumentState(fd, document);
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
         != 0)
         return errno == EINVAL || errno == ENOSYS ? abandon(Replaced::NotHere) : failed();
@@ -679,7 +681,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (replaced) {
         m_writtenFile = written;
         m_writtenCounter = changeCounter(previous);
-        keepDocumentState(fd, *written);
+        KVXWorkingCopyFiles::keepDocumentState(fd, *written);
     }
     ::close(previous);
     return replaced ? Replaced::Done : Replaced::Failed;
@@ -689,7 +691,7 @@ KVXError KVXDocument::saveAs(const QString &newPath)
 {
     m_filepath = newPath;
     const QString oldWorkingCopy = m_workingCopyPath;
-    const QString newWorkingCopy = newPath + WorkingCopySuffix;
+    const QString newWorkingCopy = newPath + KVXWorkingCopyFiles::WorkingCopySuffix;
     // The working copy moves while the new file still waits beside the
     // target, so a failed move leaves an existing target untouched.
     const auto moveWorkingCopy = [&]() {

@@ -18,11 +18,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace KVXDocumentPrivate;
-using namespace KVXWorkingCopyFiles;
 
 namespace KVXDocumentPrivate {
 // The document file that a name leads to: a symbolic link's target, where
@@ -41,7 +39,7 @@ QString documentFilePath(const QString &path)
 
 QString workingCopyPath(const QString &documentPath)
 {
-    return documentFilePath(documentPath) + WorkingCopySuffix;
+    return documentFilePath(documentPath) + KVXWorkingCopyFiles::WorkingCopySuffix;
 }
 
 // True when the name still leads, without a symbolic link, to the file open
@@ -50,29 +48,6 @@ bool nameIsFile(const QString &path, int fd)
 {
     const KVXFileState byName = KVXFileState::ofName(path);
     return fd >= 0 && byName.isPlainFile() && byName.isSameFileAs(KVXFileState::ofOpen(fd));
-}
-
-// The state of the document file that a working copy was made from or last
-// saved to, kept on the working copy itself (an extended attribute, where
-// the file system has them): a working copy left by a run that ended
-// without closing then tells whether the document changed after it. Not in
-// the database, so that no saved document carries it.
-const char DocumentStateAttribute[] = "user.kvxdesk.document";
-
-QByteArray documentState(const struct stat &document)
-{
-    return QByteArray::number(qint64(document.st_size)) + ' '
-        + QByteArray::number(qint64(document.st_mtim.tv_sec)) + ' '
-        + QByteArray::number(qint64(document.st_mtim.tv_nsec));
-}
-
-// Empty where the working copy carries no state (an older build made it,
-// or the file system keeps no attributes).
-QByteArray keptDocumentState(int workingCopyFd)
-{
-    char buffer[128];
-    const ssize_t size = ::fgetxattr(workingCopyFd, DocumentStateAttribute, buffer, sizeof buffer);
-    return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
 }
 
 // A free name beside the document for a second state of it, saying what it
@@ -84,7 +59,9 @@ QString documentAsideName(const QString &documentPath, const QString &what)
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = info.absoluteDir().filePath(info.completeBaseName());
     QString name = QStringLiteral("%1 (%2)%3").arg(stem, what, suffix);
-    for (int n = 2; nameTaken(name) || nameTaken(name + WorkingCopySuffix); ++n)
+    for (int n = 2; KVXWorkingCopyFiles::nameTaken(name)
+         || KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::WorkingCopySuffix);
+         ++n)
         name = QStringLiteral("%1 (%2 %3)%4").arg(stem, what).arg(n).arg(suffix);
     return name;
 }
@@ -170,7 +147,7 @@ bool KVXDocument::isWholeDatabaseFile(const QString &path)
         return false;
     struct stat info;
     const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
-        && workingCopyIsWhole(path, fd);
+        && KVXWorkingCopyFiles::workingCopyIsWhole(path, fd);
     ::close(fd);
     return whole;
 }
@@ -181,7 +158,7 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
     const QByteArray name = QFile::encodeName(workingCopy);
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
-        if (!nameTaken(workingCopy))
+        if (!KVXWorkingCopyFiles::nameTaken(workingCopy))
             return true;
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -196,7 +173,7 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
                 return false;
             if (::unlink(name.constData()) != 0 && errno != ENOENT)
                 return false;
-            removeSideFiles(workingCopy);
+            KVXWorkingCopyFiles::removeSideFiles(workingCopy);
             return true;
         }
         // Held for the unlink, so no program takes the copy up meanwhile;
@@ -219,14 +196,14 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
         // copy, so that a crash in between leaves a journal without a copy,
         // which an open removes, never a copy without its journal.
         if (removed)
-            removeSideFiles(workingCopy);
+            KVXWorkingCopyFiles::removeSideFiles(workingCopy);
         ::close(fd);
         if (removed)
             return true;
         if (same)
             return false;
     }
-    return !nameTaken(workingCopy);
+    return !KVXWorkingCopyFiles::nameTaken(workingCopy);
 }
 
 // The working copy is locked (flock, apart from SQLite's own locks) for as
@@ -248,24 +225,25 @@ KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &docume
     if (!documentPath.isEmpty()) {
         int fd = -1;
         QString why;
-        switch (takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd, created, &why)) {
-        case Taking::Taken:
+        switch (KVXWorkingCopyFiles::takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd,
+                                                             created, &why)) {
+        case KVXWorkingCopyFiles::Taking::Taken:
             m_workingCopyLock = fd;
             m_lockedWorkingCopyPath = workingCopy;
             return WorkingCopyTaken;
-        case Taking::InUse:
+        case KVXWorkingCopyFiles::Taking::InUse:
             return WorkingCopyInUse;
-        case Taking::NotPlain:
+        case KVXWorkingCopyFiles::Taking::NotPlain:
             return WorkingCopyNotPlain;
-        case Taking::Refused:
+        case KVXWorkingCopyFiles::Taking::Refused:
             if (refused)
                 *refused = KVXError::critical(tr("Dateifehler"), why);
             return WorkingCopyRefused;
-        case Taking::Cancelled:
+        case KVXWorkingCopyFiles::Taking::Cancelled:
             if (refused)
                 *refused = KVXError::cancelled();
             return WorkingCopyRefused;
-        case Taking::NotMade:
+        case KVXWorkingCopyFiles::Taking::NotMade:
             break;
         }
         return WorkingCopyNotMade;
@@ -324,7 +302,7 @@ void KVXDocument::releaseWorkingCopy(bool remove)
 bool KVXDocument::removeLockedWorkingCopy()
 {
     if (m_workingCopyLock < 0)
-        return !nameTaken(m_workingCopyPath);
+        return !KVXWorkingCopyFiles::nameTaken(m_workingCopyPath);
     if (nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
         ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
     struct stat info;
@@ -332,7 +310,7 @@ bool KVXDocument::removeLockedWorkingCopy()
     // What the closed connection left under the copy's name (a zeroed
     // journal) goes with it: a new copy under that name must not find it.
     if (gone)
-        removeSideFiles(m_lockedWorkingCopyPath);
+        KVXWorkingCopyFiles::removeSideFiles(m_lockedWorkingCopyPath);
     releaseWorkingCopy(false);
     return gone;
 }
@@ -385,13 +363,13 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         return LeftWork::Unsaved;
     if (KVXFileCopy::sameContents(lockFd, path))
         return LeftWork::Nothing;
-    const QByteArray kept = keptDocumentState(lockFd);
+    const QByteArray kept = KVXWorkingCopyFiles::keptDocumentState(lockFd);
     // Without a kept state (a file system without extended attributes, or
     // a working copy of an older build) nothing tells which of the two is
     // newer: modification times do not, as the working copy is younger
     // whenever the user went on working after a colleague saved. Any
     // difference is then a change, and the user chooses.
-    if (!kept.isEmpty() && kept == documentState(document))
+    if (!kept.isEmpty() && kept == KVXWorkingCopyFiles::documentState(document))
         return LeftWork::Unsaved;
 
     const QString fileAside = documentAsideName(
@@ -437,14 +415,15 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
             return LeftWork::Stop;
         }
         // The working copy continues from the document file as it is now.
-        keepDocumentState(lockFd, document);
+        KVXWorkingCopyFiles::keepDocumentState(lockFd, document);
         return LeftWork::Unsaved;
     }
     if (answer != QMessageBox::No) {
         *stopped = KVXError::cancelled();
         return LeftWork::Stop;
     }
-    if (!nameIsFile(workingCopy, lockFd) || !moveAside(workingCopy, copyAside)) {
+    if (!nameIsFile(workingCopy, lockFd)
+        || !KVXWorkingCopyFiles::moveAside(workingCopy, copyAside)) {
         *stopped = KVXError::critical(
             KVXDocument::tr("Dateifehler"),
             KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
@@ -452,8 +431,8 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
                 .arg(native(workingCopy), native(copyAside)));
         return LeftWork::Stop;
     }
-    moveSideFiles(workingCopy, copyAside);
-    ::fremovexattr(lockFd, DocumentStateAttribute);
+    KVXWorkingCopyFiles::moveSideFiles(workingCopy, copyAside);
+    KVXWorkingCopyFiles::forgetDocumentState(lockFd);
     return LeftWork::SetAside;
 }
 } // namespace KVXDocumentPrivate

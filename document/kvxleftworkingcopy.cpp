@@ -4,6 +4,8 @@
 #include "document/kvxdocument_p.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +20,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-using KVXDocumentPrivate::moveAside;
-using KVXDocumentPrivate::moveSideFiles;
-using KVXDocumentPrivate::nameTaken;
 using KVXWorkingCopyFiles::JournalSuffix;
+using KVXWorkingCopyFiles::moveAside;
+using KVXWorkingCopyFiles::moveSideFiles;
+using KVXWorkingCopyFiles::nameTaken;
 using KVXWorkingCopyFiles::SideFileSuffixes;
 using KVXWorkingCopyFiles::WorkingCopySuffix;
 
@@ -112,7 +114,7 @@ KVXLeftWorkingCopy::Result copiedAside(const QString &documentPath, const QStrin
         struct stat byName;
         const QByteArray name = QFile::encodeName(workingCopy);
         if (KVXFileCopy::sameContents(fd, aside) && ::lstat(name.constData(), &byName) == 0
-            && byName.st_dev == info.st_dev && byName.st_ino == info.st_ino
+            && KVXFileState(byName).isSameFileAs(KVXFileState(info))
             && ::unlink(name.constData()) == 0) {
             KVXLeftWorkingCopy::Result result;
             result.outcome = KVXLeftWorkingCopy::Outcome::SetAside;

@@ -94,11 +94,6 @@ QString KVXSavedFingerprint::noteName(const QString &documentPath)
                    .left(40));
 }
 
-bool KVXSavedFingerprint::sameState(const struct stat &a, const struct stat &b)
-{
-    return KVXFileState(a).untouchedSince(KVXFileState(b));
-}
-
 QString KVXSavedFingerprint::notesFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
@@ -112,17 +107,16 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
     struct stat after;
     // A file system that keeps whole seconds only (FAT, some shares) cannot
     // tell two writes within a second apart: no note vouches for it.
-    if (got < 100 || ::fstat(fd, &after) != 0 || !sameState(after, state)
+    if (got < 100 || ::fstat(fd, &after) != 0
+        || !KVXFileState(after).untouchedSince(KVXFileState(state))
         || (state.st_ctim.tv_nsec == 0 && state.st_mtim.tv_nsec == 0)
         || !page.startsWith(QByteArray("SQLite format 3\0", 16)))
         return QByteArray();
     const int raw = quint8(page.at(16)) << 8 | quint8(page.at(17));
     const int pageSize = raw == 1 ? 65536 : raw;
     page.truncate(int(std::min<ssize_t>(got, pageSize)));
-    return QByteArray("3 ") + QByteArray::number(quint64(state.st_dev)) + ' '
-        + QByteArray::number(quint64(state.st_ino)) + ' '
-        + QByteArray::number(qint64(state.st_size)) + ' ' + timeText(state.st_mtim) + ' '
-        + timeText(state.st_ctim) + ' ' + page.mid(24, 4).toHex() + ' '
+    return QByteArray("3 ") + KVXFileState(state).text(KVXFileState::Stored::SavedNote) + ' '
+        + page.mid(24, 4).toHex() + ' '
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
 }
 
@@ -158,8 +152,8 @@ void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struc
     if (fd < 0)
         return;
     struct stat state;
-    const QByteArray note
-        = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && sameState(state, checked)
+    const QByteArray note = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode)
+            && KVXFileState(state).untouchedSince(KVXFileState(checked))
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);

@@ -52,9 +52,6 @@ QByteArray fingerprintOf(int fd, const struct stat &state);
 // Where the notes are kept, one per document name, and the note of a name.
 QString notesFolder();
 QString noteName(const QString &documentPath);
-// Same file, size and times to the nanosecond: nothing wrote it between
-// the two looks.
-bool sameState(const struct stat &a, const struct stat &b);
 } // namespace KVXSavedFingerprint
 
 #endif // KVXSAVEDFINGERPRINT_H

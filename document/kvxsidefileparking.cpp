@@ -94,7 +94,7 @@ void moveOwnSideFiles(const QString &from, const QString &to)
         const QString target = to + suffix;
         KVXFileOwnership::removeNameIf(QFile::encodeName(target),
                                        KVXFileOwnership::mayRemoveStaleSideFile);
-        if (!nameTaken(source))
+        if (!KVXWorkingCopyFiles::nameTaken(source))
             continue;
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile
             || !renameNoReplace(source, target))

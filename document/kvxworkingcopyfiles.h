@@ -32,6 +32,7 @@ inline const QLatin1String WalSuffix("-wal");
 inline const QLatin1String WalIndexSuffix("-shm");
 inline const QLatin1String SideFileSuffixes[] = { JournalSuffix, WalSuffix, WalIndexSuffix };
 
+// The names (kvxworkingcopyfiles.cpp).
 // True when anything at all has that name, a dangling symbolic link included.
 bool nameTaken(const QString &path);
 // Gives what has the name from the free name to, never replacing anything.
@@ -39,19 +40,26 @@ bool moveAside(const QString &from, const QString &to);
 // Moves the side files SQLite keeps beside a database (journal, write-ahead
 // log and its index) along with it, so they stay with their file.
 void moveSideFiles(const QString &from, const QString &to);
-// Keeps on the working copy the state (size and modification time) of the
-// document file it was made from or last saved to.
-void keepDocumentState(int workingCopyFd, const struct stat &document);
-// Gives the name of the working copy back to the file held as *lockFd where
-// another file took it or it is gone; a file found under it is kept under a
-// free name (*found). False when the name cannot be given back.
-bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
-// Removes the copies that a working copy being made left under its
-// temporary name beside the document when the program was killed (where
-// the file system has no files without a name), with their side files.
-// Only names with the program's own mark, and no copy still being made.
-void removeStaleWorkingCopyParts(const QString &documentPath);
+// A free name beside path with the tag (".damaged", ".damaged2" ...), free
+// also for the side files that go with it.
+QString setAsideName(const QString &path, const QString &tag);
+// Removes the journal and log names of a database that the program may
+// remove (its own, stale ones).
+void removeSideFiles(const QString &database);
 
+// What a working copy keeps of the document file it was made from or last
+// saved to (kvxworkingcopyfiles_documentstate.cpp): its size and
+// modification time, in an attribute of the working copy's own file.
+QByteArray documentState(const struct stat &document);
+// Empty where the working copy keeps none.
+QByteArray keptDocumentState(int workingCopyFd);
+void keepDocumentState(int workingCopyFd, const struct stat &document);
+// A state as documentState gives it; an empty one is not kept.
+void keepDocumentState(int workingCopyFd, const QByteArray &state);
+// The working copy no longer stands for the document file (it was set aside).
+void forgetDocumentState(int workingCopyFd);
+
+// Placing a copy (kvxworkingcopyfiles_place.cpp).
 enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };
 
 // The temporary name of a working copy being made, where the file system
@@ -65,9 +73,10 @@ inline constexpr char PartMark[] = ".~kvxdesk-copy-";
 // copy's name: the copy is written into a file without a name (or, where the
 // file system has none such, or logs come along, under a temporary name) and
 // linked in under the working copy's name only when complete, with the logs
-// beside the document played into it. It is locked before that, so no other
-// program takes it up in between. The copy is not synced: the document file
-// beside it is intact, and SQLite's first commit syncs the copy with it.
+// beside the document played into it (kvxworkingcopyfiles_logs.cpp). It is
+// locked before that, so no other program takes it up in between. The copy
+// is not synced: the document file beside it is intact, and SQLite's first
+// commit syncs the copy with it.
 // On Done, *lockedFd is the working copy, open for reading and writing; on
 // Refused, *why says why for the user.
 // askFirst, where given, is asked once the copy has a file of its own (the
@@ -76,16 +85,21 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
                  const QString &documentPath = QString(), const QStringList &logs = QStringList(),
                  QString *why = nullptr, const std::function<bool()> &askFirst = {});
 
+// Gives the name of the working copy back to the file held as *lockFd where
+// another file took it or it is gone; a file found under it is kept under a
+// free name (*found). False when the name cannot be given back.
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
+
+// What a placing killed midway left (kvxworkingcopyfiles_sweep.cpp).
+// Removes the copies that a working copy being made left under its
+// temporary name beside the document when the program was killed (where
+// the file system has no files without a name), with their side files.
+// Only names with the program's own mark, and no copy still being made.
+void removeStaleWorkingCopyParts(const QString &documentPath);
+
+// Taking up the working copy at open (kvxworkingcopyfiles_takeup.cpp).
 // Whether a working copy found at open holds a whole SQLite database.
 bool workingCopyIsWhole(const QString &path, int fd);
-
-// A free name beside path with the tag (".damaged", ".damaged2" ...), free
-// also for the side files that go with it.
-QString setAsideName(const QString &path, const QString &tag);
-
-// Removes the journal and log names of a database that the program may
-// remove (its own, stale ones).
-void removeSideFiles(const QString &database);
 
 // Makes the side-file names of a working copy safe before any connection
 // opens it; false when a name could not be cleared.

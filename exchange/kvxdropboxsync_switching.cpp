@@ -10,6 +10,7 @@
 #include "document/kvxworkingcopyfiles.h"
 #include "exchange/kvxdropboxfiles.h"
 #include "exchange/kvxdropboxnotice.h"
+#include "platform/kvxfilestate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,20 +23,6 @@ using KVXDropboxFiles::fileTime;
 using KVXDropboxFiles::LargeFileMegabytes;
 using KVXDropboxFiles::native;
 using KVXDropboxFiles::sizeInMegabytes;
-
-namespace {
-
-// Two names of one file (the same name, a link, a folder reached twice).
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-}
-
-} // namespace
 
 // --- a document from another device ---------------------------------------------------
 
@@ -127,7 +114,7 @@ bool KVXDropboxSync::chooseTakeOverTarget(TakeOver &take)
         // The app folder itself, or a way into it: replacing the file by
         // itself would list the Dropbox copy as its own local document, which
         // switching off would then delete, the only copy there is.
-        if (sameFile(take.source, take.target)) {
+        if (KVXFileState::at(take.source).isSameFileAs(KVXFileState::at(take.target))) {
             box(QMessageBox::Critical, title,
                 tr("Das Dokument kann nicht übernommen werden:\n%1\nist die Datei im "
                    "Dropbox-Ordner selbst.\nWählen Sie einen lokalen Ordner außerhalb des "
@@ -521,7 +508,7 @@ bool KVXDropboxSync::stop()
                                         .arg(QFileInfo(path).fileName(), native(appFolder)));
     // A document listed with its Dropbox copy as its own file (an older
     // version took one over into the app folder itself) has no other copy.
-    if (sameFile(path, dropboxPath)) {
+    if (KVXFileState::at(path).isSameFileAs(KVXFileState::at(dropboxPath))) {
         stopForOnlyCopy(path);
         return true;
     }

@@ -26,9 +26,7 @@ namespace {
 // written anew since then differs.
 QByteArray copyState(const QString &path)
 {
-    return KVXFileState::at(path).text(KVXFileState::Device | KVXFileState::Inode
-                                           | KVXFileState::Size | KVXFileState::Modified,
-                                       ':');
+    return KVXFileState::at(path).text(KVXFileState::Stored::FailedUpload);
 }
 
 // Gives the local file a modification time later than every time a conflict

@@ -24,10 +24,7 @@ const char SyncArray[] = "syncFiles";
 QByteArray fileIdentity(const QString &path)
 {
     // Any change at all, a rename over it or new rights too: the change time.
-    return KVXFileState::at(path).text(KVXFileState::Device | KVXFileState::Inode
-                                           | KVXFileState::Size | KVXFileState::Modified
-                                           | KVXFileState::Changed,
-                                       ':');
+    return KVXFileState::at(path).text(KVXFileState::Stored::SyncedFile);
 }
 
 } // namespace

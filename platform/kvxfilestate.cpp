@@ -1,6 +1,8 @@
 #include "platform/kvxfilestate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 bool sameTime(const struct timespec &a, const struct timespec &b)
@@ -72,7 +74,44 @@ bool KVXFileState::mayHoldSameBytesAs(const KVXFileState &other) const
         && sameTime(m_modified, other.m_modified);
 }
 
-QByteArray KVXFileState::text(int fields, char separator) const
+bool KVXFileState::sameResolvedName(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+QByteArray KVXFileState::text(Stored form) const
+{
+    switch (form) {
+    case Stored::PlacedCopy:
+    case Stored::DocumentLook:
+        return fieldsText(Device | Inode | Size | Modified, ' ');
+    case Stored::CopiedLog:
+        return fieldsText(Inode | Size | Modified | Changed, ' ');
+    case Stored::LogLook:
+        return fieldsText(Inode | Size | Modified, ' ');
+    case Stored::SavedNote:
+        return fieldsText(Device | Inode | Size | Modified | Changed, ' ');
+    case Stored::SyncedFile:
+        return fieldsText(Device | Inode | Size | Modified | Changed, ':');
+    case Stored::FailedUpload:
+        return fieldsText(Device | Inode | Size | Modified, ':');
+    case Stored::WorkingCopyOrigin:
+        // The oldest form: the time's two parts stand apart.
+        if (!m_exists)
+            return QByteArray();
+        return QByteArray::number(m_size) + ' ' + QByteArray::number(qint64(m_modified.tv_sec))
+            + ' ' + QByteArray::number(qint64(m_modified.tv_nsec));
+    case Stored::Count:
+        break;
+    }
+    return QByteArray();
+}
+
+QByteArray KVXFileState::fieldsText(int fields, char separator) const
 {
     if (!m_exists)
         return QByteArray();

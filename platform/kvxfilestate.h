@@ -47,9 +47,51 @@ public:
     // only then can two files hold the same bytes.
     bool mayHoldSameBytesAs(const KVXFileState &other) const;
 
-    // The state as text, to be kept and compared later (in the settings, on
-    // a file's attribute); the fields are joined by the separator in this
-    // order, each time as seconds.nanoseconds.
+    // Whether two names lead to one path once every symbolic link on the
+    // way is followed; where either leads nowhere, whether they are one
+    // name. A second hard link is another name here, unlike isSameFileAs:
+    // the question is which name the user means, not which file.
+    static bool sameResolvedName(const QString &a, const QString &b);
+
+    // The forms in which a state is kept (on a file's attribute, in a note,
+    // in the settings) to be compared with the text of a later look. Each
+    // holds the fields that answer its question, each time as
+    // seconds.nanoseconds; earlier runs stored them, so every form's text
+    // stays as it is, byte for byte. Without a file, every form is empty.
+    enum class Stored {
+        // Is the working copy found the very file a killed open was placing?
+        // Device, inode, size, modification time.
+        PlacedCopy,
+        // Did anybody write a log beside the document while it was copied
+        // along, a rename over it or new rights included? Inode, size,
+        // modification time, change time.
+        CopiedLog,
+        // Did a commit go into the write-ahead log beside a database (told
+        // with its header)? Inode, size, modification time.
+        LogLook,
+        // Did another program's commit replace or write the document file
+        // (told with SQLite's change counter)? Device, inode, size,
+        // modification time.
+        DocumentLook,
+        // Is the document file the one a save or a full check noted, with
+        // nothing at all done to it since? Device, inode, size,
+        // modification time, change time.
+        SavedNote,
+        // Did anything at all happen to a synchronised file since its last
+        // synchronisation? Device:inode:size:modification time:change time.
+        SyncedFile,
+        // Is the copy a failed upload left still that copy, neither
+        // replaced nor written anew? Device:inode:size:modification time.
+        FailedUpload,
+        // Does the document file, whichever file has its name, still hold
+        // what its working copy was made from or last saved to? Size,
+        // modification seconds, modification nanoseconds.
+        WorkingCopyOrigin,
+        Count
+    };
+    QByteArray text(Stored form) const;
+
+private:
     enum Field {
         Device = 1,
         Inode = 2,
@@ -57,9 +99,8 @@ public:
         Modified = 8,
         Changed = 16,
     };
-    QByteArray text(int fields, char separator = ' ') const;
+    QByteArray fieldsText(int fields, char separator) const;
 
-private:
     bool m_exists = false;
     mode_t m_mode = 0;
     quint64 m_device = 0;

@@ -132,6 +132,7 @@ private slots:
     void documentReturnsWhatEndsAnOperation();
     void everyFailureHasWords();
     void busyOnlyThroughTheMessages();
+    void workingCopyNamesThroughTheFilePlacing();
 };
 
 void TstSourceRules::initTestCase()
@@ -513,6 +514,22 @@ void TstSourceRules::busyOnlyThroughTheMessages()
         ProgramFolders, QRegularExpression(QStringLiteral("\\bQt::(WaitCursor|BusyCursor)\\b")),
         [](const QString &relative) { return relative == QLatin1String("core/kvxmessage.cpp"); });
     QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// The working copy's files give every name through the file placing, which
+// never replaces what has the name and knows what each file system lacks; a
+// rename or link of their own would skip that.
+void TstSourceRules::workingCopyNamesThroughTheFilePlacing()
+{
+    const Scan scan = scanSources(
+        { QStringLiteral("document") },
+        QRegularExpression(
+            QStringLiteral("(::|\\bstd::|\\b)(rename|renameat2?|link|linkat)\\s*\\(")),
+        [](const QString &relative) {
+            return !relative.startsWith(QLatin1String("document/kvxworkingcopyfiles"));
+        });
+    QVERIFY(scan.files >= 2);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 

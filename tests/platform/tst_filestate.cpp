@@ -5,6 +5,7 @@
 #include "platform/kvxfilestate.h"
 #include "tests/common/testmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using Stored = KVXFileState::Stored;
+Q_DECLARE_METATYPE(KVXFileState::Stored)
 
 namespace {
 bool write(const QString &path, const QByteArray &bytes)
@@ -30,6 +34,10 @@ private slots:
     void questionsAfterEachChange_data();
     void questionsAfterEachChange();
     void noFileIsNoState();
+    void storedFormsKeepTheirText_data();
+    void storedFormsKeepTheirText();
+    void sameResolvedName_data();
+    void sameResolvedName();
 };
 
 void TstFileState::questionsAfterEachChange_data()
@@ -101,12 +109,31 @@ void TstFileState::questionsAfterEachChange()
     QCOMPARE(before.sameContentAs(after), sameContent);
     QCOMPARE(before.untouchedSince(after), untouched);
 
-    // The kept text tells what the comparison tells.
-    using F = KVXFileState;
-    const int content = F::Device | F::Inode | F::Size | F::Modified;
-    QCOMPARE(after.text(content) == before.text(content), sameContent);
-    QCOMPARE(after.text(content | F::Changed, ':') == before.text(content | F::Changed, ':'),
-             untouched);
+    // Each kept form tells what the comparison of its question tells (on one
+    // file system, where the device cannot differ).
+    for (int form = 0; form < int(Stored::Count); ++form) {
+        bool expected = false;
+        switch (Stored(form)) {
+        case Stored::PlacedCopy:
+        case Stored::LogLook:
+        case Stored::DocumentLook:
+        case Stored::FailedUpload:
+            expected = sameContent;
+            break;
+        case Stored::CopiedLog:
+        case Stored::SavedNote:
+        case Stored::SyncedFile:
+            expected = untouched;
+            break;
+        case Stored::WorkingCopyOrigin:
+            expected = mayHoldSameBytes;
+            break;
+        case Stored::Count:
+            QFAIL("no form");
+        }
+        QVERIFY2((after.text(Stored(form)) == before.text(Stored(form))) == expected,
+                 qPrintable(QString::number(form)));
+    }
     const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(descriptor >= 0);
     QVERIFY(KVXFileState::ofOpen(descriptor).untouchedSince(after));
@@ -123,7 +150,8 @@ void TstFileState::noFileIsNoState()
     QVERIFY(!none.exists());
     QVERIFY(!none.isSameFileAs(none));
     QVERIFY(!none.sameContentAs(none));
-    QVERIFY(none.text(KVXFileState::Size).isEmpty());
+    for (int form = 0; form < int(Stored::Count); ++form)
+        QVERIFY(none.text(Stored(form)).isEmpty());
     const QString file = dir.filePath(QStringLiteral("f"));
     QVERIFY(write(file, "x"));
     const QString link = dir.filePath(QStringLiteral("verweis"));
@@ -131,6 +159,100 @@ void TstFileState::noFileIsNoState()
     QVERIFY(KVXFileState::at(link).isSameFileAs(KVXFileState::at(file)));
     QVERIFY(!KVXFileState::ofName(link).isPlainFile());
     QVERIFY(!KVXFileState::ofName(link).isSameFileAs(KVXFileState::at(file)));
+}
+
+// Earlier runs stored these texts on files' attributes, in notes and in the
+// settings: each form's text for one state stays as it was, byte for byte.
+// A form added without its text here fails.
+void TstFileState::storedFormsKeepTheirText_data()
+{
+    QTest::addColumn<Stored>("form");
+    QTest::addColumn<QByteArray>("text");
+    const auto pinned = [](Stored form) -> QByteArray {
+        switch (form) {
+        case Stored::PlacedCopy:
+        case Stored::DocumentLook:
+            return "64769 9876543210 40960 1700000000.123456789";
+        case Stored::CopiedLog:
+            return "9876543210 40960 1700000000.123456789 1700000001.5";
+        case Stored::LogLook:
+            return "9876543210 40960 1700000000.123456789";
+        case Stored::SavedNote:
+            return "64769 9876543210 40960 1700000000.123456789 1700000001.5";
+        case Stored::SyncedFile:
+            return "64769:9876543210:40960:1700000000.123456789:1700000001.5";
+        case Stored::FailedUpload:
+            return "64769:9876543210:40960:1700000000.123456789";
+        case Stored::WorkingCopyOrigin:
+            return "40960 1700000000 123456789";
+        case Stored::Count:
+            break;
+        }
+        return "not pinned";
+    };
+    const char *const names[]
+        = { "placed copy", "copied log",  "log look",      "document look",
+            "saved note",  "synced file", "failed upload", "working copy origin" };
+    static_assert(sizeof names / sizeof *names == size_t(Stored::Count), "a name per form");
+    for (int form = 0; form < int(Stored::Count); ++form)
+        QTest::newRow(names[form]) << Stored(form) << pinned(Stored(form));
+}
+
+void TstFileState::storedFormsKeepTheirText()
+{
+    QFETCH(Stored, form);
+    QFETCH(QByteArray, text);
+    struct stat info = {};
+    info.st_mode = S_IFREG | 0600;
+    info.st_dev = 64769;
+    info.st_ino = 9876543210;
+    info.st_size = 40960;
+    info.st_mtim = { 1700000000, 123456789 };
+    info.st_ctim = { 1700000001, 5 };
+    QCOMPARE(KVXFileState(info).text(form), text);
+}
+
+// Which name the user means: a link leads to its target's name, a second
+// hard link is a name of its own, and names that lead nowhere are compared
+// as written.
+void TstFileState::sameResolvedName_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("one name") << "f.wj2"
+                              << "f.wj2" << true;
+    QTest::newRow("through a folder and back") << "f.wj2"
+                                               << "ordner/../f.wj2" << true;
+    QTest::newRow("a symbolic link") << "f.wj2"
+                                     << "verweis.wj2" << true;
+    QTest::newRow("a second hard link") << "f.wj2"
+                                        << "zweiter.wj2" << false;
+    QTest::newRow("another file") << "f.wj2"
+                                  << "anderes.wj2" << false;
+    QTest::newRow("missing, one name") << "fehlt.wj2"
+                                       << "./fehlt.wj2" << true;
+    QTest::newRow("missing and present") << "fehlt.wj2"
+                                         << "f.wj2" << false;
+}
+
+void TstFileState::sameResolvedName()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ordner")));
+    QVERIFY(write(dir.filePath(QStringLiteral("f.wj2")), "x"));
+    QVERIFY(write(dir.filePath(QStringLiteral("anderes.wj2")), "x"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("f.wj2")),
+                        dir.filePath(QStringLiteral("verweis.wj2"))));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(QStringLiteral("f.wj2"))).constData(),
+                    QFile::encodeName(dir.filePath(QStringLiteral("zweiter.wj2"))).constData()),
+             0);
+    QCOMPARE(KVXFileState::sameResolvedName(dir.filePath(first), dir.filePath(second)), same);
+    QCOMPARE(KVXFileState::sameResolvedName(dir.filePath(second), dir.filePath(first)), same);
 }
 
 KVX_TEST_MAIN(TstFileState, KvxTest::Names)

@@ -2,8 +2,8 @@
 #include "document/kvxdocument_p.h"
 
 #include "document/kvxbackupturnover.h"
-#include "document/kvxdocumentfilelook.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfilestate.h"
 
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 using namespace KVXDocumentPrivate;
-using namespace KVXDocumentFileLook;
+using namespace KVXFileLookWithoutConnection;
 
 namespace {
 // How long a save waits for another program's transaction on the document
@@ -85,7 +85,8 @@ bool KVXDocument::documentFileAsWritten() const
     const int fd
         = ::open(QFile::encodeName(m_filepath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat now;
-    const bool same = fd >= 0 && ::fstat(fd, &now) == 0 && sameContentState(now, *m_writtenFile)
+    const bool same = fd >= 0 && ::fstat(fd, &now) == 0
+        && KVXFileState(now).sameContentAs(KVXFileState(*m_writtenFile))
         && changeCounter(fd) == m_writtenCounter;
     if (fd >= 0)
         ::close(fd);

@@ -1,13 +1,11 @@
-#include "document/kvxdocumentfilelook.h"
+#include "document/kvxfilelookwithoutconnection.h"
 
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocument_p.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfilestate.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <cerrno>
@@ -16,16 +14,7 @@
 
 using namespace KVXDocumentPrivate;
 
-namespace KVXDocumentFileLook {
-
-bool isSameFile(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
+namespace KVXFileLookWithoutConnection {
 
 // SQLite's file change counter, bytes 24 to 27 of the header: every commit
 // in rollback mode changes it.
@@ -56,9 +45,8 @@ QByteArray logLook(const QString &database)
         look = "other";
     else if (log.st_size >= off_t(sizeof header)
              && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
-        look = KVXFileState(log).text(KVXFileState::Inode | KVXFileState::Size
-                                      | KVXFileState::Modified)
-            + ' ' + QByteArray(header, int(sizeof header)).toHex();
+        look = KVXFileState(log).text(KVXFileState::Stored::LogLook) + ' '
+            + QByteArray(header, int(sizeof header)).toHex();
     ::close(fd);
     return look;
 }
@@ -74,9 +62,8 @@ QByteArray cheapLook(const QString &path)
         return QByteArray();
     QByteArray look;
     if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-        look = KVXFileState(file).text(KVXFileState::Device | KVXFileState::Inode
-                                       | KVXFileState::Size | KVXFileState::Modified)
-            + ' ' + changeCounter(fd).toHex() + ' ' + logLook(path);
+        look = KVXFileState(file).text(KVXFileState::Stored::DocumentLook) + ' '
+            + changeCounter(fd).toHex() + ' ' + logLook(path);
     ::close(fd);
     return look;
 }
@@ -116,14 +103,6 @@ bool anotherProgramWrites(const QString &database)
     const QString file = documentFilePath(database);
     return byteWriteLocked(file, PendingByte + 1)
         || byteWriteLocked(file + KVXWorkingCopyFiles::WalIndexSuffix, IndexWriterLock);
-}
-
-// The change time also moves without a write (a rename, a second name, new
-// rights, all of which open itself may cause), so it is left out here: a
-// write moves the modification time.
-bool sameContentState(const struct stat &a, const struct stat &b)
-{
-    return KVXFileState(a).sameContentAs(KVXFileState(b));
 }
 
 // True when the newest backup is only a second name of the document's file:
@@ -166,13 +145,16 @@ QByteArray hashOfState(int fd, struct stat expected)
     struct stat before;
     struct stat after;
     QByteArray hash;
-    if (::fstat(fd, &before) == 0 && sameContentState(before, expected)) {
+    // The change time also moves without a write (a rename, a second name,
+    // new rights, all of which open itself may cause): a write moves the
+    // modification time.
+    if (::fstat(fd, &before) == 0 && KVXFileState(before).sameContentAs(KVXFileState(expected))) {
         hash = hashOf(fd);
-        if (::fstat(fd, &after) != 0 || !sameContentState(after, expected))
+        if (::fstat(fd, &after) != 0 || !KVXFileState(after).sameContentAs(KVXFileState(expected)))
             hash.clear();
     }
     ::close(fd);
     return hash;
 }
 
-} // namespace KVXDocumentFileLook
+} // namespace KVXFileLookWithoutConnection

@@ -1,5 +1,5 @@
-#ifndef KVXDOCUMENTFILELOOK_H
-#define KVXDOCUMENTFILELOOK_H
+#ifndef KVXFILELOOKWITHOUTCONNECTION_H
+#define KVXFILELOOKWITHOUTCONNECTION_H
 
 #include <QByteArray>
 #include <QString>
@@ -9,10 +9,7 @@
 // Looks at a document file's state that need no connection to it: whether
 // another program changed or is changing it since it was read, told apart
 // cheaply first and by its bytes only where that is not enough.
-namespace KVXDocumentFileLook {
-
-// Whether two names lead to one file (or, where either is missing, are one name).
-bool isSameFile(const QString &a, const QString &b);
+namespace KVXFileLookWithoutConnection {
 
 // SQLite's file change counter of the open file.
 QByteArray changeCounter(int fd);
@@ -26,9 +23,6 @@ QByteArray cheapLook(const QString &path);
 // Whether another program holds a write transaction on the database open.
 bool anotherProgramWrites(const QString &database);
 
-// Whether two states of a file hold the same content, by what a write moves.
-bool sameContentState(const struct stat &a, const struct stat &b);
-
 // True when the newest backup is only a second name of the document's file.
 bool newestBackupIsDocumentFile(const QString &document);
 
@@ -38,6 +32,6 @@ QByteArray hashOf(int fd);
 // The hash of the open file as it was in `expected`. Closes fd.
 QByteArray hashOfState(int fd, struct stat expected);
 
-} // namespace KVXDocumentFileLook
+} // namespace KVXFileLookWithoutConnection
 
-#endif // KVXDOCUMENTFILELOOK_H
+#endif // KVXFILELOOKWITHOUTCONNECTION_H
