@@ -67,13 +67,26 @@ void TstFilePlacing::cleanup()
     m_dir = nullptr;
 }
 
+// With the calls a new name costs there, in their order: one exclusive
+// rename wherever the file system has it (a second name and an unlink are
+// two steps that a kill can leave half done); a second name, then the first
+// name goes, only where it has none; a plain rename only where it has
+// neither. A taken name is refused at the first call that meets it.
 void TstFilePlacing::fileSystems()
 {
     QTest::addColumn<int>("lacking");
-    QTest::newRow("ext4") << 0;
-    QTest::newRow("no exclusive rename") << int(ExclusiveRename);
-    QTest::newRow("vfat: no hard links, no unnamed files") << UsbStick;
-    QTest::newRow("older vfat: none of them") << (UsbStick | ExclusiveRename);
+    QTest::addColumn<QByteArray>("placing");
+    QTest::addColumn<QByteArray>("refusing");
+    QTest::newRow("ext4: one exclusive rename, no link")
+        << 0 << QByteArray("renameat2/noreplace") << QByteArray("renameat2/noreplace");
+    QTest::newRow("no exclusive rename: link, then unlink")
+        << int(ExclusiveRename) << QByteArray("renameat2/noreplace link unlink")
+        << QByteArray("renameat2/noreplace link");
+    QTest::newRow("vfat: no hard links, no unnamed files; one exclusive rename")
+        << UsbStick << QByteArray("renameat2/noreplace") << QByteArray("renameat2/noreplace");
+    QTest::newRow("older vfat: none of them; the link fails, then a rename")
+        << (UsbStick | ExclusiveRename) << QByteArray("renameat2/noreplace link rename")
+        << QByteArray("renameat2/noreplace link");
 }
 
 void TstFilePlacing::placesWithoutReplacing_data()
@@ -88,6 +101,8 @@ void TstFilePlacing::placesWithoutReplacing_data()
 void TstFilePlacing::placesWithoutReplacing()
 {
     QFETCH(int, lacking);
+    QFETCH(QByteArray, placing);
+    QFETCH(QByteArray, refusing);
     const bool noWay = (lacking & HardLinks) && (lacking & ExclusiveRename);
     const QString from = m_dir->filePath(QStringLiteral("neu"));
     const QString free = m_dir->filePath(QStringLiteral("frei"));
@@ -103,6 +118,7 @@ void TstFilePlacing::placesWithoutReplacing()
         errno = 0;
         QVERIFY2(!KVXFilePlacing::placeNew(name(from), name(taken)), qPrintable(taken));
         QCOMPARE(errno, EEXIST);
+        QCOMPARE(takeCalls(), refusing);
         QCOMPARE(contentOf(from), QByteArray("neu"));
     }
     QCOMPARE(contentOf(file), QByteArray("alt"));
@@ -110,6 +126,7 @@ void TstFilePlacing::placesWithoutReplacing()
     QVERIFY(QFileInfo(dangling).isSymLink());
 
     QVERIFY(KVXFilePlacing::placeNew(name(from), name(free)));
+    QCOMPARE(takeCalls(), placing);
     QCOMPARE(contentOf(free), QByteArray("neu"));
     QVERIFY(!QFileInfo::exists(from));
     struct stat placed;
