@@ -7,16 +7,12 @@
 #include "core/cwjconfig.h"
 #include "core/wjconstants.h"
 
-QString KVXDocument::parkedBackupPath(const QString &path)
-{
-    return KVXBackupTurnOver::parkedBackupName(path);
-}
-
 QStringList KVXDocument::sideFileNames(const QString &path)
 {
-    QStringList names { path + KVXDocumentPrivate::WorkingCopySuffix, parkedBackupPath(path) };
+    QStringList names { path + KVXDocumentPrivate::WorkingCopySuffix,
+                        KVXBackupTurnOver::parkedBackupName(path) };
     for (int generation = 0; generation <= CWjRanges::BackupCount.maximum; ++generation)
-        names << backupName(path, generation);
+        names << KVXBackupTurnOver::backupName(path, generation);
     return names;
 }
 

@@ -50,7 +50,8 @@ QByteArray keptDocumentState(int workingCopyFd);
 // holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
 QString documentAsideName(const QString &documentPath, const QString &what);
 QString fileTimeText(const struct timespec &time);
-// Renames a plain file without ever replacing what has the new name.
+// Renames a plain file without ever replacing what has the new name
+// (KVXFilePlacing::placeNew).
 bool renameNoReplace(const QString &from, const QString &to);
 
 // Tables that every version of the format has: a file without one of them is

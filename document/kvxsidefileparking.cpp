@@ -15,10 +15,9 @@ using namespace KVXDocumentPrivate;
 using KVXWorkingCopyFiles::SideFileSuffixes;
 
 namespace KVXDocumentPrivate {
-// Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to)
 {
-    return KVXFilePlacing::placeNew(QFile::encodeName(from), QFile::encodeName(to));
+    return KVXFilePlacing::placeNew(from, to);
 }
 } // namespace KVXDocumentPrivate
 
@@ -97,7 +96,7 @@ void moveOwnSideFiles(const QString &from, const QString &to)
         if (!nameTaken(source))
             continue;
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile
-            || !renameNoReplace(source, target))
+            || !KVXFilePlacing::placeNew(source, target))
             KVXFileOwnership::removeNameIf(QFile::encodeName(source),
                                            KVXFileOwnership::mayRemoveStaleSideFile);
     }
@@ -113,7 +112,7 @@ void moveParkedSideFiles(const QString &from, const QString &to)
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
             continue;
         removeOwnFile(parkedSideName(to, suffix));
-        if (!renameNoReplace(source, parkedSideName(to, suffix)))
+        if (!KVXFilePlacing::placeNew(source, parkedSideName(to, suffix)))
             removeOwnFile(source);
     }
 }
@@ -127,7 +126,7 @@ void parkSideFiles(const QString &replaced, const QString &generation)
         if (KVXFileCopy::entryAt(side) != KVXFileCopy::Entry::RegularFile)
             continue;
         removeOwnFile(parkedSideName(generation, suffix));
-        renameNoReplace(side, parkedSideName(generation, suffix));
+        KVXFilePlacing::placeNew(side, parkedSideName(generation, suffix));
     }
 }
 

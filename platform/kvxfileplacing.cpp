@@ -219,6 +219,17 @@ bool placeNew(const QByteArray &from, const QByteArray &to, const std::function<
     return lastResort ? lastResort() : renameIfFree(from, to);
 }
 
+bool placeNew(const QString &from, const QString &to)
+{
+    return placeNew(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+bool exchange(const QByteArray &first, const QByteArray &second)
+{
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE)
+        == 0;
+}
+
 int openUnnamed(const QByteArray &folder, mode_t mode)
 {
     return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);

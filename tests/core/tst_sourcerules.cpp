@@ -132,6 +132,7 @@ private slots:
     void documentReturnsWhatEndsAnOperation();
     void everyFailureHasWords();
     void busyOnlyThroughTheMessages();
+    void filesGetNamesThroughThePlacing();
 };
 
 void TstSourceRules::initTestCase()
@@ -514,6 +515,48 @@ void TstSourceRules::busyOnlyThroughTheMessages()
         [](const QString &relative) { return relative == QLatin1String("core/kvxmessage.cpp"); });
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// A file gets a new name through KVXFilePlacing alone, which never replaces
+// what has the name and takes the one-step way wherever the file system has
+// it; a rename or a link of its own elsewhere would pick its own order and
+// replace or half-place what the placing keeps whole.
+void TstSourceRules::filesGetNamesThroughThePlacing()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    const QString owner = QStringLiteral("platform/kvxfileplacing.cpp");
+    QVERIFY(sources.contains(owner));
+    // Where a raw call must stay, and why.
+    const QList<QRegularExpression> exceptions {
+        // Routed through the placing by its own change.
+        QRegularExpression(QStringLiteral("^document/kvxworkingcopyfiles.*\\.cpp$")),
+        // verprobe links nothing of the program, the placing included.
+        QRegularExpression(QStringLiteral("^updater/")),
+    };
+    const QRegularExpression raw(
+        QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("
+                       "|\\bQ(File|Dir)::(rename|link)\\s*\\(|(\\.|->)(rename|link)\\s*\\("));
+    QStringList offenders;
+    int inOwner = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        for (int i = 0; i < it.value().size(); ++i) {
+            if (!raw.match(codeOf(it.value().at(i)).code).hasMatch())
+                continue;
+            bool excepted = it.key() == owner;
+            for (const QRegularExpression &exception : exceptions)
+                excepted = excepted || exception.match(it.key()).hasMatch();
+            if (it.key() == owner)
+                ++inOwner;
+            else if (!excepted)
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    QVERIFY(inOwner >= 5);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)
