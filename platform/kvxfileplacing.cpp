@@ -211,8 +211,14 @@ bool placeNew(const QByteArray &from, const QByteArray &to, const std::function<
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     if (secondName(from, to)) {
-        ::unlink(from.constData());
-        return true;
+        if (::unlink(from.constData()) == 0)
+            return true;
+        // Placed is what has one name: a file left under both would be two
+        // generations of a turn-over at once, and the first name taken still.
+        const int error = errno;
+        ::unlink(to.constData());
+        errno = error;
+        return false;
     }
     if (errno == EEXIST)
         return false;

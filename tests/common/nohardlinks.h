@@ -29,6 +29,19 @@ inline char s_root[4096] = "";
 
 // What the folder's file system lacks.
 enum Lack { HardLinks = 1, UnnamedFiles = 2, ExchangingRename = 4, ExclusiveRename = 8 };
+
+// A folder whose names cannot be removed (EACCES, as where it is not
+// writable, which root would not meet); an empty one ends that.
+inline char s_fixed[4096] = "";
+inline bool fixed(const char *path)
+{
+    const size_t length = std::strlen(s_fixed);
+    return length > 0 && path && std::strncmp(path, s_fixed, length) == 0;
+}
+inline void setFixedFolder(const QString &folder)
+{
+    qstrncpy(s_fixed, folder.toLocal8Bit().constData(), sizeof s_fixed);
+}
 constexpr int UsbStick = HardLinks | UnnamedFiles | ExchangingRename;
 inline std::atomic<int> s_lacks { UsbStick };
 
@@ -170,6 +183,10 @@ int rename(const char *from, const char *to) noexcept
 int unlink(const char *path) noexcept
 {
     KvxTest::NoHardLinks::heard(path, "unlink");
+    if (KvxTest::NoHardLinks::fixed(path)) {
+        errno = EACCES;
+        return -1;
+    }
     return KvxTest::NoHardLinks::next<int (*)(const char *)>("unlink")(path);
 }
 

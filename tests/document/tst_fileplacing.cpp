@@ -47,6 +47,8 @@ private slots:
     void placesWithoutReplacing();
     void namesAnUnnamedFile_data();
     void namesAnUnnamedFile();
+    void placesWholeOrNot_data();
+    void placesWholeOrNot();
 
 private:
     void fileSystems();
@@ -62,6 +64,7 @@ void TstFilePlacing::init()
 void TstFilePlacing::cleanup()
 {
     setRoot(QString());
+    setFixedFolder(QString());
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -195,6 +198,44 @@ void TstFilePlacing::namesAnUnnamedFile()
     ::close(fd);
     QVERIFY(named);
     QCOMPARE(contentOf(free), QByteArray("ohne Namen"));
+}
+
+void TstFilePlacing::placesWholeOrNot_data()
+{
+    fileSystems();
+}
+
+// Where the first name cannot go (its folder is not writable), a second name
+// made meanwhile goes again: the file keeps one name, the one it had, and
+// the placing fails with the reason.
+void TstFilePlacing::placesWholeOrNot()
+{
+    QFETCH(int, lacking);
+    const QString fixedFolder = m_dir->filePath(QStringLiteral("fest"));
+    QVERIFY(QDir().mkdir(fixedFolder));
+    const QString from = fixedFolder + QStringLiteral("/neu");
+    const QString to = m_dir->filePath(QStringLiteral("frei"));
+    QVERIFY(write(from, "neu"));
+    setRoot(m_dir->path(), lacking);
+    setFixedFolder(fixedFolder);
+    const bool placed = KVXFilePlacing::placeNew(name(from), name(to));
+    const int error = errno;
+    const QByteArray calls = takeCalls();
+    setFixedFolder(QString());
+    // Only there does the placing make a second name of its own.
+    if ((lacking & ExclusiveRename) && !(lacking & HardLinks)) {
+        QVERIFY(!placed);
+        QCOMPARE(error, EACCES);
+        QCOMPARE(calls, QByteArray("renameat2/noreplace link unlink unlink"));
+        QVERIFY(!QFileInfo::exists(to));
+    } else {
+        QVERIFY(placed);
+        QVERIFY(!QFileInfo::exists(from));
+    }
+    QCOMPARE(contentOf(placed ? to : from), QByteArray("neu"));
+    struct stat left;
+    QCOMPARE(::stat(name(placed ? to : from).constData(), &left), 0);
+    QCOMPARE(left.st_nlink, nlink_t(1));
 }
 
 KVX_TEST_MAIN(TstFilePlacing, KvxTest::Names)
