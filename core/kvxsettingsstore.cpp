@@ -1,6 +1,7 @@
 #include "core/kvxsettingsstore.h"
 
 #include "core/kvxtempdir.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,8 +79,8 @@ QString setAsideDamagedFile()
     if (!QFileInfo(path).isFile() || !isDamaged(path))
         return QString();
     const QString kept = keptName(QFileInfo(path));
-    // QFile::rename never replaces an existing file.
-    if (!QFile::rename(path, kept)) {
+    // Never over a file that took the name since it was found free.
+    if (!KVXFilePlacing::placeNew(path, kept)) {
         return QCoreApplication::translate(
                    "KVXSettingsStore",
                    "Die Einstellungsdatei\n%1\nist beschädigt und kann nicht gelesen werden. "

@@ -1,19 +1,19 @@
 #include "document/kvxbackupturnover.h"
 
 #include "document/kvxbackupwarning.h"
-#include "document/kvxdocument_p.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxsidefileparking.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace KVXDocumentPrivate;
 using namespace KVXSideFileParking;
 
 namespace KVXBackupTurnOver {
@@ -37,14 +37,22 @@ QString parkedBackupName(const QString &documentPath)
     return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
 }
 
+Series documentBackups(const QString &documentPath)
+{
+    return { [documentPath](int generation) { return backupName(documentPath, generation); },
+             parkedBackupName(documentPath), true };
+}
+
 namespace {
 // The first name of a generation that the turn-over can neither use nor
 // clear: the generation's own name holding something other than a plain
 // file, or one of its side-file names holding a folder. Empty when none.
-QString nameThatCannotMove(const QString &generation)
+QString nameThatCannotMove(const Series &series, const QString &generation)
 {
     if (KVXFileCopy::entryAt(generation) == KVXFileCopy::Entry::Other)
         return generation;
+    if (!series.databaseFiles)
+        return QString();
     for (const QLatin1String &suffix : KVXWorkingCopyFiles::SideFileSuffixes) {
         struct stat info;
         const QString side = generation + suffix;
@@ -55,21 +63,33 @@ QString nameThatCannotMove(const QString &generation)
 }
 } // namespace
 
+void removeParked(const Series &series)
+{
+    if (removeOwnFile(series.parked) && series.databaseFiles)
+        removeParkedSideFiles(series.parked);
+}
+
 void removeParkedBackup(const QString &documentPath)
 {
-    const QString parked = parkedBackupName(documentPath);
-    if (removeOwnFile(parked))
-        removeParkedSideFiles(parked);
+    removeParked(documentBackups(documentPath));
+}
+
+BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
+                                 const std::function<bool()> &renameStep)
+{
+    return rotate(documentBackups(documentPath), generations, renameStep);
 }
 
 // The generations move up only as far as the first one missing, so a gap
 // (left by a turn-over cut off, or by the user) is filled and nothing
 // beyond it moves. Where none is missing, the oldest is parked first and
-// removed only after the newest is written (writeNewestBackup): at every
+// removed only after the newest is written (removeParked): at every
 // moment each generation exists under some name.
-BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
-                                 const std::function<bool()> &renameStep)
+BackupRotation rotate(const Series &series, int generations,
+                      const std::function<bool()> &renameStep)
 {
+    const auto &name = series.name;
+    const bool databaseFiles = series.databaseFiles;
     const auto backupRenamePasses = [&renameStep]() { return !renameStep || renameStep(); };
     BackupRotation rotation;
     // Whatever is no plain file under a backup name was not made by a save:
@@ -80,7 +100,7 @@ BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
     // that generation's journal or log and fail on every read of the file.
     int usable = qMax(0, generations);
     for (int k = 0; k < usable; ++k) {
-        const QString unmovable = nameThatCannotMove(backupName(documentPath, k));
+        const QString unmovable = nameThatCannotMove(series, name(k));
         if (!unmovable.isEmpty()) {
             rotation.notPlain = unmovable;
             usable = k;
@@ -90,21 +110,20 @@ BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
     if (usable == 0)
         return rotation;
     int free = 0;
-    while (free < usable
-           && KVXFileCopy::entryAt(backupName(documentPath, free)) != KVXFileCopy::Entry::Missing)
+    while (free < usable && KVXFileCopy::entryAt(name(free)) != KVXFileCopy::Entry::Missing)
         ++free;
     if (free == usable) {
         free = usable - 1;
-        const QString oldest = backupName(documentPath, free);
-        const QString parked = parkedBackupName(documentPath);
+        const QString oldest = name(free);
+        const QString &parked = series.parked;
         const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
         // One parked already is older than every generation: a turn-over
         // cut off after the newest was written left it.
-        if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
-            removeParkedSideFiles(parked);
+        if (parkedEntry == KVXFileCopy::Entry::RegularFile)
+            removeParked(series);
         errno = 0;
         const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
-            && renameNoReplace(oldest, parked);
+            && KVXFilePlacing::placeNew(oldest, parked);
         int removeError = errno;
         if (!movedAside && parkedEntry == KVXFileCopy::Entry::Other) {
             errno = 0;
@@ -115,7 +134,8 @@ BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
                 removeError = errno != 0 ? errno : EPERM;
         }
         if (movedAside) {
-            moveParkedSideFiles(oldest, parked);
+            if (databaseFiles)
+                moveParkedSideFiles(oldest, parked);
         } else if (parkedEntry != KVXFileCopy::Entry::Other || removeError != 0) {
             // Nowhere to park it, and not the program's to remove (another
             // account's, or a second name of another file): it stays, and
@@ -124,23 +144,26 @@ BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
             rotation.removeError = removeError;
             rotation.generations = 0;
             return rotation;
-        } else {
+        } else if (databaseFiles) {
             removeParkedSideFiles(oldest);
         }
     }
     // A generation's journal or log moves with it, so that it never lies
     // beside another generation.
     for (int k = free; k >= 1; --k) {
-        const QString from = backupName(documentPath, k - 1);
-        removeSideFilesOfNoFile(backupName(documentPath, k));
+        const QString from = name(k - 1);
+        if (databaseFiles)
+            removeSideFilesOfNoFile(name(k));
         errno = 0;
-        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
+        if (!backupRenamePasses() || !KVXFilePlacing::placeNew(from, name(k))) {
             rotation.renameFailed << from;
             rotation.renameErrors << errno;
-        } else
-            moveParkedSideFiles(from, backupName(documentPath, k));
+        } else if (databaseFiles) {
+            moveParkedSideFiles(from, name(k));
+        }
     }
-    removeSideFilesOfNoFile(backupName(documentPath, 0));
+    if (databaseFiles)
+        removeSideFilesOfNoFile(name(0));
     return rotation;
 }
 
@@ -156,7 +179,7 @@ bool writeNewestBackup(const QString &documentPath, bool *linked, KVXFileCopy::O
         struct stat file;
         *linked = ::lstat(replaced.constData(), &file) == 0 && KVXFileOwnership::isPlainFile(file)
             && KVXFileOwnership::hasOneName(file)
-            && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
+            && KVXFilePlacing::secondName(replaced, QFile::encodeName(backup));
         if (*linked) {
             removeParkedBackup(documentPath);
             return true;
@@ -188,5 +211,5 @@ QString kvxNotPlainBackupText(const QString &backupPath)
                "Beispiel eine Verknüpfung oder ein Ordner). Sie wird weder beschrieben noch "
                "umbenannt oder gelöscht; die Backups werden nur bis zu diesem Namen "
                "weitergeführt.")
-        .arg(native(backupPath));
+        .arg(QDir::toNativeSeparators(backupPath));
 }

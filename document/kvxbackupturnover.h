@@ -9,11 +9,28 @@
 
 #include <functional>
 
-// The backups of a document file, turned over by one generation before a
-// save or a download replaces the file. Only files beside the document,
-// named after it, are touched; what a name holds is never followed through
-// a link, and nothing is ever replaced.
+// The numbered copies the program keeps of a file, turned over by one
+// generation before a new newest one is written: the backups of a document
+// file before a save or a download replaces it, and the settings safety
+// copies a save leaves. Only the series' own names are touched; what a name
+// holds is never followed through a link, and nothing is ever replaced.
 namespace KVXBackupTurnOver {
+
+// How the copies of one series are named.
+struct Series
+{
+    // Generation k's name, 0 the newest.
+    std::function<QString(int generation)> name;
+    // Where the oldest waits while the others move up, until the newest is
+    // written (removeParked).
+    QString parked;
+    // SQLite keeps a journal and a log beside each copy under its name,
+    // which move with it.
+    bool databaseFiles = true;
+};
+
+// A document's backups, beside it and named after it.
+Series documentBackups(const QString &documentPath);
 
 // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
 // "%1.09.bak", then "%1.10.bak" and on.
@@ -26,6 +43,7 @@ QString parkedBackupName(const QString &documentPath);
 // Removes the parked oldest generation with its side files, where it is
 // the program's own plain file. Only once generation 0 is written (or no
 // generations are kept) is it older than every generation.
+void removeParked(const Series &series);
 void removeParkedBackup(const QString &documentPath);
 
 // What a turn-over did, for the user's messages.
@@ -44,17 +62,18 @@ struct BackupRotation
     QList<int> renameErrors;
 };
 
-// Turns the backups of a document file over by one generation up to the
-// first one missing, which fills that gap; where none is missing the
-// oldest is set aside and dropped once generation 0 is written. Never
-// through a symbolic link and never onto anything but
-// a plain file: the first backup name that holds something else (a link,
-// a FIFO, a folder), or whose journal or log name holds a folder, ends the
-// rotation there (notPlain names it), and it and the generations beyond it
+// Turns a series over by one generation up to the first one missing, which
+// fills that gap; where none is missing the oldest is set aside and dropped
+// once generation 0 is written. Never through a symbolic link and never
+// onto anything but a plain file: the first name of the series that holds
+// something else (a link, a FIFO, a folder), or whose journal or log name
+// holds a folder, ends the rotation there (notPlain names it), and it and the generations beyond it
 // stay as they are. Generation 0 is then free unless its own
 // name was the one that held something else.
 // renameStep, where given, is asked before each rename; false makes that
 // rename fail.
+BackupRotation rotate(const Series &series, int generations,
+                      const std::function<bool()> &renameStep = {});
 BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
                                  const std::function<bool()> &renameStep = {});
 

@@ -145,30 +145,19 @@ public:
         return wholeDocumentFindings(path).isEmpty();
     }
 
-    // A document's backups (KVXBackupTurnOver::backupName).
-    static QString backupName(const QString &path, int generation)
-    {
-        return KVXBackupTurnOver::backupName(path, generation);
-    }
-    // The name a turn-over parks the oldest backup under until the newest is
-    // written, and every name beside the document file that is the
-    // document's own: its working copy, every backup generation, the parked.
-    static QString parkedBackupPath(const QString &path);
     // The types of the fixed rows 1, 2 and 3 of the first company list, as a
     // new document gets them and a company file names them, translated.
     static QStringList fixedCompanyTypes();
+    // Every name beside the document file that is the document's own: its
+    // working copy, every backup generation, the one a turn-over parks the
+    // oldest under.
     static QStringList sideFileNames(const QString &path);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
     // The turn-over of a document file's backups (KVXBackupTurnOver), with
     // the save's step before each rename (SaveBackupRenaming).
-    using BackupRotation = KVXBackupTurnOver::BackupRotation;
-    static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
-    static bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr,
-                                  KVXFileCopy::Outcome *failure = nullptr)
-    {
-        return KVXBackupTurnOver::writeNewestBackup(documentPath, linked, failure);
-    }
+    static KVXBackupTurnOver::BackupRotation rotateBackupFiles(const QString &documentPath,
+                                                               int generations);
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }

@@ -8,16 +8,12 @@
 #include "core/wjconstants.h"
 #include "document/kvxworkingcopyfiles.h"
 
-QString KVXDocument::parkedBackupPath(const QString &path)
-{
-    return KVXBackupTurnOver::parkedBackupName(path);
-}
-
 QStringList KVXDocument::sideFileNames(const QString &path)
 {
-    QStringList names { path + KVXWorkingCopyFiles::WorkingCopySuffix, parkedBackupPath(path) };
+    QStringList names { path + KVXWorkingCopyFiles::WorkingCopySuffix,
+                        KVXBackupTurnOver::parkedBackupName(path) };
     for (int generation = 0; generation <= CWjRanges::BackupCount.maximum; ++generation)
-        names << backupName(path, generation);
+        names << KVXBackupTurnOver::backupName(path, generation);
     return names;
 }
 

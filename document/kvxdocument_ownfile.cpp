@@ -242,7 +242,7 @@ bool KVXDocument::documentStillAsChecked()
         // The name this save made just now.
         const QString document = documentFilePath(m_filepath);
         if (newestBackupIsDocumentFile(document))
-            ::unlink(QFile::encodeName(backupName(document, 0)).constData());
+            ::unlink(QFile::encodeName(KVXBackupTurnOver::backupName(document, 0)).constData());
         m_newestBackupLinked = false;
         m_oldFileInBackup = false;
     }

@@ -38,8 +38,6 @@ bool nameIsFile(const QString &path, int fd);
 // holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
 QString documentAsideName(const QString &documentPath, const QString &what);
 QString fileTimeText(const struct timespec &time);
-// Renames a plain file without ever replacing what has the new name.
-bool renameNoReplace(const QString &from, const QString &to);
 
 // Tables that every version of the format has: a file without one of them is
 // no document at all.

@@ -181,6 +181,27 @@ QString fileErrorText(const KVXFileCopy::Outcome &outcome)
     return fileErrorText(outcome.error, outcome.errorText);
 }
 
+// Gives a file a free name, never replacing what has it. Onto another file
+// system (a new document's working copy moving beside the file it is first
+// saved as) the file is copied under that name, and the old name goes once
+// the copy is whole; where it cannot go, the copy goes again.
+bool moveFile(const QString &from, const QString &to)
+{
+    const auto copyAcross = [&]() {
+        if (!KVXFileCopy::copyNew(from, to).ok)
+            return false;
+        if (QFile::remove(from))
+            return true;
+        const int error = errno;
+        QFile::remove(to);
+        errno = error;
+        return false;
+    };
+    if (KVXFilePlacing::placeNew(from, to))
+        return true;
+    return errno == EXDEV && copyAcross();
+}
+
 QString settingsCopyName(const QString &base, int generation)
 {
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
@@ -237,7 +258,7 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     // and renaming the new file over it leaves both names on one file: the
     // backup's name goes, and the next save makes it anew.
     if (newestBackupIsDocumentFile(target))
-        KVXFileOwnership::removeNameIf(QFile::encodeName(backupName(target, 0)),
+        KVXFileOwnership::removeNameIf(QFile::encodeName(KVXBackupTurnOver::backupName(target, 0)),
                                        KVXFileOwnership::mayRemoveOwnName);
 }
 
@@ -468,7 +489,7 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     // A journal or log of the old file goes with it: kept beside the newest
     // backup, where the old file now is, or away with the old file.
     if (m_oldFileInBackup)
-        parkSideFiles(replaced, backupName(replaced, 0));
+        parkSideFiles(replaced, KVXBackupTurnOver::backupName(replaced, 0));
     removeOldSideFiles(replaced);
     passes(SaveFileReplaced);
     // A write of another program right after the rename is a change of the
@@ -662,8 +683,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     // before the rename below leaves it as unsaved work on that file, not as
     // a copy of unknown origin.
     KVXWorkingCopyFiles::keepDocumentState(fd, document);
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
-        != 0)
+    if (!KVXFilePlacing::exchange(temp, workingCopy))
         return errno == EINVAL || errno == ENOSYS ? abandon(Replaced::NotHere) : failed();
     // The working copy is the new copy now, and stays locked.
     const int previous = m_workingCopyLock;
@@ -695,16 +715,16 @@ KVXError KVXDocument::saveAs(const QString &newPath)
     // The working copy moves while the new file still waits beside the
     // target, so a failed move leaves an existing target untouched.
     const auto moveWorkingCopy = [&]() {
-        if (!passes(SaveWorkingCopyMoving) || !QFile::rename(oldWorkingCopy, newWorkingCopy))
+        if (!passes(SaveWorkingCopyMoving) || !moveFile(oldWorkingCopy, newWorkingCopy))
             return false;
         if (followWorkingCopy(newWorkingCopy))
             return true;
-        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+        if (moveFile(newWorkingCopy, oldWorkingCopy))
             followWorkingCopy(oldWorkingCopy);
         return false;
     };
     const auto moveBack = [&]() {
-        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+        if (moveFile(newWorkingCopy, oldWorkingCopy))
             followWorkingCopy(oldWorkingCopy);
     };
     m_writeError = 0;
@@ -762,7 +782,7 @@ KVXError KVXDocument::saveInPlace()
         if (!newestFree)
             return true;
         KVXFileCopy::Outcome copy;
-        bool copied = writeNewestBackup(document, &m_newestBackupLinked, &copy);
+        bool copied = KVXBackupTurnOver::writeNewestBackup(document, &m_newestBackupLinked, &copy);
         if (!passes(SaveBackupWritten))
             copied = false;
         m_oldFileInBackup = copied;
@@ -797,7 +817,7 @@ bool KVXDocument::backupIsCurrentDocument() const
 {
     // The backups lie beside the file, not beside a link to it: one series
     // per document, whichever name opened it.
-    const QString newest = backupName(documentFilePath(m_filepath), 0);
+    const QString newest = KVXBackupTurnOver::backupName(documentFilePath(m_filepath), 0);
     struct stat backup;
     struct stat document;
     if (::lstat(QFile::encodeName(newest).constData(), &backup) != 0 || !S_ISREG(backup.st_mode)
@@ -825,8 +845,8 @@ bool backupRenamePasses()
 }
 } // namespace
 
-KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
-                                                           int generations)
+KVXBackupTurnOver::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
+                                                                 int generations)
 {
     return KVXBackupTurnOver::rotateBackupFiles(documentPath, generations, backupRenamePasses);
 }
@@ -835,7 +855,8 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
 // no plain file.
 bool KVXDocument::rotateBackups(int generations)
 {
-    const BackupRotation rotation = rotateBackupFiles(documentFilePath(m_filepath), generations);
+    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotateBackupFiles(
+        documentFilePath(m_filepath), generations, backupRenamePasses);
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;
@@ -879,15 +900,16 @@ KVXError KVXDocument::saveSettingsBackup()
         return noFolder;
     }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
-    // Only plain files turn over: a rename onto a link would copy through it
-    // where the plain rename is refused.
-    if (KVXFileCopy::entryAt(settingsCopyName(base, 12)) == KVXFileCopy::Entry::RegularFile)
-        QFile::remove(settingsCopyName(base, 12));
-    for (int k = 11; k >= 1; --k) {
-        if (KVXFileCopy::entryAt(settingsCopyName(base, k)) == KVXFileCopy::Entry::RegularFile)
-            renameNoReplace(settingsCopyName(base, k), settingsCopyName(base, k + 1));
-    }
-    const QString newest = settingsCopyName(base, 1);
+    // "WJT-Settings.01.sxf" is the newest copy; only plain files turn over,
+    // as the backups of a document do: a rename onto a link would copy
+    // through it where the plain rename is refused.
+    const KVXBackupTurnOver::Series copies { [base](int generation) {
+                                                return settingsCopyName(base, generation + 1);
+                                            },
+                                             base + QStringLiteral(".~kvxdesk-parked.sxf"), false };
+    constexpr int SettingsCopiesKept = 12;
+    KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
+    const QString newest = copies.name(0);
     // The settings may carry personal data: the copy is the user's alone
     // from its first byte. It is written in the program's private folder and
     // placed under a free name: whatever still has the name after the
@@ -911,6 +933,8 @@ KVXError KVXDocument::saveSettingsBackup()
     const QString why = QString::fromLocal8Bit(std::strerror(errno));
     if (!written.isEmpty())
         QFile::remove(written);
+    if (placed)
+        KVXBackupTurnOver::removeParked(copies);
     if (placed || !made)
         return result;
     return KVXError::warning(

@@ -14,14 +14,6 @@ using namespace KVXDocumentPrivate;
 // belong to the old file: SQLite would play a journal or log into the new one.
 using KVXWorkingCopyFiles::SideFileSuffixes;
 
-namespace KVXDocumentPrivate {
-// Renames a plain file without ever replacing what has the new name.
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    return KVXFilePlacing::placeNew(QFile::encodeName(from), QFile::encodeName(to));
-}
-} // namespace KVXDocumentPrivate
-
 namespace KVXSideFileParking {
 
 // What a name leads to, through a link, as a save replaces it.
@@ -97,7 +89,7 @@ void moveOwnSideFiles(const QString &from, const QString &to)
         if (!KVXWorkingCopyFiles::nameTaken(source))
             continue;
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile
-            || !renameNoReplace(source, target))
+            || !KVXFilePlacing::placeNew(source, target))
             KVXFileOwnership::removeNameIf(QFile::encodeName(source),
                                            KVXFileOwnership::mayRemoveStaleSideFile);
     }
@@ -113,7 +105,7 @@ void moveParkedSideFiles(const QString &from, const QString &to)
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
             continue;
         removeOwnFile(parkedSideName(to, suffix));
-        if (!renameNoReplace(source, parkedSideName(to, suffix)))
+        if (!KVXFilePlacing::placeNew(source, parkedSideName(to, suffix)))
             removeOwnFile(source);
     }
 }
@@ -127,7 +119,7 @@ void parkSideFiles(const QString &replaced, const QString &generation)
         if (KVXFileCopy::entryAt(side) != KVXFileCopy::Entry::RegularFile)
             continue;
         removeOwnFile(parkedSideName(generation, suffix));
-        renameNoReplace(side, parkedSideName(generation, suffix));
+        KVXFilePlacing::placeNew(side, parkedSideName(generation, suffix));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/kvxdropboxtransfer.h"
 
+#include "document/kvxbackupturnover.h"
 #include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -188,7 +189,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     if (generations > 0) {
         // The same turn-over as a save: nothing under a backup name that is
         // no plain file (a link, a FIFO) is written, renamed or removed.
-        const KVXDocument::BackupRotation rotation
+        const KVXBackupTurnOver::BackupRotation rotation
             = KVXDocument::rotateBackupFiles(localPath, generations);
         // What the turn-over may not remove (another account's file, one it
         // cannot set aside) stays, as at a save, and so does the document.
@@ -199,7 +200,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
                               + KVXDropboxNotice::fileErrorText(
                                   { false, QFileDevice::RemoveError,
                                     qt_error_string(rotation.removeError), false }));
-        const QString newest = KVXDocument::backupName(localPath, 0);
+        const QString newest = KVXBackupTurnOver::backupName(localPath, 0);
         if (rotation.generations == 0)
             return failed(
                 Download::NoBackup,
@@ -207,7 +208,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
                     + tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
                          "(zum Beispiel eine Verknüpfung).")
                           .arg(native(rotation.notPlain)));
-        if (!KVXDocument::writeNewestBackup(localPath)) {
+        if (!KVXBackupTurnOver::writeNewestBackup(localPath)) {
             // Tried once more only to learn why, which the first try keeps to itself.
             const KVXFileCopy::Outcome again = KVXFileCopy::copyNew(localPath, newest);
             if (!again.ok)

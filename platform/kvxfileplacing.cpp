@@ -211,12 +211,29 @@ bool placeNew(const QByteArray &from, const QByteArray &to, const std::function<
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     if (secondName(from, to)) {
-        ::unlink(from.constData());
-        return true;
+        if (::unlink(from.constData()) == 0)
+            return true;
+        // Placed is what has one name: a file left under both would be two
+        // generations of a turn-over at once, and the first name taken still.
+        const int error = errno;
+        ::unlink(to.constData());
+        errno = error;
+        return false;
     }
     if (errno == EEXIST)
         return false;
     return lastResort ? lastResort() : renameIfFree(from, to);
+}
+
+bool placeNew(const QString &from, const QString &to)
+{
+    return placeNew(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+bool exchange(const QByteArray &first, const QByteArray &second)
+{
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE)
+        == 0;
 }
 
 int openUnnamed(const QByteArray &folder, mode_t mode)

@@ -2,6 +2,7 @@
 #define KVXFILEPLACING_H
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 
@@ -29,6 +30,12 @@ bool replace(const QByteArray &from, const QByteArray &to);
 // `from` goes.
 bool placeNew(const QByteArray &from, const QByteArray &to,
               const std::function<bool()> &lastResort = {});
+// The same for the program's own names of files.
+bool placeNew(const QString &from, const QString &to);
+
+// The two names swap their files in one step (renameat2 with
+// RENAME_EXCHANGE); EINVAL or ENOSYS where the file system cannot.
+bool exchange(const QByteArray &first, const QByteArray &second);
 
 // The two steps of placeNew that a caller needs on their own: a second
 // name (a hard link; the first stays, as the working copy's temporary name

@@ -11,6 +11,7 @@
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
+#include "platform/kvxfileplacing.h"
 #include "printout/cwjprintpreview.h"
 #include "printout/cwjreaderror.h"
 #include "printout/cwjtexts.h"
@@ -26,8 +27,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryFile>
-
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -333,7 +332,7 @@ void CWjPrintout::end_print()
             // without either version.
             written = QFileInfo(m_partialFile).size() > 0
                 && ::chmod(from.constData(), publishedMode(to)) == 0
-                && std::rename(from.constData(), to.constData()) == 0;
+                && KVXFilePlacing::replace(from, to);
             if (!written)
                 KVXMessage::critical(nullptr, tr("Fehler"),
                                      tr("Die Datei\n%1\nkonnte nicht geschrieben werden.")

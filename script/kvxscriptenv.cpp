@@ -9,6 +9,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "platform/kvxfileplacing.h"
 #include "script/kvxscriptguiapi.h"
 #include "script/kvxscriptioapi.h"
 #include "script/kvxscriptwatchdog.h"
@@ -30,7 +31,6 @@
 #include <QScriptContext>
 #include <QTemporaryFile>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -422,9 +422,8 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
             return false;
         partFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (std::rename(QFile::encodeName(partFile->fileName()).constData(),
-                        QFile::encodeName(pdfFile).constData())
-            != 0)
+        if (!KVXFilePlacing::replace(QFile::encodeName(partFile->fileName()),
+                                     QFile::encodeName(pdfFile)))
             return false;
         partFile->setAutoRemove(false);
         if (mode == ScriptPrintPdfDialog)

@@ -132,7 +132,7 @@ private slots:
     void documentReturnsWhatEndsAnOperation();
     void everyFailureHasWords();
     void busyOnlyThroughTheMessages();
-    void workingCopyNamesThroughTheFilePlacing();
+    void filesGetNamesThroughThePlacing();
 };
 
 void TstSourceRules::initTestCase()
@@ -517,20 +517,44 @@ void TstSourceRules::busyOnlyThroughTheMessages()
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
-// The working copy's files give every name through the file placing, which
-// never replaces what has the name and knows what each file system lacks; a
-// rename or link of their own would skip that.
-void TstSourceRules::workingCopyNamesThroughTheFilePlacing()
+// A file gets a new name through KVXFilePlacing alone, which never replaces
+// what has the name and takes the one-step way wherever the file system has
+// it; a rename or a link of its own elsewhere would pick its own order and
+// replace or half-place what the placing keeps whole.
+void TstSourceRules::filesGetNamesThroughThePlacing()
 {
-    const Scan scan = scanSources(
-        { QStringLiteral("document") },
-        QRegularExpression(
-            QStringLiteral("(::|\\bstd::|\\b)(rename|renameat2?|link|linkat)\\s*\\(")),
-        [](const QString &relative) {
-            return !relative.startsWith(QLatin1String("document/kvxworkingcopyfiles"));
-        });
-    QVERIFY(scan.files >= 2);
-    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    const QString owner = QStringLiteral("platform/kvxfileplacing.cpp");
+    QVERIFY(sources.contains(owner));
+    // Where a raw call must stay, and why.
+    const QList<QRegularExpression> exceptions {
+        // verprobe links nothing of the program, the placing included.
+        QRegularExpression(QStringLiteral("^updater/")),
+    };
+    const QRegularExpression raw(
+        QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("
+                       "|\\bQ(File|Dir)::(rename|link)\\s*\\(|(\\.|->)(rename|link)\\s*\\("));
+    QStringList offenders;
+    int inOwner = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        for (int i = 0; i < it.value().size(); ++i) {
+            if (!raw.match(codeOf(it.value().at(i)).code).hasMatch())
+                continue;
+            bool excepted = it.key() == owner;
+            for (const QRegularExpression &exception : exceptions)
+                excepted = excepted || exception.match(it.key()).hasMatch();
+            if (it.key() == owner)
+                ++inOwner;
+            else if (!excepted)
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    QVERIFY(inOwner >= 5);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -4,6 +4,7 @@
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
@@ -219,7 +220,7 @@ QString TstBackupsBeside::documentWithGenerations(QList<QByteArray> *generations
         return QString();
     generations->clear();
     for (int k = 0; k < Generations; ++k)
-        generations->append(fileHash(KVXDocument::backupName(file, k)));
+        generations->append(fileHash(KVXBackupTurnOver::backupName(file, k)));
     return file;
 }
 
@@ -270,10 +271,10 @@ void TstBackupsBeside::everyGenerationIsTheFileBeforeItsSave()
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k)
-        QVERIFY2(fileHash(KVXDocument::backupName(file, k)) == before.at(k),
+        QVERIFY2(fileHash(KVXBackupTurnOver::backupName(file, k)) == before.at(k),
                  qPrintable(QStringLiteral("generation %1").arg(k)));
     QCOMPARE(projectName(file), QStringLiteral("Stand 10"));
-    QCOMPARE(projectName(KVXDocument::backupName(file, Generations - 1)),
+    QCOMPARE(projectName(KVXBackupTurnOver::backupName(file, Generations - 1)),
              QStringLiteral("Stand 5"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({ "p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak", "p.wj2.04.bak",
@@ -306,7 +307,7 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
     const QString file = documentWithGenerations(&generations);
     QVERIFY(!file.isEmpty());
     for (int k : missing)
-        QVERIFY(QFile::remove(KVXDocument::backupName(file, k)));
+        QVERIFY(QFile::remove(KVXBackupTurnOver::backupName(file, k)));
     const QByteArray document = fileHash(file);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -317,7 +318,7 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
     QVERIFY(!KvxTest::shown(opened.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k) {
-        const QString name = KVXDocument::backupName(file, k);
+        const QString name = KVXBackupTurnOver::backupName(file, k);
         const QByteArray wanted = expected.at(k) == -1 ? document
             : expected.at(k) == -2                     ? QByteArray()
                                                        : generations.at(expected.at(k));
@@ -383,9 +384,9 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
              QStringLiteral("Neu"));
     QVERIFY(!KvxTest::shown(opened.save()));
     QVERIFY(!KvxTest::shown(opened.close()));
-    QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), document);
+    QCOMPARE(fileHash(KVXBackupTurnOver::backupName(file, 0)), document);
     for (int k = 1; k < Generations; ++k)
-        QVERIFY2(fileHash(KVXDocument::backupName(file, k)) == generations.at(k - 1),
+        QVERIFY2(fileHash(KVXBackupTurnOver::backupName(file, k)) == generations.at(k - 1),
                  qPrintable(QStringLiteral("generation %1").arg(k)));
     QCOMPARE(backupFiles(file).size(), Generations);
 }
@@ -482,7 +483,7 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-shm")));
     QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
     // The backup is the document file as it was opened.
-    QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), opened);
+    QCOMPARE(fileHash(KVXBackupTurnOver::backupName(file, 0)), opened);
 }
 
 // A log that another program still reads is copied along with the file,

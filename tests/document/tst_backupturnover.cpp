@@ -4,6 +4,7 @@
 // save makes them, and the folder as it is afterwards, name by name, with
 // whose bytes each name holds now.
 #include "document/kvxbackupturnover.h"
+#include "document/kvxfilecopy.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
@@ -32,6 +33,19 @@ enum Condition {
 QString generationName(int generation)
 {
     return KVXBackupTurnOver::backupName(Document, generation);
+}
+
+// The settings safety copies a save leaves: "WJT-Settings.01.sxf" the
+// newest, no SQLite files beside them.
+const QString SettingsParked = QStringLiteral("WJT-Settings.~kvxdesk-parked.sxf");
+QString settingsCopyName(int generation)
+{
+    return QStringLiteral("WJT-Settings.%1.sxf").arg(generation + 1, 2, 10, QLatin1Char('0'));
+}
+KVXBackupTurnOver::Series settingsCopies(const QDir &dir)
+{
+    return { [dir](int generation) { return dir.filePath(settingsCopyName(generation)); },
+             dir.filePath(SettingsParked), false };
 }
 
 // "name=bytes" a plain file, "name=bytes@nobody" one of another account,
@@ -126,6 +140,11 @@ class TstBackupTurnOver : public QObject
 private slots:
     void turnsOver_data();
     void turnsOver();
+    void turnsOverSettingsCopies_data();
+    void turnsOverSettingsCopies();
+
+private:
+    void turnOver(bool settings);
 };
 
 void TstBackupTurnOver::turnsOver_data()
@@ -321,6 +340,50 @@ void TstBackupTurnOver::turnsOver_data()
 
 void TstBackupTurnOver::turnsOver()
 {
+    turnOver(false);
+}
+
+// Another series through the same turn-over, named from 01 on: the oldest
+// of twelve goes once the newest is written, and a journal or log name
+// beside a copy is nothing of it.
+void TstBackupTurnOver::turnsOverSettingsCopies_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("generations");
+    QTest::addColumn<int>("conditions");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("outcome");
+    QStringList before { "p.wj2=doc" };
+    QStringList after { "p.wj2=doc", settingsCopyName(0) + "=doc" };
+    for (int k = 0; k < 12; ++k) {
+        before << settingsCopyName(k) + QStringLiteral("=s%1").arg(k + 1);
+        if (k > 0)
+            after << settingsCopyName(k) + QStringLiteral("=s%1").arg(k);
+    }
+    QTest::newRow("twelve kept: the oldest goes")
+        << before << 12 << int(Plain) << after << "12 generations; newest copied";
+    QTest::newRow("one parked by a cut-off save goes first")
+        << QStringList { "p.wj2=doc", "WJT-Settings.01.sxf=s1", "WJT-Settings.02.sxf=s2",
+                         SettingsParked + "=older" }
+        << 2 << int(Plain)
+        << QStringList { "p.wj2=doc", "WJT-Settings.01.sxf=doc", "WJT-Settings.02.sxf=s1" }
+        << "2 generations; newest copied";
+    QTest::newRow("journal and log names beside a copy are not its own")
+        << QStringList { "p.wj2=doc", "WJT-Settings.01.sxf=s1", "WJT-Settings.01.sxf-journal=j",
+                         "WJT-Settings.02.sxf-wal/" }
+        << 3 << int(Plain)
+        << QStringList { "p.wj2=doc", "WJT-Settings.01.sxf-journal=j", "WJT-Settings.01.sxf=doc",
+                         "WJT-Settings.02.sxf-wal/", "WJT-Settings.02.sxf=s1" }
+        << "3 generations; newest copied";
+}
+
+void TstBackupTurnOver::turnsOverSettingsCopies()
+{
+    turnOver(true);
+}
+
+void TstBackupTurnOver::turnOver(bool settings)
+{
     QFETCH(QStringList, before);
     QFETCH(int, generations);
     QFETCH(int, conditions);
@@ -345,15 +408,24 @@ void TstBackupTurnOver::turnsOver()
     if (conditions & FolderReadOnly)
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QString document = dir.filePath(Document);
-    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotateBackupFiles(
-        document, generations, [conditions]() { return !(conditions & RenamesFail); });
+    const auto renameStep = [conditions]() { return !(conditions & RenamesFail); };
+    const KVXBackupTurnOver::BackupRotation rotation = settings
+        ? KVXBackupTurnOver::rotate(settingsCopies(dir), generations, renameStep)
+        : KVXBackupTurnOver::rotateBackupFiles(document, generations, renameStep);
     QString newest = QStringLiteral("no newest");
     bool linked = false;
     // As a save does: the newest is made wherever the turn-over left its name free.
-    if (rotation.generations > 0
-        && KVXBackupTurnOver::writeNewestBackup(document,
-                                                (conditions & LinkNewest) ? &linked : nullptr))
+    if (settings) {
+        if (rotation.generations > 0
+            && KVXFileCopy::copyNew(document, settingsCopies(dir).name(0)).ok) {
+            KVXBackupTurnOver::removeParked(settingsCopies(dir));
+            newest = QStringLiteral("newest copied");
+        }
+    } else if (rotation.generations > 0
+               && KVXBackupTurnOver::writeNewestBackup(
+                   document, (conditions & LinkNewest) ? &linked : nullptr)) {
         newest = linked ? QStringLiteral("newest linked") : QStringLiteral("newest copied");
+    }
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 

@@ -9,6 +9,7 @@
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
@@ -399,7 +400,7 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()
         = QDir(dir).entryList({ QStringLiteral("mine.wj2*.bak") }, QDir::Files);
     QCOMPARE(backups.size(), generations);
     if (generations > 0)
-        QCOMPARE(projectName(KVXDocument::backupName(file, generations - 1)),
+        QCOMPARE(projectName(KVXBackupTurnOver::backupName(file, generations - 1)),
                  QString::number(26 - generations));
     QVERIFY(!KvxTest::shown(document.close()));
 }

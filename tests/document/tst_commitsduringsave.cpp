@@ -380,8 +380,8 @@ void TstCommitsDuringSave::parkedBackupOfAKillGoes()
     const QString dir = KvxTest::saveFolder(*m_dir, false);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     QVERIFY(!KvxTest::ownDocument(file).isEmpty());
-    const QString newest = KVXDocument::backupName(file, 0);
-    const QString older = KVXDocument::backupName(file, 1);
+    const QString newest = KVXBackupTurnOver::backupName(file, 0);
+    const QString older = KVXBackupTurnOver::backupName(file, 1);
     const QString parked = KVXBackupTurnOver::parkedBackupName(file);
     QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { QStringLiteral("-a"), file, newest }));
     QVERIFY(copyAsEarlierState(file, older));
@@ -444,7 +444,7 @@ void TstCommitsDuringSave::backupFailureSaysWhy()
     KvxTest::ShownDocument document;
     QVERIFY(KvxTest::openWithWork(document, file));
     for (int k = 0; k < present; ++k)
-        QVERIFY(copyAsEarlierState(file, KVXDocument::backupName(file, k)));
+        QVERIFY(copyAsEarlierState(file, KVXBackupTurnOver::backupName(file, k)));
     const QString path = QDir(dir).filePath(locked);
     const QByteArray before = KvxTest::fileHash(path);
     if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), path }) != 0)

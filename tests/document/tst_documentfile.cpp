@@ -4,6 +4,7 @@
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxservices.h"
@@ -598,7 +599,7 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
     makeDocument(file, QStringLiteral("Stand 0"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("victim")));
     const QString victim = m_dir->filePath(QStringLiteral("victim/created-by-save"));
-    const QString planted = KVXDocument::backupName(file, generation);
+    const QString planted = KVXBackupTurnOver::backupName(file, generation);
     if (kind == QLatin1String("FIFO")) {
         QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
     } else {
@@ -640,11 +641,11 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
     // The generations before the planted name hold the states before the
     // last saves; none is made beyond it.
     for (int k = 0; k < generation; ++k)
-        QCOMPARE(projectName(KVXDocument::backupName(file, k)),
+        QCOMPARE(projectName(KVXBackupTurnOver::backupName(file, k)),
                  QStringLiteral("Stand %1").arg(saves - 1 - k));
     for (int k = generation + 1; k < 5; ++k)
-        QVERIFY2(!QFileInfo::exists(KVXDocument::backupName(file, k)),
-                 qPrintable(KVXDocument::backupName(file, k)));
+        QVERIFY2(!QFileInfo::exists(KVXBackupTurnOver::backupName(file, k)),
+                 qPrintable(KVXBackupTurnOver::backupName(file, k)));
 }
 
 void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
@@ -833,7 +834,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
             return QStringLiteral("no document");
         for (int k = 0; k < 10; ++k) {
             struct stat backup;
-            const QString generation = KVXDocument::backupName(file, k);
+            const QString generation = KVXBackupTurnOver::backupName(file, k);
             if (::stat(QFile::encodeName(generation).constData(), &backup) == 0
                 && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
                 return generation;
@@ -848,7 +849,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(sharesInodeWithDocument(), QString());
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
-    QCOMPARE(projectName(KVXDocument::backupName(file, 0)), held);
+    QCOMPARE(projectName(KVXBackupTurnOver::backupName(file, 0)), held);
 }
 
 void TstDocumentFile::missingFileVersionIsNotInherited()

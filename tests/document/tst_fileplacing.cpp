@@ -47,6 +47,8 @@ private slots:
     void placesWithoutReplacing();
     void namesAnUnnamedFile_data();
     void namesAnUnnamedFile();
+    void placesWholeOrNot_data();
+    void placesWholeOrNot();
 
 private:
     void fileSystems();
@@ -62,18 +64,32 @@ void TstFilePlacing::init()
 void TstFilePlacing::cleanup()
 {
     setRoot(QString());
+    setFixedFolder(QString());
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
 }
 
+// With the calls a new name costs there, in their order: one exclusive
+// rename wherever the file system has it (a second name and an unlink are
+// two steps that a kill can leave half done); a second name, then the first
+// name goes, only where it has none; a plain rename only where it has
+// neither. A taken name is refused at the first call that meets it.
 void TstFilePlacing::fileSystems()
 {
     QTest::addColumn<int>("lacking");
-    QTest::newRow("ext4") << 0;
-    QTest::newRow("no exclusive rename") << int(ExclusiveRename);
-    QTest::newRow("vfat: no hard links, no unnamed files") << UsbStick;
-    QTest::newRow("older vfat: none of them") << (UsbStick | ExclusiveRename);
+    QTest::addColumn<QByteArray>("placing");
+    QTest::addColumn<QByteArray>("refusing");
+    QTest::newRow("ext4: one exclusive rename, no link")
+        << 0 << QByteArray("renameat2/noreplace") << QByteArray("renameat2/noreplace");
+    QTest::newRow("no exclusive rename: link, then unlink")
+        << int(ExclusiveRename) << QByteArray("renameat2/noreplace link unlink")
+        << QByteArray("renameat2/noreplace link");
+    QTest::newRow("vfat: no hard links, no unnamed files; one exclusive rename")
+        << UsbStick << QByteArray("renameat2/noreplace") << QByteArray("renameat2/noreplace");
+    QTest::newRow("older vfat: none of them; the link fails, then a rename")
+        << (UsbStick | ExclusiveRename) << QByteArray("renameat2/noreplace link rename")
+        << QByteArray("renameat2/noreplace link");
 }
 
 void TstFilePlacing::placesWithoutReplacing_data()
@@ -88,6 +104,8 @@ void TstFilePlacing::placesWithoutReplacing_data()
 void TstFilePlacing::placesWithoutReplacing()
 {
     QFETCH(int, lacking);
+    QFETCH(QByteArray, placing);
+    QFETCH(QByteArray, refusing);
     const bool noWay = (lacking & HardLinks) && (lacking & ExclusiveRename);
     const QString from = m_dir->filePath(QStringLiteral("neu"));
     const QString free = m_dir->filePath(QStringLiteral("frei"));
@@ -103,6 +121,7 @@ void TstFilePlacing::placesWithoutReplacing()
         errno = 0;
         QVERIFY2(!KVXFilePlacing::placeNew(name(from), name(taken)), qPrintable(taken));
         QCOMPARE(errno, EEXIST);
+        QCOMPARE(takeCalls(), refusing);
         QCOMPARE(contentOf(from), QByteArray("neu"));
     }
     QCOMPARE(contentOf(file), QByteArray("alt"));
@@ -110,6 +129,7 @@ void TstFilePlacing::placesWithoutReplacing()
     QVERIFY(QFileInfo(dangling).isSymLink());
 
     QVERIFY(KVXFilePlacing::placeNew(name(from), name(free)));
+    QCOMPARE(takeCalls(), placing);
     QCOMPARE(contentOf(free), QByteArray("neu"));
     QVERIFY(!QFileInfo::exists(from));
     struct stat placed;
@@ -178,6 +198,44 @@ void TstFilePlacing::namesAnUnnamedFile()
     ::close(fd);
     QVERIFY(named);
     QCOMPARE(contentOf(free), QByteArray("ohne Namen"));
+}
+
+void TstFilePlacing::placesWholeOrNot_data()
+{
+    fileSystems();
+}
+
+// Where the first name cannot go (its folder is not writable), a second name
+// made meanwhile goes again: the file keeps one name, the one it had, and
+// the placing fails with the reason.
+void TstFilePlacing::placesWholeOrNot()
+{
+    QFETCH(int, lacking);
+    const QString fixedFolder = m_dir->filePath(QStringLiteral("fest"));
+    QVERIFY(QDir().mkdir(fixedFolder));
+    const QString from = fixedFolder + QStringLiteral("/neu");
+    const QString to = m_dir->filePath(QStringLiteral("frei"));
+    QVERIFY(write(from, "neu"));
+    setRoot(m_dir->path(), lacking);
+    setFixedFolder(fixedFolder);
+    const bool placed = KVXFilePlacing::placeNew(name(from), name(to));
+    const int error = errno;
+    const QByteArray calls = takeCalls();
+    setFixedFolder(QString());
+    // Only there does the placing make a second name of its own.
+    if ((lacking & ExclusiveRename) && !(lacking & HardLinks)) {
+        QVERIFY(!placed);
+        QCOMPARE(error, EACCES);
+        QCOMPARE(calls, QByteArray("renameat2/noreplace link unlink unlink"));
+        QVERIFY(!QFileInfo::exists(to));
+    } else {
+        QVERIFY(placed);
+        QVERIFY(!QFileInfo::exists(from));
+    }
+    QCOMPARE(contentOf(placed ? to : from), QByteArray("neu"));
+    struct stat left;
+    QCOMPARE(::stat(name(placed ? to : from).constData(), &left), 0);
+    QCOMPARE(left.st_nlink, nlink_t(1));
 }
 
 KVX_TEST_MAIN(TstFilePlacing, KvxTest::Names)

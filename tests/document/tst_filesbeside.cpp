@@ -4,6 +4,7 @@
 // whose working copy is gone, a link at the journal's name, and files of
 // the user whose names look like a save's temporary file.
 #include "core/kvxmessage.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
@@ -211,7 +212,7 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
     QVERIFY(!KvxTest::shown(document.close()));
 
     QCOMPARE(projectName(m_file), QStringLiteral("Neu"));
-    QCOMPARE(projectName(KVXDocument::backupName(m_file, 0)), QStringLiteral("Eigen"));
+    QCOMPARE(projectName(KVXBackupTurnOver::backupName(m_file, 0)), QStringLiteral("Eigen"));
     QCOMPARE(fileHash(other), otherHash);
     // The name that was set aside still leads to what it led to.
     const QString aside = m_file + WorkingCopy + QStringLiteral(".linked");

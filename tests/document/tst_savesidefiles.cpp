@@ -9,6 +9,7 @@
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
@@ -247,7 +248,7 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
     // another document's. Put together by hand, they give what SQLite read
     // of the document before the save (the torn transaction rolled back, the
     // log's change taken in).
-    const QString backup = KVXDocument::backupName(file, 0);
+    const QString backup = KVXBackupTurnOver::backupName(file, 0);
     const QString suffix = journal ? QStringLiteral("-journal") : QStringLiteral("-wal");
     const QString kept = backup + QStringLiteral(".~kvxdesk") + suffix;
     QCOMPARE(fileHash(backup), oldBytes);
@@ -316,7 +317,7 @@ void TstSaveSideFiles::usersFilesBesideStay()
     left.sort();
     QCOMPARE(left, expected);
     QCOMPARE(seenByNextReader(file), QStringLiteral("Stand 7|1|ok"));
-    QCOMPARE(seenByNextReader(KVXDocument::backupName(file, Generations - 1)),
+    QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, Generations - 1)),
              QStringLiteral("Stand 2|1|ok"));
 }
 
@@ -404,7 +405,7 @@ void TstSaveSideFiles::nameTakenWhileOpen()
                  qPrintable(saved.fullText()));
         QCOMPARE(fileHash(moved), movedBytes);
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fehlt"))));
-        QVERIFY(!QFileInfo::exists(KVXDocument::backupName(file, 0)));
+        QVERIFY(!QFileInfo::exists(KVXBackupTurnOver::backupName(file, 0)));
         // The work is still there to be saved under another name.
         const QString elsewhere = m_dir->filePath(QStringLiteral("woanders.wj2"));
         QVERIFY(!KvxTest::shown(document.save(elsewhere)));
@@ -429,13 +430,13 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QCOMPARE(keptBeside.size(), 1);
         QCOMPARE(seenByNextReader(m_dir->filePath(keptBeside.first())),
                  QStringLiteral("Anderes|41|ok"));
-        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)),
+        QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, 0)),
                  QStringLiteral("Anderes|41|ok"));
     } else {
         QVERIFY2(keptBeside.isEmpty(), qPrintable(keptBeside.join(QLatin1Char(' '))));
     }
     if (put == QLatin1String("file same"))
-        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)),
+        QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, 0)),
                  QStringLiteral("Eigenes|2|ok"));
 }
 
@@ -563,7 +564,7 @@ void TstSaveSideFiles::documentOpenedThroughLinkKeepsOneBackupSeries()
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList { QStringLiteral("l.wj2") });
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, k)),
+        QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, k)),
                  QStringLiteral("Stand %1|2|ok").arg(2 - k));
 }
 
@@ -592,7 +593,7 @@ void TstSaveSideFiles::backupsSideFilesMoveWithTheirGeneration()
     QVERIFY(!file.isEmpty());
     if (noLinks)
         KvxTest::NoHardLinks::setRoot(m_dir->path());
-    const QString newest = KVXDocument::backupName(file, 0);
+    const QString newest = KVXBackupTurnOver::backupName(file, 0);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
@@ -617,7 +618,7 @@ void TstSaveSideFiles::backupsSideFilesMoveWithTheirGeneration()
     const QByteArray newestBytes = fileHash(newest);
     QCOMPARE(seenByNextReader(newest), QStringLiteral("Eins|3|ok"));
     QCOMPARE(fileHash(newest), newestBytes);
-    QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 1)),
+    QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, 1)),
              journal ? QStringLiteral("Alt|3|ok") : QStringLiteral("Im Log|3|ok"));
     QCOMPARE(seenByNextReader(file), QStringLiteral("Zwei|4|ok"));
 }
@@ -692,7 +693,7 @@ void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor()
     boxes.clear();
     QVERIFY(QFileInfo::exists(file + QStringLiteral("-journal")));
     QCOMPARE(fileHash(file), before);
-    QVERIFY(!QFileInfo::exists(KVXDocument::backupName(file, 0)));
+    QVERIFY(!QFileInfo::exists(KVXBackupTurnOver::backupName(file, 0)));
 
     QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
     int status = 0;
@@ -712,7 +713,8 @@ void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor()
              qPrintable(boxes.lastText()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(seenByNextReader(file), QStringLiteral("Meine Arbeit|3|ok"));
-    QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)), QStringLiteral("Fremd|3|ok"));
+    QCOMPARE(seenByNextReader(KVXBackupTurnOver::backupName(file, 0)),
+             QStringLiteral("Fremd|3|ok"));
 }
 
 KVX_TEST_MAIN(TstSaveSideFiles, KvxTest::DocumentApp)

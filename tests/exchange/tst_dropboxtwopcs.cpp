@@ -4,6 +4,7 @@
 // leaves on a PC, never costs the user a document or work: after every step
 // the files are compared with cmp and read with SQLite.
 #include "core/kvxmessage.h"
+#include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "exchange/kvxdropboxsync.h"
 #include "tests/common/documentfixture.h"
@@ -841,7 +842,7 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
     QVERIFY(place(workingCopy, 4, QStringLiteral("Start")));
     const QString folderB = m_dir->filePath(QStringLiteral("pcB"));
     for (int k = 0; k < backups; ++k)
-        QVERIFY(QFile::copy(localB, KVXDocument::backupName(localB, k)));
+        QVERIFY(QFile::copy(localB, KVXBackupTurnOver::backupName(localB, k)));
     const QString stuck = folderB + QLatin1Char('/') + oldest;
     QVERIFY(QFileInfo::exists(stuck));
     const QString other = m_dir->filePath(QStringLiteral("fremd.wj2"));
