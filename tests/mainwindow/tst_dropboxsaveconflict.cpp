@@ -521,6 +521,11 @@ void TstDropboxSaveConflict::keptChangesOutcomeInOneBox()
             QVERIFY(exchange.open(QIODevice::WriteOnly));
             exchange.write("<?xml version=\"1.0\"?>\n<Settings><Deutsch><a>text</b></Deutsch>");
         }
+        // Later than the export of the open, as another PC's write is: within
+        // one tick of the file system's clock the two times are equal, and
+        // an equal time is no news.
+        QVERIFY(setTime(KVXCompleterExchange::fileName(m_appFolder),
+                        QDateTime::currentDateTime().addSecs(2)));
         const QFileInfo refusedTarget(refused == QLatin1String("upload") ? copy : backup);
         kvxHooks().fileCopyFault = [refusedTarget](const QString &target) {
             return QFileInfo(target) == refusedTarget ? qint64(4096) : qint64(-1);
