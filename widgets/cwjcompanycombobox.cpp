@@ -11,11 +11,24 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
 namespace {
 const QString Separator = QStringLiteral(" ");
+bool g_openedByKeys = false;
+} // namespace
+
+CWjCompanyComboBox::OpenedByKeys::OpenedByKeys()
+    : m_before(g_openedByKeys)
+{
+    g_openedByKeys = true;
+}
+
+CWjCompanyComboBox::OpenedByKeys::~OpenedByKeys()
+{
+    g_openedByKeys = m_before;
 }
 
 CWjCompanyComboBox::CWjCompanyComboBox(QWidget *parent)
@@ -26,10 +39,43 @@ CWjCompanyComboBox::CWjCompanyComboBox(QWidget *parent)
 void CWjCompanyComboBox::showEvent(QShowEvent *event)
 {
     QComboBox::showEvent(event);
-    // A picker cell editor opens with its list unfolded.
+    // A picker cell editor opens with its list unfolded, but not where keys
+    // opened it: the list would take the next ones for a search and drop
+    // what it does not find. Alt+Down, F4 or a click unfold it there.
+    if (g_openedByKeys)
+        return;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(this, &press);
+}
+
+void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
+        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typed || isEditable()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    // Letters pick the first entry that starts with what was typed, as the
+    // unfolded list finds one. Never "Neu...": a letter must not open the
+    // dialog that only a deliberate choice opens.
+    event->accept();
+    if (!m_lastTyped.isValid() || m_lastTyped.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_lastTyped.start();
+    m_typed += text;
+    for (int i = 1; i < count(); ++i) {
+        if (itemText(i).startsWith(m_typed, Qt::CaseInsensitive)) {
+            if (i != currentIndex()) {
+                setCurrentIndex(i);
+                emit activated(i);
+            }
+            return;
+        }
+    }
 }
 
 void CWjCompanyComboBox::slot_selectedCompanyChanged(int index)

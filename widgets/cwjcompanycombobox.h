@@ -4,6 +4,7 @@
 #include "core/kvxerror.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 
 class KVXDocument;
 
@@ -22,6 +23,21 @@ public:
     void setKind(int kind) { m_kind = kind; }
     int kind() const { return m_kind; }
 
+    // While one lives, pickers shown as cell editors stay folded: the keys
+    // that opened the cell go on into it, not into a list that swallows
+    // them. GUI thread only.
+    class OpenedByKeys
+    {
+    public:
+        OpenedByKeys();
+        ~OpenedByKeys();
+        OpenedByKeys(const OpenedByKeys &) = delete;
+        OpenedByKeys &operator=(const OpenedByKeys &) = delete;
+
+    private:
+        bool m_before;
+    };
+
 signals:
     void clear();
 
@@ -32,6 +48,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum Target { Persons, Firms, ByCategory };
@@ -45,6 +62,9 @@ private:
 
     KVXDocument *m_document = nullptr;
     int m_kind = 0;
+    // Typed letters while folded, to find an entry by.
+    QString m_typed;
+    QElapsedTimer m_lastTyped;
 };
 
 #endif // CWJCOMPANYCOMBOBOX_H

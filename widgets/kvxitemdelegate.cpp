@@ -296,6 +296,8 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case CountFamily: {
         auto *editor = new QSpinBox(parent);
         editor->setFrame(false);
+        // Its narrow column is for the digits; the arrow keys still step.
+        editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
         editor->setFocusPolicy(Qt::StrongFocus);
         editor->setRange(0, INT_MAX);
         return editor;

@@ -10,6 +10,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxtableviewdialog.h"
 
@@ -637,6 +638,10 @@ bool KVXTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e
     m_afterDoubleClick = trigger == DoubleClicked;
     if (trigger != NoEditTriggers)
         m_delayedEdit.stop();
+    if (trigger != AnyKeyPressed && trigger != EditKeyPressed)
+        return QTableView::edit(index, trigger, event);
+    // A cell opened by a typed key keeps its picker folded.
+    const CWjCompanyComboBox::OpenedByKeys byKeys;
     return QTableView::edit(index, trigger, event);
 }
 
@@ -939,8 +944,11 @@ void KVXTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
     const QPersistentModelIndex persistent(target);
     selectionModel()->setCurrentIndex(persistent, flags);
     scrollTo(persistent);
-    if (persistent.isValid() && !(editTriggers() & CurrentChanged))
+    if (persistent.isValid() && !(editTriggers() & CurrentChanged)) {
+        // Tab keeps the next cell's picker folded too.
+        const CWjCompanyComboBox::OpenedByKeys byKeys;
         edit(persistent, AllEditTriggers, nullptr);
+    }
 }
 
 bool KVXTableView::isInTabPage() const

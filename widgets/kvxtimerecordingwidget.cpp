@@ -15,6 +15,7 @@
 #include "widgets/kvxtimeedit.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSpacerItem>
+#include <QSpinBox>
 #include <QTime>
 
 #include <cmath>
@@ -56,6 +59,31 @@ const QString CrewSample = QStringLiteral("Elektriker Nacht");
 QString hoursSample()
 {
     return QLocale().toString(8888.88, 'f', 2);
+}
+// The widest persons count a crew is given, with room to spare.
+QString countSample()
+{
+    return QLocale().toString(999.5, 'f', 2);
+}
+
+// The width a persons cell's editor needs to show text whole: a spin box as
+// the cell makes it, whose edit field is what is left of it beside its
+// buttons and frame.
+int countEditorNeed(const QFont &font, const QString &text)
+{
+    QSpinBox spin;
+    spin.setFrame(false);
+    spin.setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spin.setFont(font);
+    const auto *field = spin.findChild<QLineEdit *>();
+    if (!field)
+        return 0;
+    // A hidden box places its field only once it is told its size.
+    const QSize size(200, spin.sizeHint().height());
+    spin.resize(size);
+    QResizeEvent resized(size, QSize());
+    QCoreApplication::sendEvent(&spin, &resized);
+    return KVXTextWidth::lineEdit(field, text) + spin.width() - field->width();
 }
 } // namespace
 
@@ -170,7 +198,7 @@ int KVXTimeRecordingWidget::exec()
         m_tableView->setFieldHidden(field, false);
 
     m_tableView->setTextsKeptWhole(true);
-    for (const QString &field : { TimeFrom, TimeTo, Hours })
+    for (const QString &field : { PersonCount, TimeFrom, TimeTo, Hours })
         m_tableView->setFieldNeed(field, columnNeed(m_model->fieldIndex(field)));
     // The table fills the dialog but for the layout's margins. A long crew
     // widens the dialog as it opens (below), but the user may narrow it.
@@ -513,6 +541,9 @@ int KVXTimeRecordingWidget::columnNeed(int column, bool withCrew) const
         KVXTimeEdit timeField;
         timeField.setFont(m_tableView->font());
         need = qMax(need, KVXTextWidth::lineEdit(&timeField, TimeSample));
+    } else if (field == PersonCount) {
+        need = qMax(need, KVXTextWidth::cell(m_tableView, countSample()));
+        need = qMax(need, countEditorNeed(m_tableView->font(), countSample()));
     } else if (field == Hours) {
         need = qMax(need, KVXTextWidth::cell(m_tableView, hoursSample()));
     } else if (field == PersonType) {

@@ -196,8 +196,11 @@ void TstTabFromLastCell::tabLeavesTheCell()
         typeAfterTab(view, QStringLiteral("vor Ort"));
     } else {
         typeAsUser(QStringLiteral("Bodenplatte"));
-        // The company cell opens with its list open.
+        // The company cell opens by Tab with its list folded; Alt+Down
+        // unfolds it.
         press(Qt::Key_Tab, delay);
+        QVERIFY(!QApplication::activePopupWidget());
+        press(Qt::Key_Down, delay, Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
         press(Qt::Key_Down, delay);
         press(Qt::Key_Return, delay);

@@ -3,6 +3,7 @@
 // row gets back.
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -17,9 +18,12 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include "tests/common/typeintocell.h"
+#include "tests/common/userkeys.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -29,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <memory>
@@ -56,6 +61,8 @@ private slots:
     void opensWideEnoughForItsColumns();
     void growsToTheLongestCrewTyped_data();
     void growsToTheLongestCrewTyped();
+    void keysAtOpeningGoIntoTheFirstCrew_data();
+    void keysAtOpeningGoIntoTheFirstCrew();
 
 private:
     int newReport();
@@ -135,7 +142,17 @@ QStringList cutTexts(KVXTimeRecordingWidget *dialog, const QStringList &extra = 
 }
 } // namespace
 
-void TstTimeRecording::initTestCase() { }
+// The offscreen screen is 800 pixels wide, narrower than any a user has the
+// dialog on: its width tests see the smallest screen of the users', 1366×768.
+void TstTimeRecording::initTestCase()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QRect user(0, 0, 1366, 768);
+    QWindowSystemInterface::handleScreenGeometryChange(screen, user, user);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCOMPARE(screen->availableGeometry(), user);
+}
 
 void TstTimeRecording::init()
 {
@@ -517,6 +534,96 @@ void TstTimeRecording::growsToTheLongestCrewTyped()
     });
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
+}
+
+void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew_data()
+{
+    QTest::addColumn<bool>("storedLayout");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first opening") << false << QStringLiteral("7") << QStringLiteral("7");
+    // The persons column as an earlier opening stored it, at its old width.
+    QTest::newRow("stored layout") << true << QStringLiteral("42") << QStringLiteral("42");
+    // The comma a persons count cannot take is refused; the digits stay.
+    QTest::newRow("the widest count")
+        << false << QStringLiteral("999,50") << QStringLiteral("99950");
+}
+
+// The dialog opened with an editor on the persons of the first crew, in a
+// column too narrow for its digits: what was typed went out of sight. It
+// opens with that cell current and closed; the keys typed at once open it,
+// and a count of the widest kind shows whole in the column and its editor.
+void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew()
+{
+    QFETCH(bool, storedLayout);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    QCOMPARE(runDialog([&](KVXTimeRecordingWidget *dialog) {
+                 const int row = addRow(dialog);
+                 typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("3"));
+                 typeInto(dialog, row, QStringLiteral("person_type"), QStringLiteral("Maurer"));
+                 clickButton(dialog, "pushButtonOk");
+             }),
+             1);
+    if (storedLayout) {
+        // The persons column as narrow as it used to be stored.
+        QSettings settings;
+        QStringList columns
+            = settings.value(QStringLiteral("TimeRecordingWidget/colums")).toStringList();
+        QVERIFY(columns.size() > 3);
+        columns[3] = QStringLiteral("42");
+        settings.setValue(QStringLiteral("TimeRecordingWidget/colums"), columns);
+    } else {
+        QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    }
+
+    QString editing;
+    QString typedInto;
+    QString cut;
+    QVariant stored;
+    runDialog([&](KVXTimeRecordingWidget *dialog) {
+        KVXTableView *view = dialog->tableView();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+        KvxTest::settle();
+        const QModelIndex persons
+            = view->sqlModel()->fieldModelIndex(0, QStringLiteral("person_count"));
+        // A cell editor is a child of the viewport.
+        for (QWidget *child :
+             view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible())
+                editing += QStringLiteral("%1 open at the start; ")
+                               .arg(QLatin1String(child->metaObject()->className()));
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+        QCOMPARE(view->currentIndex(), persons);
+
+        KvxTest::typeAsUser(typed);
+        auto *spin = qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget());
+        QVERIFY2(spin && view->viewport()->isAncestorOf(spin),
+                 qPrintable(QApplication::focusWidget()->metaObject()->className()));
+        const QLineEdit *field = spin->findChild<QLineEdit *>();
+        QVERIFY(field);
+        typedInto = field->text();
+        // The widest count shows whole, in its editor as in the column.
+        const QString widest = QLocale().toString(999.5, 'f', 2);
+        const int textWidth = QFontMetrics(field->font()).horizontalAdvance(widest);
+        const int room = KVXTextWidth::lineEditTextRect(field).width();
+        if (room < textWidth + 1)
+            cut += QStringLiteral("editor %1 < %2; ").arg(room).arg(textWidth + 1);
+        const int need = KVXTextWidth::cell(view, widest);
+        if (view->columnWidth(persons.column()) < need)
+            cut += QStringLiteral("column %1 < %2; ")
+                       .arg(view->columnWidth(persons.column()))
+                       .arg(need);
+        KvxTest::press(Qt::Key_Tab);
+        stored = view->sqlModel()->fieldData(0, QStringLiteral("person_count"));
+        clickButton(dialog, "pushButtonOk");
+    });
+    QVERIFY2(editing.isEmpty(), qPrintable(editing));
+    QCOMPARE(typedInto, shown);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QCOMPARE(stored.toInt(), shown.toInt());
 }
 
 KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)
