@@ -262,10 +262,7 @@ void TstCellDialogs::cleanup()
 {
     setFailing(false);
     m_document = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != m_report.window() && window->isVisible())
-            window->hide();
-    }
+    m_report.hideOtherWindows();
     m_report.closeDocument();
 }
 

@@ -119,10 +119,7 @@ void TstCompanyPickerKeys::cleanup()
     m_keys.remove();
     if (QApplication::activePopupWidget())
         QApplication::activePopupWidget()->close();
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != m_report.window() && window->isVisible())
-            window->hide();
-    }
+    m_report.hideOtherWindows();
     m_report.closeDocument();
 }
 

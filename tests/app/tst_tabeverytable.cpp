@@ -267,10 +267,7 @@ void TstTabEveryTable::init()
 void TstTabEveryTable::cleanup()
 {
     m_keys.remove();
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != m_report.window() && window->isVisible())
-            window->hide();
-    }
+    m_report.hideOtherWindows();
     m_report.closeDocument();
 }
 

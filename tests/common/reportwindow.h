@@ -134,6 +134,16 @@ public:
         QVERIFY(!m_path.isEmpty());
     }
 
+    // What a test left up beside the window (a dialog, a box) goes out of
+    // the next test's way.
+    void hideOtherWindows()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != m_window.get() && window->isVisible())
+                window->hide();
+        }
+    }
+
     // A failed test keeps its document for a look.
     void closeDocument()
     {
