@@ -11,11 +11,10 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 
+#include "platform/kvxboundedreply.h"
+
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
-#include <QTimer>
 
 KVXShell::KVXShell(KVXMainWindow *window)
     : QObject(window)
@@ -64,6 +63,13 @@ KVXWindowHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
     return answer;
 }
 
+namespace {
+QString updateCheckTitle()
+{
+    return KVXMainWindow::tr("Auf Updates prüfen");
+}
+} // namespace
+
 void KVXShell::checkForUpdates()
 {
     // The answer to the running request is still to come.
@@ -72,7 +78,7 @@ void KVXShell::checkForUpdates()
     // The user asked for the check, not for its answers: they may be
     // typing on in the report when one comes up.
     const KVXMessage::UnwatchedWork unwatched;
-    const QString title = KVXMainWindow::tr("Update Test");
+    const QString title = updateCheckTitle();
     if (!KVXUpdateCheck::isServerConfigured()) {
         KVXMessage::information(
             m_window, title,
@@ -103,58 +109,40 @@ void KVXShell::checkForUpdates()
         return;
     }
 
-    // The checker's own bounds: a server that accepts and never answers
-    // would otherwise keep the user waiting for minutes without a word.
-    if (!m_network) {
+    // Only the status counts: the body is never read, and the reply ends
+    // at the checker's own bounds, so a server that accepts and never
+    // answers, or answers without end, costs neither minutes nor memory.
+    if (!m_network)
         m_network = new QNetworkAccessManager(this);
-        m_updateIdle = new QTimer(this);
-        m_updateIdle->setSingleShot(true);
-        connect(m_updateIdle, &QTimer::timeout, this, &KVXShell::updateRequestTimedOut);
-        m_updateTotal = new QTimer(this);
-        m_updateTotal->setSingleShot(true);
-        connect(m_updateTotal, &QTimer::timeout, this, &KVXShell::updateRequestTimedOut);
-    }
     QNetworkRequest request(KVXUpdateCheck::endpoint());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    m_updateTimedOut = false;
-    m_updateReply = m_network->get(request);
-    m_updateIdle->start(KVXUpdateCheck::idleTimeout());
-    m_updateTotal->start(KVXUpdateCheck::totalTimeout());
-    const auto arrived = [this] { m_updateIdle->start(KVXUpdateCheck::idleTimeout()); };
-    connect(m_updateReply, &QNetworkReply::metaDataChanged, this, arrived);
-    connect(m_updateReply, &QNetworkReply::downloadProgress, this, arrived);
-    connect(m_updateReply, &QNetworkReply::finished, this, &KVXShell::networkReplyFinished);
-}
-
-void KVXShell::updateRequestTimedOut()
-{
-    if (!m_updateReply || m_updateReply->isFinished())
-        return;
-    m_updateTimedOut = true;
-    m_updateReply->abort();
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = 0;
+    limits.idleMs = KVXUpdateCheck::idleTimeout();
+    limits.totalMs = KVXUpdateCheck::totalTimeout();
+    m_updateReply = KVXBoundedReply::get(m_network, request, limits, this);
+    connect(m_updateReply, &KVXBoundedReply::finished, this, &KVXShell::networkReplyFinished);
 }
 
 void KVXShell::networkReplyFinished()
 {
-    QNetworkReply *reply = m_updateReply;
+    KVXBoundedReply *reply = m_updateReply;
     if (!reply)
         return;
     const KVXMessage::UnwatchedWork unwatched;
-    const QString title = KVXMainWindow::tr("Update Test");
-    m_updateIdle->stop();
-    m_updateTotal->stop();
+    const QString title = updateCheckTitle();
     m_updateReply = nullptr;
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_updateTimedOut) {
+    const int status = reply->status();
+    if (reply->outcome() == KVXBoundedReply::TimedOut) {
         KVXMessage::critical(m_window, title,
                              KVXMainWindow::tr("Der Updateserver ist nicht erreichbar.\nBitte "
                                                "versuchen sie es später erneut."));
         return;
     }
     // An HTTP error status is judged by its code, whatever the reply's error.
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
+    if (status == 0) {
         KVXMessage::critical(
             m_window, title,
             KVXMainWindow::tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"

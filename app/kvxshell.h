@@ -9,8 +9,7 @@
 class KVXLanguageWidget;
 class KVXTipsWidget;
 class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+class KVXBoundedReply;
 
 // The program-wide dialogs of a main window: tips, language, printout fonts,
 // file-size warning and settings, and the update test. They live above the
@@ -29,7 +28,6 @@ private:
     void chooseLanguage();
     void checkForUpdates();
     void networkReplyFinished();
-    void updateRequestTimedOut();
     // The update checker of the update action, held as the one at start-up.
     void startChecker();
     KVXWindowHooks::FileSizeAnswer warnFileSize(qint64 bytes);
@@ -40,10 +38,7 @@ private:
 
     QNetworkAccessManager *m_network = nullptr;
     // The update action's request while it runs: a second click starts none.
-    QPointer<QNetworkReply> m_updateReply;
-    QTimer *m_updateIdle = nullptr;
-    QTimer *m_updateTotal = nullptr;
-    bool m_updateTimedOut = false;
+    QPointer<KVXBoundedReply> m_updateReply;
 };
 
 #endif // KVXSHELL_H

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <climits>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -101,6 +102,10 @@ KVXFtp::KVXFtp(QObject *parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &KVXFtp::onTimeout);
+    // The kernel sends what it holds without telling: what the server took
+    // meanwhile is looked up now and then.
+    m_takenPoll.setInterval(100);
+    connect(&m_takenPoll, &QTimer::timeout, this, &KVXFtp::noteTaken);
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &KVXFtp::onDeadline);
 }
@@ -109,6 +114,7 @@ KVXFtp::~KVXFtp()
 {
     m_timer.stop();
     m_deadline.stop();
+    m_takenPoll.stop();
     dropDataSocket();
     dropControlSocket();
 }
@@ -227,6 +233,7 @@ void KVXFtp::startNext()
     m_errorString.clear();
     m_transferred = 0;
     m_commandClock.start();
+    m_idleClock.start();
     armDeadline();
     QPointer<KVXFtp> self(this);
     emit commandStarted(m_current.id);
@@ -293,6 +300,7 @@ void KVXFtp::startNext()
         }
         m_putTotal = m_current.device->size();
         m_putDone = 0;
+        m_putHanded = 0;
         m_putAllRead = false;
         m_step = StepType;
         sendLine(QStringLiteral("TYPE I"));
@@ -345,6 +353,7 @@ void KVXFtp::sendLine(const QString &line)
 
 void KVXFtp::armTimer()
 {
+    m_idleClock.start();
     if (m_timeoutMs > 0)
         m_timer.start(m_timeoutMs);
 }
@@ -408,18 +417,24 @@ void KVXFtp::scheduleControlRead()
 
 bool KVXFtp::failIfPastDeadline()
 {
-    // A server that never lets the loop rest would keep the deadline's own
-    // timer from striking: it is looked at here too.
-    if (!m_busy || m_commandTimeoutMs <= 0 || deadlineRemaining() > 0)
+    // A server that never lets the loop rest would keep the timers from
+    // striking: both bounds are looked at here too.
+    if (!m_busy)
+        return false;
+    if (m_timeoutMs > 0 && m_idleClock.isValid() && m_idleClock.elapsed() >= m_timeoutMs) {
+        onTimeout();
+        return true;
+    }
+    if (m_commandTimeoutMs <= 0 || deadlineRemaining() > 0)
         return false;
     onDeadline();
     return true;
 }
 
 // Lines are cut from a buffer that is compacted once per turn, and a turn
-// takes at most MaxBytesPerTurn bytes and MaxRepliesPerTurn replies: a
-// server that floods replies costs time in proportion to what is read, and
-// the event loop turns between the portions.
+// takes at most MaxBytesPerTurn bytes: a server that floods replies costs
+// time in proportion to what is read, and the event loop turns between the
+// portions.
 void KVXFtp::onControlReadyRead()
 {
     if (!m_control)
@@ -430,7 +445,6 @@ void KVXFtp::onControlReadyRead()
     }
     if (m_buffer.size() < MaxBytesPerTurn)
         m_buffer += m_control->read(MaxBytesPerTurn - m_buffer.size());
-    int replies = 0;
     for (;;) {
         if (failIfPastDeadline())
             return;
@@ -487,8 +501,6 @@ void KVXFtp::onControlReadyRead()
         onReply(m_replyCode, m_replyText);
         if (!self || !m_control)
             return;
-        if (++replies >= MaxRepliesPerTurn)
-            break;
     }
     // What is left, in the buffer or the socket, is read in the next turn;
     // a socket with unread bytes says nothing more until new ones arrive.
@@ -500,8 +512,11 @@ void KVXFtp::onReply(int code, const QString &text)
 {
     if (!m_busy)
         return; // an unasked reply, e.g. a 421 before closing
-    armTimer();
     const int kind = code / 100;
+    // "Wait" and "coming" say nothing of progress: a server repeating them
+    // gains no time.
+    if (kind != 1)
+        armTimer();
     switch (m_step) {
     case StepGreeting:
         if (kind == 1)
@@ -632,6 +647,10 @@ void KVXFtp::onDataConnected()
 {
     if (!m_busy || m_step != StepDataConnect)
         return;
+    // Little waits in the kernel, so that what the socket has taken is
+    // close to what the server has.
+    if (m_current.command == Put)
+        m_data->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBuffer);
     sendTransferCommand();
 }
 
@@ -665,15 +684,42 @@ void KVXFtp::writeMoreData()
     }
 }
 
+qint64 KVXFtp::bytesTakenByServer() const
+{
+    if (!m_data)
+        return m_putDone;
+    // Handed to the kernel, less what it still holds unsent or unacknowledged.
+    int queued = 0;
+    const qintptr socket = m_data->socketDescriptor();
+    if (socket == -1 || ::ioctl(int(socket), TIOCOUTQ, &queued) != 0)
+        return m_putDone;
+    return qBound<qint64>(m_putDone, m_putHanded - queued, m_putHanded);
+}
+
+void KVXFtp::noteTaken()
+{
+    if (!m_busy || m_current.command != Put || !m_data) {
+        m_takenPoll.stop();
+        return;
+    }
+    const qint64 taken = bytesTakenByServer();
+    if (taken <= m_putDone)
+        return;
+    m_transferred += taken - m_putDone;
+    m_putDone = taken;
+    armTimer();
+    emit dataTransferProgress(m_putDone, m_putTotal);
+}
+
 void KVXFtp::onDataBytesWritten(qint64 bytes)
 {
     if (!m_busy || m_current.command != Put)
         return;
-    m_putDone += bytes;
-    m_transferred += bytes;
-    armTimer();
+    m_putHanded += bytes;
+    if (!m_takenPoll.isActive())
+        m_takenPoll.start();
     QPointer<KVXFtp> self(this);
-    emit dataTransferProgress(m_putDone, m_putTotal);
+    noteTaken();
     if (!self || !m_data)
         return;
     if (m_putAllRead) {
@@ -740,6 +786,15 @@ void KVXFtp::checkTransferDone()
 {
     if (!m_busy || !m_transferReplyDone || !m_dataClosed)
         return;
+    if (m_current.command == Put && m_putDone < m_putHanded) {
+        // The server says it has it all: what the kernel still counted as
+        // on its way has arrived.
+        m_putDone = m_putHanded;
+        QPointer<KVXFtp> self(this);
+        emit dataTransferProgress(m_putDone, m_putTotal);
+        if (!self || !m_busy)
+            return;
+    }
     if (m_current.command == List) {
         const QList<QByteArray> lines = m_listData.split('\n');
         m_listData.clear();
@@ -765,6 +820,7 @@ void KVXFtp::dropDataSocket()
 {
     if (!m_data)
         return;
+    m_takenPoll.stop();
     QTcpSocket *data = m_data;
     m_data = nullptr;
     data->disconnect(this);

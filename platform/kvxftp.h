@@ -46,12 +46,14 @@ private:
 // follows the last command - also after abort().
 //
 // Outside input is kept in bounds: names holding CR, LF or NUL never reach a
-// command line; a server reply line is capped; every reply must come within
-// the idle time-out, and every command must end within its own bound however
-// the server keeps the line busy (preliminary replies, a trickle of data): the
-// command time-out, plus one second for each minimumRate bytes that went
-// through its data connection. Data connections are passive (EPSV, else PASV) and always go
-// to the address of the control connection, whatever a PASV answer names.
+// command line; a server reply line is capped; a final reply or data that
+// moves must come within the idle time-out (a preliminary reply does not
+// count), and every command must end within its own bound however the server
+// keeps the line busy (preliminary replies, a trickle of data): the command
+// time-out, plus one second for each minimumRate bytes that went through its
+// data connection. A put counts, for its progress and its time, the bytes the
+// server's side took, not those handed to the local socket. Data connections are passive (EPSV,
+// else PASV) and always go to the address of the control connection, whatever a PASV answer names.
 class KVXFtp : public QObject
 {
     Q_OBJECT
@@ -96,8 +98,9 @@ public:
     // What one turn of the event loop takes from the server: however fast a
     // server sends, the program keeps painting and its time-outs keep
     // striking. The sockets hold no more than this unread.
-    static constexpr int MaxRepliesPerTurn = 64;
     static constexpr int MaxBytesPerTurn = 64 * 1024;
+    // The kernel's send buffer of a put's data connection.
+    static constexpr int SendBuffer = 32 * 1024;
 
 signals:
     void commandStarted(int id);
@@ -143,6 +146,8 @@ private:
     void onDataConnected();
     void onDataReadyRead();
     void onDataBytesWritten(qint64 bytes);
+    qint64 bytesTakenByServer() const;
+    void noteTaken();
     void onDataClosed();
     void sendTransferCommand();
     void checkTransferDone();
@@ -164,7 +169,10 @@ private:
     int m_minimumRate = 1024;
     QTimer m_timer;
     QTimer m_deadline;
+    QTimer m_takenPoll;
     QElapsedTimer m_commandClock;
+    // Since the last final reply or moving data.
+    QElapsedTimer m_idleClock;
     qint64 m_transferred = 0;
 
     // The reply being read: lines are taken from m_bufferPos on, and what
@@ -186,7 +194,9 @@ private:
     bool m_dataClosed = false;
     QByteArray m_listData;
     qint64 m_putTotal = 0;
+    // Taken by the server's side; handed to the local socket.
     qint64 m_putDone = 0;
+    qint64 m_putHanded = 0;
     bool m_putAllRead = false;
 };
 

@@ -1,10 +1,10 @@
 #include "platform/qdropbox.h"
 
-#include <QEventLoop>
+#include "platform/kvxboundedreply.h"
+
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QScopedPointer>
 #include <QUrlQuery>
 #include <QtNetworkAuth/QOAuth1>
 
@@ -99,53 +99,38 @@ bool QDropbox::tokenRequest(const QString &path)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     static_cast<Signer *>(m_oauth)->sign(&request);
-    QNetworkReply *reply = m_network->post(request, QByteArray());
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = MaxAnswer;
+    limits.idleMs = m_timeoutMs;
+    limits.totalMs = m_timeoutMs;
+    const QScopedPointer<KVXBoundedReply> reply(
+        KVXBoundedReply::post(m_network, request, QByteArray(), limits));
+    reply->waitForFinished();
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    bool tooLarge = false;
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (reply->bytesAvailable() > MaxAnswer) {
-            tooLarge = true;
-            loop.quit();
-        }
-    });
-    timer.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (tooLarge || reply->bytesAvailable() > MaxAnswer) {
-        reply->abort();
-        reply->deleteLater();
+    if (reply->outcome() == KVXBoundedReply::TooLarge) {
         setError(ResponseParseError, tr("Die Antwort des Dropbox-Dienstes ist zu groß."));
         return false;
     }
-    if (!reply->isFinished()) {
-        reply->abort();
-        reply->deleteLater();
+    if (reply->outcome() == KVXBoundedReply::TimedOut) {
         setError(TimedOut, tr("Der Dropbox-Dienst hat nicht rechtzeitig geantwortet."));
         return false;
     }
-    reply->deleteLater();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->status();
     if (status == 401) {
         setError(TokenExpired, tr("Der Dropbox-Dienst hat den Zugriff verweigert."));
         return false;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->outcome() != KVXBoundedReply::Complete) {
         // The URL stays out of the text: a query could carry a token.
         setError(CommunicationError,
                  status ? tr("Der Dropbox-Dienst antwortete mit dem Status %1.").arg(status)
                         : tr("Der Dropbox-Dienst ist nicht erreichbar (Netzwerkfehler %1).")
-                              .arg(int(reply->error())));
+                              .arg(int(reply->networkError())));
         return false;
     }
 
-    const QUrlQuery answer(QString::fromUtf8(reply->readAll()).trimmed());
+    const QUrlQuery answer(QString::fromUtf8(reply->body()).trimmed());
     const QString token = answer.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
     const QString secret
         = answer.queryItemValue(QStringLiteral("oauth_token_secret"), QUrl::FullyDecoded);

@@ -6,7 +6,6 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QOAuth1;
 
 // The storage service's OAuth 1.0 client, as far as the program uses it: the

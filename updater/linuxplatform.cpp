@@ -1,6 +1,7 @@
 #include "linuxplatform.h"
 
 #include "qtdialogform.h"
+#include "settingsini.h"
 #include "textdialog.h"
 #include "versionfetch.h"
 
@@ -18,37 +19,6 @@ extern char **environ;
 namespace verprobe {
 
 namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const char *blanks = " \t\r";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::optional<std::int32_t> parseInt32(std::string text)
-{
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    if (text.empty() || text.size() > 12)
-        return std::nullopt;
-    std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size())
-        return std::nullopt;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    if (text[0] == '-')
-        value = -value;
-    if (value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 bool displayPresent()
 {
@@ -101,29 +71,11 @@ std::string mainProgramSettingsPath()
     return base + "/Tarnholm - Software/Werkjournal.conf";
 }
 
-std::optional<std::int32_t> iniIntValue(const std::string &iniText, const std::string &section,
+std::optional<std::int32_t> iniIntValue(const std::string &text, const std::string &section,
                                         const std::string &key)
 {
-    std::vector<std::string> lines;
-    splitLines(iniText, '\n', lines, INT_MAX);
-    // Keys before any section header belong to [General], as QSettings reads them.
-    std::string current = "General";
-    for (const std::string &raw : lines) {
-        const std::string line = trimmed(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[') {
-            const std::size_t close = line.find(']');
-            current = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (current != section || equals == std::string::npos)
-            continue;
-        if (trimmed(line.substr(0, equals)) == key)
-            return parseInt32(trimmed(line.substr(equals + 1)));
-    }
-    return std::nullopt;
+    const std::optional<std::u16string> value = iniText(text, section, key);
+    return value ? iniNumber(*value) : std::nullopt;
 }
 
 std::string LinuxPlatform::programFolder()

@@ -26,7 +26,8 @@ std::string commandLineText(int argc, char *argv[]);
 // The settings file QSettings("Tarnholm - Software", "Werkjournal") writes.
 std::string mainProgramSettingsPath();
 
-// The integer value of key in [section] of an INI text, as QSettings writes it.
+// The integer value of key in [section] of an INI text, read as the main
+// program reads it (settingsini.h).
 std::optional<std::int32_t> iniIntValue(const std::string &iniText, const std::string &section,
                                         const std::string &key);
 

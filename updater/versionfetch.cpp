@@ -263,8 +263,14 @@ int receiveAll(std::optional<std::string> &reply, int socket)
             continue;
         if (n < 0)
             return 0;
-        if (n == 0)
+        if (n == 0) {
+            // Closed before the length its header names: a part of a list
+            // is no list, however much of it looks like one.
+            const std::size_t whole = statedLength(data);
+            if (whole != std::string::npos && data.size() < whole)
+                return 0;
             break;
+        }
         data.append(chunk, static_cast<std::size_t>(n));
     }
     const int received = static_cast<int>(data.size());
@@ -272,7 +278,7 @@ int receiveAll(std::optional<std::string> &reply, int socket)
     return received;
 }
 
-std::size_t completeLength(const std::string &data)
+std::size_t statedLength(const std::string &data)
 {
     const std::size_t headerEnd = data.find("\r\n\r\n");
     if (headerEnd == std::string::npos)
@@ -292,24 +298,36 @@ std::size_t completeLength(const std::string &data)
                     ++i;
                 std::size_t value = 0;
                 bool digits = false;
+                bool beyond = false;
                 for (; i < next && std::isdigit(static_cast<unsigned char>(data[i])); ++i) {
-                    value = value * 10 + static_cast<std::size_t>(data[i] - '0');
                     digits = true;
-                    if (value > replyLimit)
-                        return std::string::npos;
+                    if (!beyond)
+                        value = value * 10 + static_cast<std::size_t>(data[i] - '0');
+                    beyond = beyond || value > replyLimit;
                 }
                 while (i < next && (data[i] == ' ' || data[i] == '\t'))
                     ++i;
                 // A length that is not a plain number names nothing.
                 if (!digits || i != next)
                     return std::string::npos;
-                const std::size_t whole = headerEnd + 4 + value;
-                return data.size() >= whole ? whole : std::string::npos;
+                // More than is ever kept: a reply that could never be whole.
+                if (beyond)
+                    value = replyLimit + 1;
+                return headerEnd + 4 + value;
             }
         }
         line = next;
     }
     return std::string::npos;
+}
+
+std::size_t completeLength(const std::string &data)
+{
+    const std::size_t whole = statedLength(data);
+    return whole != std::string::npos && whole - data.find("\r\n\r\n") - 4 <= replyLimit
+            && data.size() >= whole
+        ? whole
+        : std::string::npos;
 }
 
 } // namespace verprobe

@@ -43,4 +43,9 @@ int receiveAll(std::optional<std::string> &reply, int socket);
 // header names no length.
 std::size_t completeLength(const std::string &data);
 
+// The size, header included, of the reply its header names ("Content-Length"),
+// whether or not it has arrived; above the limit for a length beyond it; npos
+// while the header has not ended, or when it names no length.
+std::size_t statedLength(const std::string &data);
+
 } // namespace verprobe

@@ -7,7 +7,10 @@
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/cputime.h"
+#include "tests/common/floodinghttp.h"
 #include "tests/common/noticechecker.h"
+#include "tests/common/storedlanguagecases.h"
 #include "tests/common/testservices.h"
 
 #include <QApplication>
@@ -70,8 +73,8 @@ private:
     int m_own = 0;
 };
 
-// Accepts every connection and then either says nothing at all or sends a
-// reply a byte at a time, never to its end; counts the connections.
+// Accepts every connection and then either says nothing at all or sends the
+// head of a reply a byte at a time, never to its end; counts the connections.
 class StallingServer : public QTcpServer
 {
 public:
@@ -82,7 +85,7 @@ public:
             ++m_connections;
             if (!trickle)
                 return;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            socket->write("HTTP/1.1 200 OK\r\nX-Slow: ");
             auto *timer = new QTimer(socket);
             connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
             timer->start(50);
@@ -136,6 +139,8 @@ private slots:
     void endpointByLanguage_data();
     void endpointByLanguage();
     void endpointHostChecked();
+    void storedLanguageTable_data();
+    void storedLanguageTable();
     void unusableHostNamed_data();
     void unusableHostNamed();
     void languageChoosesServer_data();
@@ -147,6 +152,8 @@ private slots:
     void serverNeverAnswers_data();
     void serverNeverAnswers();
     void boundsAreTheCheckers();
+    void floodedBody_data();
+    void floodedBody();
     void noUpdateServer();
     void noUpdateServerBoxTakesNoEarlyKey();
     void buildSettingShipsFiles();
@@ -258,7 +265,7 @@ void TstUpdateCheck::missingFiles()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
                             "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
@@ -318,6 +325,36 @@ void TstUpdateCheck::endpointByLanguage()
     QCOMPARE(KVXUpdateCheck::endpoint().toString(), url);
 }
 
+void TstUpdateCheck::storedLanguageTable_data()
+{
+    KvxTest::addStoredLanguageRows();
+}
+
+// The settings file as the user or another program left it: the edition the
+// update check asks is the one the file means, as verprobe's test of the
+// same rows holds it to.
+void TstUpdateCheck::storedLanguageTable()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, edition);
+    const QString path = QSettings().fileName();
+    writeFile(path, file);
+    // A time of its own for each case: the settings class would take a file
+    // of the same size and time for the one it read before.
+    static int row = 0;
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadWrite));
+    QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(-100000 + ++row),
+                                QFileDevice::FileModificationTime));
+    written.close();
+    const QStringList hosts { QStringLiteral("de.updates.test"), QStringLiteral("en.updates.test"),
+                              QStringLiteral("es.updates.test") };
+    KVXHooks::UpdateCheck overrides { m_dir->path(), [] { return true; }, QUrl(), {} };
+    overrides.hosts = hosts;
+    setOverridesWithServer(overrides);
+    QCOMPARE(hosts.indexOf(KVXUpdateCheck::endpoint().host()), edition);
+}
+
 // A host that is more than a host and port names no update page; the
 // build's hosts default to the host of its update-list address.
 void TstUpdateCheck::endpointHostChecked()
@@ -366,7 +403,7 @@ void TstUpdateCheck::unusableHostNamed()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Für diese Ausgabe des Programms ist kein nutzbarer Update-Server "
                             "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
@@ -509,7 +546,7 @@ void TstUpdateCheck::serverRefusesConnection()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
     QCOMPARE(
         recorder.lastText(),
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
@@ -522,7 +559,7 @@ void TstUpdateCheck::serverNeverAnswers_data()
 {
     QTest::addColumn<bool>("trickle");
     QTest::newRow("accepts and says nothing: the bound without data") << false;
-    QTest::newRow("answers a byte at a time: the bound in all") << true;
+    QTest::newRow("sends its head a byte at a time, never to its end") << true;
 }
 
 // A server that accepts and never finishes its answer: the action's request
@@ -551,23 +588,63 @@ void TstUpdateCheck::serverNeverAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 10000);
     const qint64 waited = clock.elapsed();
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
                             "es später erneut."));
     QCOMPARE(server.connections(), 1);
-    // The trickle keeps the bound without data from running out. Qt's
-    // coarse timers may fire up to 5 % early, hence the margins.
-    if (trickle)
-        QVERIFY2(waited >= 2000, qPrintable(QString::number(waited)));
-    else
-        QVERIFY2(waited >= 250 && waited < 2000, qPrintable(QString::number(waited)));
+    // A head that never ends shows no progress: the bound without data
+    // ends it as it ends silence. Qt's coarse timers may fire up to 5 %
+    // early, hence the margins.
+    QVERIFY2(waited >= 250 && waited < 2000, qPrintable(QString::number(waited)));
     startOwnChecker(folder);
     QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
 
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(server.connections(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 2, 10000);
+}
+
+void TstUpdateCheck::floodedBody_data()
+{
+    QTest::addColumn<int>("flood");
+    QTest::newRow("endless body") << int(KvxTest::FloodingHttpServer::EndlessBody);
+    QTest::newRow("gzip bomb") << int(KvxTest::FloodingHttpServer::GzipBomb);
+}
+
+// The status is all the action needs: a "200" followed by a body without
+// end, or one that would inflate a thousandfold, starts the checker at once
+// and is not taken in while the bounds run.
+void TstUpdateCheck::floodedBody()
+{
+    QFETCH(int, flood);
+    KvxTest::FloodingHttpServer::bomb();
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::Flood(flood) };
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXHooks::UpdateCheck overrides {
+        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
+    };
+    overrides.idleTimeout = 3000;
+    overrides.totalTimeout = 3000;
+    setOverridesWithServer(overrides);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
+    QElapsedTimer clock;
+    clock.start();
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_marker).size() > 0 || !recorder.requests().isEmpty(),
+                             10000);
+    const qint64 waited = clock.elapsed();
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent", QTest::currentDataTag(),
+          waited, grown, server.bytesSent());
+    QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
+    QCOMPARE(markerText(), QByteArray("start 0\n"));
+    QCOMPARE(server.requests(), 1);
+    QVERIFY2(waited < 2500, qPrintable(QString::number(waited)));
+    QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 
 // Without a test's bounds, the action's request keeps the checker's.
@@ -592,7 +669,7 @@ void TstUpdateCheck::noUpdateServer()
     m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Information);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
     QVERIFY(recorder.lastText().contains(QStringLiteral("kein Update-Server")));
     sendOwnRequest(server);
     QCOMPARE(server.requests(), 0);

@@ -317,13 +317,17 @@ void TstHostileExchange::hostileInputEndsSoon_data()
     xml("4,000 nested levels with texts", nestedXml(4000, true), "Mehr als 16 Ebenen");
     xml("300,000 keys", flatXml(300000), "Mehr als 100000 Einträge");
 
-    auto ftp = [](const char *name, StallingFtp::Stall stall) {
-        QTest::newRow(name) << "ftp" << QByteArray() << int(stall)
-                            << QStringLiteral("Zeitüberschreitung: Der FTP-Server hat nicht in");
+    auto ftp = [](const char *name, StallingFtp::Stall stall, const char *message) {
+        QTest::newRow(name) << "ftp" << QByteArray() << int(stall) << QString::fromUtf8(message);
     };
-    ftp("server ready in a minute, again and again", StallingFtp::Greeting);
-    ftp("150 after STOR and never 226", StallingFtp::StoreNeverEnds);
-    ftp("listing trickles a byte at a time", StallingFtp::ListTrickles);
+    // Preliminary replies gain no time: the idle bound ends these two; a
+    // trickle of data does, up to the command's bound.
+    ftp("server ready in a minute, again and again", StallingFtp::Greeting,
+        "Zeitüberschreitung: Der FTP-Server antwortet nicht.");
+    ftp("150 after STOR and never 226", StallingFtp::StoreNeverEnds,
+        "Zeitüberschreitung: Der FTP-Server antwortet nicht.");
+    ftp("listing trickles a byte at a time", StallingFtp::ListTrickles,
+        "Zeitüberschreitung: Der FTP-Server hat nicht in");
 }
 
 void TstHostileExchange::hostileInputEndsSoon()

@@ -1,68 +1,43 @@
 // The storage service's authorisation against a local server that answers
-// without end: the token request ends soon, says why, and keeps no more of
-// the answer than a token could be.
+// without end, plainly or with a gzip body that inflates a thousandfold: the
+// token request ends soon, says why, and keeps no more of the answer than a
+// token could be.
 #include "platform/qdropbox.h"
 #include "tests/common/cputime.h"
+#include "tests/common/floodinghttp.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
-
-namespace {
-
-// Answers every request with a status line and then bytes for as long as the
-// client reads them.
-class FloodingService : public QTcpServer
-{
-public:
-    FloodingService()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                if (!socket->readAll().contains("\r\n\r\n")
-                    || socket->property("answering").toBool())
-                    return;
-                socket->setProperty("answering", true);
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n");
-                socket->write(block());
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-                if (socket->bytesToWrite() < 256 * 1024)
-                    socket->write(block());
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
-    }
-
-private:
-    static QByteArray block() { return QByteArray("oauth_token=a&") + QByteArray(64 * 1024, 'x'); }
-};
-
-} // namespace
 
 class TstDropboxFlood : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void endlessAnswerIsCutOff_data();
-    void endlessAnswerIsCutOff();
+    void floodIsCutOff_data();
+    void floodIsCutOff();
 };
 
-void TstDropboxFlood::endlessAnswerIsCutOff_data()
+void TstDropboxFlood::floodIsCutOff_data()
 {
     QTest::addColumn<bool>("accessToken");
-    QTest::newRow("request token") << false;
-    QTest::newRow("access token") << true;
+    QTest::addColumn<int>("flood");
+    QTest::newRow("request token, endless body")
+        << false << int(KvxTest::FloodingHttpServer::EndlessBody);
+    QTest::newRow("access token, endless body")
+        << true << int(KvxTest::FloodingHttpServer::EndlessBody);
+    QTest::newRow("request token, gzip bomb")
+        << false << int(KvxTest::FloodingHttpServer::GzipBomb);
+    QTest::newRow("access token, gzip bomb") << true << int(KvxTest::FloodingHttpServer::GzipBomb);
 }
 
-void TstDropboxFlood::endlessAnswerIsCutOff()
+void TstDropboxFlood::floodIsCutOff()
 {
     QFETCH(bool, accessToken);
-    FloodingService service;
+    QFETCH(int, flood);
+    // Made before the measure starts: the bomb's making is the server's cost.
+    KvxTest::FloodingHttpServer::bomb();
+    KvxTest::FloodingHttpServer service { KvxTest::FloodingHttpServer::Flood(flood) };
     QVERIFY(service.listen(QHostAddress::LocalHost));
     const QUrl api(QStringLiteral("http://127.0.0.1:%1/1").arg(service.serverPort()));
     QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
@@ -74,14 +49,17 @@ void TstDropboxFlood::endlessAnswerIsCutOff()
     const bool taken
         = accessToken ? dropbox.requestAccessTokenAndWait() : dropbox.requestTokenAndWait();
     const qint64 elapsed = timer.elapsed();
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent", QTest::currentDataTag(),
+          elapsed, grown, service.bytesSent());
     QVERIFY(!taken);
+    QCOMPARE(service.requests(), 1);
     QCOMPARE(dropbox.error(), int(QDropbox::ResponseParseError));
     QCOMPARE(dropbox.errorString(),
              QStringLiteral("Die Antwort des Dropbox-Dienstes ist zu groß."));
     // Far below the time-out: the answer is cut off, not waited out.
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
-    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
-    QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
 }
 
 QTEST_GUILESS_MAIN(TstDropboxFlood)

@@ -132,6 +132,8 @@ private slots:
     void movingDataEarnsTime();
     void floodingServerEndsWithinTheBound_data();
     void floodingServerEndsWithinTheBound();
+    void photoCountsWhatTheServerTook_data();
+    void photoCountsWhatTheServerTook();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
     void secondConnectLeavesTheOldOneSilent();
@@ -469,9 +471,10 @@ void TestFtpUpload::floodingServerEndsWithinTheBound_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("message");
-    const QString late = QStringLiteral("Zeitüberschreitung: Der FTP-Server hat nicht in");
-    QTest::newRow("a thousand 120 a send instead of the greeting") << "greeting" << late;
-    QTest::newRow("a thousand 150 a send after STOR") << "stor" << late;
+    // Preliminary replies gain no time: the idle bound ends these.
+    const QString idle = QStringLiteral("Zeitüberschreitung: Der FTP-Server antwortet nicht.");
+    QTest::newRow("a thousand 120 a send instead of the greeting") << "greeting" << idle;
+    QTest::newRow("a thousand 150 a send after STOR") << "stor" << idle;
     QTest::newRow("endless listing") << "listdata" << QStringLiteral("ist zu groß");
     QTest::newRow("bytes back on the data connection of a put")
         << "stordata" << QStringLiteral("Zeitüberschreitung: Der FTP-Server");
@@ -522,6 +525,69 @@ void TestFtpUpload::floodingServerEndsWithinTheBound()
     // The sanitizer keeps freed memory aside for a while: more is held there.
     QVERIFY2(grown < 100 * 1024 * KvxTest::SanitizerSlowdown,
              qPrintable(QStringLiteral("%1 kB").arg(grown)));
+}
+
+void TestFtpUpload::photoCountsWhatTheServerTook_data()
+{
+    QTest::addColumn<QString>("flood");
+    QTest::newRow("a server that takes it all") << QString();
+    QTest::newRow("150 without end after STOR, the data never read") << QStringLiteral("stor");
+}
+
+// A photo of a MB with the shipped bounds but the idle one: a server that
+// takes the data ends the put with the bar at its end; one that answers
+// "150" without end and reads nothing ends at the idle bound, its bar where
+// the server's side stopped taking, far from the end - not after the
+// command's bound plus a second per kB handed to the local socket.
+void TestFtpUpload::photoCountsWhatTheServerTook()
+{
+    QFETCH(QString, flood);
+    KvxFtpServer server;
+    QVERIFY(flood.isEmpty() ? server.start() : server.startFlood(flood));
+    QTemporaryDir dir;
+    const qint64 size = 1024 * 1024;
+    QByteArray photo(int(size), '\0');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 7 + i / 251);
+    QFile file(writeFile(dir.filePath(QStringLiteral("bild.jpg")), photo));
+
+    KVXFtp ftp;
+    ftp.setTimeout(1000);
+    ftp.setCommandTimeout(120000);
+    ftp.setMinimumRate(1024);
+    qint64 shown = 0;
+    qint64 shownTotal = 0;
+    connect(&ftp, &KVXFtp::dataTransferProgress, this, [&](qint64 done, qint64 total) {
+        QVERIFY(done >= shown);
+        shown = done;
+        shownTotal = total;
+    });
+    QSignalSpy done(&ftp, &KVXFtp::done);
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
+    QElapsedTimer timer;
+    timer.start();
+    ftp.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    ftp.login(QLatin1String(KvxFtpServer::User), QLatin1String(KvxFtpServer::Password));
+    ftp.put(&file, QStringLiteral("bild.jpg"));
+    QVERIFY(done.wait(30000));
+    const qint64 elapsed = timer.elapsed();
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    qInfo("%s: %lld ms, bar at %lld of %lld bytes, peak memory grown by %lld kB, \"%s\"",
+          QTest::currentDataTag(), elapsed, shown, shownTotal, grown,
+          qPrintable(ftp.errorString()));
+    QCOMPARE(shownTotal, size);
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+    if (flood.isEmpty()) {
+        QCOMPARE(done.first().at(0).toBool(), false);
+        QCOMPARE(shown, size);
+        QCOMPARE(readFile(server.root() + QStringLiteral("/bild.jpg")), photo);
+    } else {
+        QCOMPARE(done.first().at(0).toBool(), true);
+        QCOMPARE(ftp.errorString(),
+                 QStringLiteral("Zeitüberschreitung: Der FTP-Server antwortet nicht."));
+        // What the server's kernel holds unread is all it took.
+        QVERIFY2(shown < size / 2, qPrintable(QString::number(shown)));
+    }
 }
 
 void TestFtpUpload::messagesShowNoUserInfo()

@@ -5,6 +5,7 @@
 #include "verprobe.h"
 #include "versionfetch.h"
 
+#include "../common/storedlanguagecases.h"
 #include "oneshotserver.h"
 
 #include <QElapsedTimer>
@@ -109,6 +110,8 @@ private slots:
     void messageLanguage();
     void iniIntValue_data();
     void iniIntValue();
+    void storedLanguageTable_data();
+    void storedLanguageTable();
     void updateList_data();
     void updateList();
     void requestText_data();
@@ -120,6 +123,8 @@ private slots:
     void replyEnds();
     void completeLength_data();
     void completeLength();
+    void closedShortOfItsLength_data();
+    void closedShortOfItsLength();
     void unreachableAddresses_data();
     void unreachableAddresses();
     void tricklingServerEndsAtDeadline();
@@ -296,6 +301,34 @@ void TstVerprobeHelpers::iniIntValue()
     QCOMPARE(result.has_value(), found);
     if (found)
         QCOMPARE(*result, value);
+}
+
+void TstVerprobeHelpers::storedLanguageTable_data()
+{
+    KvxTest::addStoredLanguageRows();
+}
+
+// The rows kvxdesk's update check is held to, read from the settings file
+// where kvxdesk keeps it: the checker's messages and update page follow the
+// same edition.
+void TstVerprobeHelpers::storedLanguageTable()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, edition);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString path = QString::fromStdString(verprobe::mainProgramSettingsPath());
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile settings(path);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(file);
+    settings.close();
+    verprobe::LinuxPlatform platform;
+    const int language = verprobe::messageLanguage(platform.storedLanguage());
+    qputenv("XDG_CONFIG_HOME", previous);
+    QCOMPARE(language - verprobe::LanguageGerman, edition);
 }
 
 void TstVerprobeHelpers::updateList_data()
@@ -497,6 +530,50 @@ void TstVerprobeHelpers::completeLength()
     QFETCH(int, length);
     const std::size_t found = verprobe::completeLength(data.toStdString());
     QCOMPARE(found == std::string::npos ? -1 : int(found), length);
+}
+
+void TstVerprobeHelpers::closedShortOfItsLength_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("ten bytes of a hundred")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nkvxdesk:99") << false;
+    QTest::newRow("one byte short")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nkvxdesk:99") << false;
+    QTest::newRow("a length beyond the limit")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nA:1")
+        << false;
+    QTest::newRow("all it names") << QByteArray(
+        "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nkvxdesk:99")
+                                  << true;
+    QTest::newRow("no length: the close ends it")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nkvxdesk:99") << true;
+}
+
+// A server that closes the connection before the body reached the length
+// its header names sent part of a list: nothing is handed on, as for a
+// reply cut by a stall.
+void TstVerprobeHelpers::closedShortOfItsLength()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, whole);
+    OneShotServer server([sent](int connection) {
+        ::send(connection, sent.constData(), std::size_t(sent.size()), MSG_NOSIGNAL);
+    });
+    std::optional<std::string> reply;
+    const int previous = verprobe::setReceiveTimeout(5000);
+    const int result
+        = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
+    verprobe::setReceiveTimeout(previous);
+    if (whole) {
+        QCOMPARE(result, int(sent.size()));
+        QVERIFY(reply);
+        QCOMPARE(QByteArray::fromStdString(*reply), sent);
+    } else {
+        QCOMPARE(result, 0);
+        QVERIFY(!reply);
+    }
 }
 
 void TstVerprobeHelpers::unreachableAddresses_data()

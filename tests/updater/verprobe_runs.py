@@ -638,11 +638,16 @@ class Runs(TreeCase):
         def nothing(connection, stopping):
             pass
 
+        def short_of_its_length(connection, stopping):
+            # Ten bytes of the hundred the header names, then the close.
+            connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nkvxdesk:99")
+
         cases = [("5 MB version list", flood_list, None),
+                 ("closes short of its length", short_of_its_length, 8 | 16 | 32),
                  ("5 MB without header", flood_garbage, 16 | 32),
                  ("closes mid-header", mid_header, 32),
                  ("closes without data", nothing, 8 | 16 | 32)]
-        self.tree.program_file("versions.txt", "Name:2.0\n")
+        self.tree.program_file("versions.txt", "Name:2.0\nkvxdesk:1.0\n")
         for name, behaviour, bits in cases:
             with self.subTest(name):
                 server = self.raw(behaviour)

@@ -1,0 +1,114 @@
+// Every answer from the network is read in one of three places, each with a
+// bound on the bytes it keeps: HTTP through the bounded reply, FTP through the
+// program's own client, the update list through the checker's download. This
+// test finds the sites itself in the sources, so a new request written
+// beside them fails here before it can hold an unbounded answer.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+struct Rule
+{
+    QString what;
+    QRegularExpression pattern;
+    // Paths relative to the source root that may match.
+    QStringList owners;
+};
+
+QStringList programFiles()
+{
+    QStringList files;
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    const QStringList folders
+        = qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &folder : folders) {
+        QDirIterator it(root.filePath(folder), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << root.relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TstNetworkReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyReplyHasItsOwner_data();
+    void everyReplyHasItsOwner();
+};
+
+void TstNetworkReplies::everyReplyHasItsOwner_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("owners");
+
+    const QStringList bounded { QStringLiteral("platform/kvxboundedreply.cpp"),
+                                QStringLiteral("platform/kvxboundedreply.h") };
+    // The type whose bytes could be read unbounded: only the owner holds one.
+    QTest::newRow("QNetworkReply") << QStringLiteral("\\bQNetworkReply\\b") << bounded;
+    // A request sent through a manager or the OAuth class hands back a
+    // reply, even where its type is never written out.
+    QTest::newRow("requests") << QStringLiteral(
+        "(->|\\.)\\s*(get|post|put|head|deleteResource|sendCustomRequest|"
+        "requestTemporaryCredentials|requestTokenCredentials|grant)\\s*\\(")
+                              << bounded;
+    QTest::newRow("sockets") << QStringLiteral(
+        "\\b(QTcpSocket|QSslSocket|QUdpSocket|QAbstractSocket|QWebSocket)\\b")
+                             << QStringList { QStringLiteral("platform/kvxftp.cpp"),
+                                              QStringLiteral("platform/kvxftp.h") };
+    QTest::newRow("system sockets") << QStringLiteral("(::|\\b)(recv|recvfrom|recvmsg)\\s*\\(")
+                                    << QStringList { QStringLiteral("updater/versionfetch.cpp") };
+}
+
+void TstNetworkReplies::everyReplyHasItsOwner()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, owners);
+    QVERIFY2(!qEnvironmentVariable("KVX_SOURCE_DIR").isEmpty(), "KVX_SOURCE_DIR not set");
+    const QRegularExpression expression(pattern);
+    QVERIFY(expression.isValid());
+
+    // The files that touch the network at all: a request in any other one
+    // would have nothing to send it with.
+    const QRegularExpression network(QStringLiteral(
+        "QNetworkAccessManager|QNetworkReply|QOAuth|QAbstractOAuth|Socket\\b|<sys/socket.h>"));
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    QStringList offenders;
+    QSet<QString> ownersSeen;
+    int networkFiles = 0;
+    for (const QString &relative : programFiles()) {
+        QFile file(root.filePath(relative));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
+        const QString text = QString::fromUtf8(file.readAll());
+        if (!text.contains(network))
+            continue;
+        ++networkFiles;
+        int line = 1;
+        for (const QString &l : text.split(QLatin1Char('\n'))) {
+            if (expression.match(l).hasMatch()) {
+                if (owners.contains(relative))
+                    ownersSeen.insert(relative);
+                else
+                    offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(line).arg(l);
+            }
+            ++line;
+        }
+    }
+    QVERIFY(networkFiles >= 4);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    // The owner is still where the rule says: a rule about a file that has
+    // moved away would hold nothing.
+    QVERIFY2(!ownersSeen.isEmpty(), qPrintable(owners.join(QLatin1Char(' '))));
+}
+
+QTEST_GUILESS_MAIN(TstNetworkReplies)
+#include "tst_networkreplies.moc"
