@@ -64,9 +64,10 @@ KVXWindowHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
 }
 
 namespace {
+// The boxes keep the title older versions showed; users and their help texts know them by it.
 QString updateCheckTitle()
 {
-    return KVXMainWindow::tr("Auf Updates prüfen");
+    return KVXMainWindow::tr("Update Test");
 }
 } // namespace
 

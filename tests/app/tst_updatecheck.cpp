@@ -265,7 +265,7 @@ void TstUpdateCheck::missingFiles()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
                             "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
@@ -403,7 +403,7 @@ void TstUpdateCheck::unusableHostNamed()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Für diese Ausgabe des Programms ist kein nutzbarer Update-Server "
                             "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
@@ -546,7 +546,7 @@ void TstUpdateCheck::serverRefusesConnection()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(
         recorder.lastText(),
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
@@ -588,7 +588,7 @@ void TstUpdateCheck::serverNeverAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 10000);
     const qint64 waited = clock.elapsed();
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
                             "es später erneut."));
@@ -669,7 +669,7 @@ void TstUpdateCheck::noUpdateServer()
     m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Information);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Auf Updates prüfen"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QVERIFY(recorder.lastText().contains(QStringLiteral("kein Update-Server")));
     sendOwnRequest(server);
     QCOMPARE(server.requests(), 0);
