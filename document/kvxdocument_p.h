@@ -23,6 +23,12 @@
 // copy (kvxleftworkingcopy.cpp) and the working copy's files
 // (kvxworkingcopyfiles_*.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
+// In the name of a save's new file beside its target ("F.wj2.~kvxdesk-save-….new"):
+// the program's own, so that the sweep after an interrupted save
+// (KVXDocument::removeStaleSaveFiles) never takes a file the user named
+// "F.wj2.v2.new".
+inline constexpr char SaveFileMark[] = ".~kvxdesk-save-";
+
 // The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 
