@@ -15,9 +15,9 @@
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
 // working copy and its locks, the names it keeps beside it, the schema
-// checks, its own file, save) share among themselves and with the files
-// that keep the user's data safe beside them: the numbered backups
-// (kvxbackupturnover.cpp), SQLite's side files moved with their file
+// checks, its own file, save and what it leaves beside the document) share
+// among themselves and with the files that keep the user's data safe beside
+// them: SQLite's side files moved with their file
 // (kvxsidefileparking.cpp), a file looked at without a connection
 // (kvxfilelookwithoutconnection.cpp), the setting aside of a left working
 // copy (kvxleftworkingcopy.cpp) and the working copy's files
@@ -48,6 +48,11 @@ QString fileTimeText(const struct timespec &time);
 // Tables that every version of the format has: a file without one of them is
 // no document at all.
 const QStringList &essentialTables();
+// What says that the open file, which has SQLite's header, ends before its
+// last page (a copy or a transfer that stopped); empty where it does not.
+// Such a file lacks tables only because it was cut: it is named damaged or
+// incomplete, never "no document".
+QString cutShortFinding(int fd);
 bool documentWalksClean(const QString &path);
 // The one check of a database's pages, for every file the program checks
 // (a document, the copy a log was played into, a working copy found, a

@@ -215,9 +215,8 @@ bool KVXDocument::documentNameIsOwn() const
     // weighs by its bytes.
     if (S_ISREG(entry.st_mode))
         return true;
-    struct stat file;
-    return m_documentKnown && ::stat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
-        && quint64(file.st_dev) == m_documentDevice && quint64(file.st_ino) == m_documentInode;
+    const KVXFileState file = KVXFileState::at(m_filepath);
+    return file.isPlainFile() && file.isSameFileAs(m_documentFile);
 }
 
 // ---------------------------------------------------------------------------
@@ -392,6 +391,7 @@ KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
 {
     m_oldFileInBackup = false;
     m_writtenFile.reset();
+    m_writtenBytes.clear();
     if (!inPlace)
         return saveAs(newPath);
     KVXError failure = saveInPlace();
@@ -431,9 +431,9 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     // save wrote.
     const bool asWritten = !m_writtenFile || documentFileAsWritten();
     if (asWritten) {
-        rememberDocumentFile();
+        rememberDocumentFile(nullptr, QByteArray(), m_writtenBytes);
     } else {
-        rememberDocumentFile(m_writtenFile.get(), m_writtenCounter);
+        rememberDocumentFile(m_writtenFile.get(), m_writtenCounter, m_writtenBytes);
         // Nor is the other program's state noted as saved here.
         m_writtenFile.reset();
     }
@@ -539,6 +539,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     }
     m_writtenFile = written;
     m_writtenCounter = counter;
+    m_writtenBytes = hashOf(m_workingCopyLock);
     KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
@@ -599,6 +600,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
         || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
         return failed();
+    // What becomes the document, read while nothing else writes it.
+    const QByteArray writtenBytes = hashOf(m_workingCopyLock);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
         if (KVXFilePlacing::nameUnnamed(fd, name)) {
@@ -635,6 +638,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (replaced) {
         m_writtenFile = written;
         m_writtenCounter = changeCounter(previous);
+        m_writtenBytes = writtenBytes;
         KVXWorkingCopyFiles::keepDocumentState(fd, *written);
     }
     ::close(previous);
@@ -779,18 +783,13 @@ bool backupRenamePasses()
 }
 } // namespace
 
-KVXBackupTurnOver::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
-                                                                 int generations)
-{
-    return KVXBackupTurnOver::rotateBackupFiles(documentPath, generations, backupRenamePasses);
-}
-
 // False when generation 0 cannot be made: its name holds something that is
 // no plain file.
 bool KVXDocument::rotateBackups(int generations)
 {
-    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotateBackupFiles(
-        documentFilePath(m_filepath), generations, backupRenamePasses);
+    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotate(
+        KVXBackupTurnOver::documentBackups(documentFilePath(m_filepath)), generations,
+        backupRenamePasses);
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;

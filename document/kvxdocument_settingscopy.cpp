@@ -7,12 +7,12 @@
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "document/kvxbackupturnover.h"
-#include "document/kvxfilecopy.h"
 #include "platform/kvxfileplacing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -22,11 +22,21 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
-QString settingsCopyName(const QString &base, int generation)
+// Whether the entry that blocks the copies at name has not been told in
+// this run: one told once stays quiet, one put there anew is told.
+bool firstTimeBlocked(const QString &name)
 {
-    const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
-                                         : QStringLiteral("%1.%2").arg(base).arg(generation);
-    return stem + QStringLiteral(".sxf");
+    static QSet<QByteArray> told;
+    struct stat entry;
+    if (::lstat(QFile::encodeName(name).constData(), &entry) != 0)
+        return true;
+    const QByteArray key = QFile::encodeName(name) + '\0'
+        + QByteArray::number(quint64(entry.st_dev)) + ':'
+        + QByteArray::number(quint64(entry.st_ino));
+    if (told.contains(key))
+        return false;
+    told.insert(key);
+    return true;
 }
 } // namespace
 
@@ -56,20 +66,34 @@ KVXError KVXDocument::saveSettingsBackup()
     // as the backups of a document do: a rename onto a link would copy
     // through it where the plain rename is refused.
     const KVXBackupTurnOver::Series copies { [base](int generation) {
-                                                return settingsCopyName(base, generation + 1);
+                                                return KVXBackupTurnOver::numberedName(
+                                                    base, generation + 1, QStringLiteral(".sxf"));
                                             },
                                              base + QStringLiteral(".~kvxdesk-parked.sxf"), false };
     constexpr int SettingsCopiesKept = 12;
-    KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
+    const KVXBackupTurnOver::BackupRotation rotation
+        = KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
     const QString newest = copies.name(0);
+    // Where the newest copy's name holds no plain file (a link, a FIFO, a
+    // folder), no copy is made until it goes: said once in a run, not at
+    // every save, and the document is saved all the same.
+    if (rotation.generations == 0) {
+        const KVXError blocked = KVXError::warning(
+            tr("Datei-Warnung"),
+            tr("Unter dem Namen der Sicherungskopie der Einstellungen\n%1\nliegt keine "
+               "gewöhnliche Datei (zum Beispiel eine Verknüpfung, ein Ordner oder eine "
+               "Named Pipe). Sie wird weder beschrieben noch umbenannt oder gelöscht; "
+               "solange sie dort liegt, wird keine Sicherungskopie der Einstellungen "
+               "angelegt.\nDas Dokument selbst wird gespeichert.")
+                .arg(native(rotation.notPlain)));
+        if (firstTimeBlocked(rotation.notPlain))
+            user().tell(blocked);
+        return blocked;
+    }
     // The settings may carry personal data: the copy is the user's alone
     // from its first byte. It is written in the program's private folder and
-    // placed under a free name: whatever still has the name after the
-    // rotation (a planted link, say) is never written through.
-    if (KVXFileCopy::entryAt(newest) != KVXFileCopy::Entry::Missing)
-        return KVXError::warning(
-            tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
-            QString::fromLocal8Bit(std::strerror(EEXIST)));
+    // placed under a free name: what still has the name after a turn-over
+    // that could not move it is never replaced.
     const QString written
         = KVXTempDir::createFile(QStringLiteral("settings-copy-"), QStringLiteral(".txt"));
     const KVXError result = written.isEmpty()
