@@ -18,13 +18,17 @@ using namespace KVXSideFileParking;
 
 namespace KVXBackupTurnOver {
 
+QString numberedName(const QString &base, int number, const QString &suffix)
+{
+    // Put together, not through arg(): a "%1" in a folder's name stays as it is.
+    return base + QLatin1Char('.') + QString::number(number).rightJustified(2, QLatin1Char('0'))
+        + suffix;
+}
+
 QString backupName(const QString &path, int generation)
 {
-    if (generation == 0)
-        return path + QStringLiteral(".bak");
-    if (generation < 10)
-        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
-    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
+    const QString suffix = QStringLiteral(".bak");
+    return generation == 0 ? path + suffix : numberedName(path, generation, suffix);
 }
 
 // The oldest generation waits under this name while the others move up, and
@@ -72,12 +76,6 @@ void removeParked(const Series &series)
 void removeParkedBackup(const QString &documentPath)
 {
     removeParked(documentBackups(documentPath));
-}
-
-BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
-                                 const std::function<bool()> &renameStep)
-{
-    return rotate(documentBackups(documentPath), generations, renameStep);
 }
 
 // The generations move up only as far as the first one missing, so a gap

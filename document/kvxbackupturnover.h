@@ -32,8 +32,11 @@ struct Series
 // A document's backups, beside it and named after it.
 Series documentBackups(const QString &documentPath);
 
-// A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
-// "%1.09.bak", then "%1.10.bak" and on.
+// A copy's name with its number of at least two digits: "BASE.01SUFFIX" up
+// to "BASE.09SUFFIX", then "BASE.10SUFFIX" and on.
+QString numberedName(const QString &base, int number, const QString &suffix);
+
+// A document's backups, newest first: "%1.bak", then numbered from "%1.01.bak".
 QString backupName(const QString &path, int generation);
 
 // The name a turn-over parks the oldest backup under until the newest is
@@ -74,8 +77,6 @@ struct BackupRotation
 // rename fail.
 BackupRotation rotate(const Series &series, int generations,
                       const std::function<bool()> &renameStep = {});
-BackupRotation rotateBackupFiles(const QString &documentPath, int generations,
-                                 const std::function<bool()> &renameStep = {});
 
 // Makes generation 0 of the document file: a second name for the file
 // itself where the file system allows, else a copy. Never replaces

@@ -12,6 +12,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxschemawatch.h"
@@ -373,12 +374,15 @@ KVXError KVXDocument::openRefusal(const QString &path)
 namespace {
 // Whether the document file needs SQLite's check, which reads every page
 // and costs about what the copy costs. A file that this program saved and
-// nobody changed since (its note matches) needs none. Otherwise, where the
-// working copy is about to be made, the document file itself is checked on
-// another thread meanwhile: the copy holds the same bytes, as long as the
-// file did not change in between. Only a clean check counts; anything else
-// is checked again in the working copy, as always. A file that SQLite reads
-// with a journal or log beside it is not the copy.
+// nobody changed since (its note matches) needs none. Nor does one whose
+// note cannot vouch by time, where the working copy made from it holds the
+// bytes the save wrote (their hash, taken before anything writes into the
+// copy). Otherwise, where the working copy is about to be made, the
+// document file itself is checked on another thread meanwhile: the copy
+// holds the same bytes, as long as the file did not change in between.
+// Only a clean check counts; anything else is checked again in the working
+// copy, as always. A file that SQLite reads with a journal or log beside it
+// is not the copy.
 class DocumentCheck
 {
 public:
@@ -391,28 +395,48 @@ public:
             || ::stat(QFile::encodeName(filePath).constData(), &m_before) != 0)
             return;
         m_started = true;
-        m_savedHere = KVXSavedFingerprint::matches(filePath, m_before);
-        if (!m_savedHere) {
-            ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
+        ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
+        const KVXSavedFingerprint::Vouch vouch
+            = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
+        m_savedHere = vouch == KVXSavedFingerprint::Vouch::ByTime;
+        if (vouch == KVXSavedFingerprint::Vouch::No)
             m_walk = std::async(std::launch::async, documentWalksClean, filePath);
-        }
     }
+
+    // The working copy just made from the file, before anything wrote into it.
+    void copied(int fd) { m_copyBytes = KVXFileLookWithoutConnection::hashOf(fd); }
 
     // True when the working copy, made just now, needs no check of its own.
     bool copyIsClean(bool createdWorkingCopy)
     {
         if (!m_started)
             return false;
-        const bool clean = m_savedHere || m_walk.get();
+        const QByteArray copyHash = KVXSavedFingerprint::wholeFileHash(m_copyBytes);
+        bool clean = m_savedHere;
+        if (!clean && !m_savedHash.isEmpty())
+            clean = createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash;
+        else if (!clean)
+            clean = m_walk.get();
         struct stat after;
-        const bool unchanged = clean
-            && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
+        m_unchanged = ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
             && KVXFileState(m_before).untouchedSince(KVXFileState(after));
-        // A file checked in full is noted, so that the next open need not
-        // check it again, once its last write lies a tick before the check.
-        if (unchanged && !m_savedHere)
-            KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted);
-        return unchanged && createdWorkingCopy;
+        // A file checked in full, or found to hold the saved bytes, is noted,
+        // so that the next open need not look again, once its last write
+        // lies a tick before this open began.
+        if (clean && m_unchanged && !m_savedHere)
+            KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted,
+                                               createdWorkingCopy ? copyHash : QByteArray());
+        return clean && m_unchanged && createdWorkingCopy;
+    }
+
+    // The fingerprint of the bytes the file held in the state `opened`,
+    // from the working copy made of them; empty where not known.
+    QByteArray bytesOf(const struct stat &opened) const
+    {
+        return m_started && m_unchanged
+                && KVXFileState(opened).untouchedSince(KVXFileState(m_before))
+            ? m_copyBytes
+            : QByteArray();
     }
 
 private:
@@ -420,6 +444,9 @@ private:
     struct stat m_before = {};
     bool m_started = false;
     bool m_savedHere = false;
+    bool m_unchanged = false;
+    QByteArray m_savedHash;
+    QByteArray m_copyBytes;
     struct timespec m_walkStarted = {};
     std::future<bool> m_walk;
 };
@@ -504,6 +531,9 @@ KVXError KVXDocument::connectWorkingCopy(const QString &path, const QString &wor
     // The name was swapped for something else between the check and the open.
     if (!connectionIsOnLockedFile())
         return notPlainWorkingCopy(workingCopy);
+    const QString cut = cutShortFinding(m_workingCopyLock);
+    if (!cut.isEmpty())
+        return incompleteDocument(path, { cut });
     const QString unreadable = unreadableSchemaError();
     if (!unreadable.isEmpty())
         return KVXError::warning(tr("Datenbankfehler"),
@@ -544,14 +574,14 @@ KVXError KVXDocument::settleWorkingCopy(const QString &path, bool checked)
 }
 
 void KVXDocument::announceOpened(const QString &path, const struct stat *openedFrom,
-                                 bool broughtBack)
+                                 bool broughtBack, const QByteArray &openedBytes)
 {
     ensureDocumentModels();
     m_valid = true;
     m_new = false;
     m_filepath = path;
     m_workingCopyPath = workingCopyPath(path);
-    rememberDocumentFile(openedFrom);
+    rememberDocumentFile(openedFrom, QByteArray(), openedBytes);
     makeImageFolder();
     readFileVersion();
     markChangesSaved();
@@ -587,6 +617,8 @@ KVXError KVXDocument::open(const QString &path)
     bool created = false;
     bool broughtBack = false;
     const KVXError taken = takeUpWorkingCopy(path, workingCopy, &created, &broughtBack);
+    if (taken.isOk() && created)
+        check.copied(m_workingCopyLock);
     if (taken.isError()) {
         // Where no working copy came of it, what a killed open left is gone
         // all the same (the file's lock makes the document this program's;
@@ -618,7 +650,8 @@ KVXError KVXDocument::open(const QString &path)
         abandonOpen(created && connectionIsOnLockedFile());
         return failed;
     }
-    announceOpened(path, openedFromKnown ? &openedFrom : nullptr, broughtBack);
+    announceOpened(path, openedFromKnown ? &openedFrom : nullptr, broughtBack,
+                   openedFromKnown && !broughtBack ? check.bytesOf(openedFrom) : QByteArray());
     busy.release();
     if (m_upgraded)
         tellUpgrade();

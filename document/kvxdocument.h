@@ -6,6 +6,7 @@
 #include "core/kvxresult.h"
 #include "document/kvxbackupturnover.h"
 #include "document/kvxsqlerror.h"
+#include "platform/kvxfilestate.h"
 
 #include <QHash>
 #include <QList>
@@ -154,10 +155,6 @@ public:
     static QStringList sideFileNames(const QString &path);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
-    // The turn-over of a document file's backups (KVXBackupTurnOver), with
-    // the save's step before each rename (SaveBackupRenaming).
-    static KVXBackupTurnOver::BackupRotation rotateBackupFiles(const QString &documentPath,
-                                                               int generations);
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
@@ -190,6 +187,13 @@ public:
     // under another name instead (the document file had changed since it
     // was read). Every save starts with it false.
     bool saveAsWanted() const { return m_saveAsWanted; }
+    // The answer "Speichern unter" to the save's questions about the
+    // document file (a button of its own beside "Speichern" and
+    // "Abbrechen"): the work is to go under another name, the file stays.
+    // The message helpers answer with standard buttons only, and none is
+    // named for this; this one accepts, as the answer does (Escape stays
+    // "Abbrechen"), and shows the answer's own text.
+    static constexpr QMessageBox::StandardButton SaveElsewhere = QMessageBox::SaveAll;
     // The safety copy of the settings that every save leaves (see
     // settingsBackupFolder()); an error saying why where it was not written
     // whole. A folder that cannot be made is also told to the user.
@@ -594,7 +598,8 @@ private:
     void warnIfReadOnly(const QString &path);
     KVXError connectWorkingCopy(const QString &path, const QString &workingCopy);
     KVXError settleWorkingCopy(const QString &path, bool checked);
-    void announceOpened(const QString &path, const struct stat *openedFrom, bool broughtBack);
+    void announceOpened(const QString &path, const struct stat *openedFrom, bool broughtBack,
+                        const QByteArray &openedBytes = QByteArray());
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
@@ -627,9 +632,14 @@ private:
     // saved, or to nothing at all; and the note of that file.
     bool documentNameIsOwn() const;
     // Notes the document file as it is now (or as opened was, where given,
-    // with SQLite's change counter of that state, where known).
+    // with SQLite's change counter of that state, where known). knownBytes,
+    // where given, is the fingerprint (hashOf) of the bytes in that state,
+    // taken from the program's own copy of them: a touch of the file while
+    // a hash of the file itself would be made then never leaves a save
+    // without one.
     void rememberDocumentFile(const struct stat *opened = nullptr,
-                              const QByteArray &counter = QByteArray());
+                              const QByteArray &counter = QByteArray(),
+                              const QByteArray &knownBytes = QByteArray());
     // Whether the document file is still the one the save wrote, as it wrote it.
     bool documentFileAsWritten() const;
     // Whether the document file holds other bytes than when it was read at
@@ -734,11 +744,9 @@ private:
     int m_workingCopyLock = -1;
     QString m_lockedWorkingCopyPath;
     int m_documentLock = -1;
-    // The file the document was opened from or last saved to (device and
-    // inode): a save writes to no other file that took the document's name.
-    quint64 m_documentDevice = 0;
-    quint64 m_documentInode = 0;
-    bool m_documentKnown = false;
+    // The file the document was opened from or last saved to: a save writes
+    // to no other file that took the document's name (isSameFileAs).
+    KVXFileState m_documentFile;
     // What tells whether the document file changed since it was read or
     // written (size, times, SQLite's change counter, a hash of its bytes).
     struct DocumentFileState;
@@ -757,6 +765,10 @@ private:
     // the tick of the save's last write leaves size and times alone, never
     // the counter.
     QByteArray m_writtenCounter;
+    // The fingerprint (hashOf) of the bytes the save wrote, read from the
+    // program's own copy of them, not from the file under the document's
+    // name, which another program may write in the same tick.
+    QByteArray m_writtenBytes;
     // The newest backup is a second name of the file the save replaces.
     bool m_newestBackupLinked = false;
     // errno of the step that failed while the document file was written.

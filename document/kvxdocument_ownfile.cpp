@@ -43,18 +43,18 @@ struct KVXDocument::DocumentFileState
     std::shared_future<QByteArray> hash;
 };
 
-void KVXDocument::rememberDocumentFile(const struct stat *opened, const QByteArray &counter)
+void KVXDocument::rememberDocumentFile(const struct stat *opened, const QByteArray &counter,
+                                       const QByteArray &knownBytes)
 {
     const QByteArray name = QFile::encodeName(m_filepath);
     struct stat file = {};
     if (opened)
         file = *opened;
-    m_documentKnown = !m_filepath.isEmpty() && (opened || ::stat(name.constData(), &file) == 0)
+    const bool known = !m_filepath.isEmpty() && (opened || ::stat(name.constData(), &file) == 0)
         && S_ISREG(file.st_mode);
-    m_documentDevice = m_documentKnown ? quint64(file.st_dev) : 0;
-    m_documentInode = m_documentKnown ? quint64(file.st_ino) : 0;
+    m_documentFile = known ? KVXFileState(file) : KVXFileState();
     m_documentState.reset();
-    if (!m_documentKnown)
+    if (!known)
         return;
     auto state = std::make_shared<DocumentFileState>();
     state->file = file;
@@ -64,11 +64,17 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened, const QByteArr
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         state->counter = counter.isEmpty() ? changeCounter(fd) : counter;
+        std::promise<QByteArray> hashed;
+        state->hash = hashed.get_future().share();
+        if (!knownBytes.isEmpty()) {
+            ::close(fd);
+            hashed.set_value(knownBytes);
+            m_documentState = state;
+            return;
+        }
         // A thread of its own, left to end by itself: a future of std::async
         // would make every close and the next save wait until the whole file
         // was read, for a hash that only a later save may need.
-        std::promise<QByteArray> hashed;
-        state->hash = hashed.get_future().share();
         std::thread([fd, file, hashed = std::move(hashed)]() mutable {
             // Named, so that a debugger, top and a test that forks can tell it.
             pthread_setname_np(pthread_self(), "kvx-filehash");
@@ -151,13 +157,13 @@ KVXError KVXDocument::settleChangedDocumentFile()
              "- Abbrechen: es wird nichts gespeichert.")
               .arg(native(m_filepath), native(aside));
     request.textFormat = Qt::PlainText;
-    request.buttons = QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel;
+    request.buttons = QMessageBox::Save | SaveElsewhere | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
     request.buttonTexts.insert(QMessageBox::Save, tr("Speichern"));
-    request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
+    request.buttonTexts.insert(SaveElsewhere, tr("Speichern unter"));
     request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
     const QMessageBox::StandardButton answer = user().ask(request);
-    if (answer == QMessageBox::SaveAll)
+    if (answer == SaveElsewhere)
         m_saveAsWanted = true;
     if (answer != QMessageBox::Save) {
         m_changedDuringSave = false;
@@ -213,15 +219,15 @@ KVXError KVXDocument::waitForOtherWriter()
                  "- Abbrechen: es wird nichts gespeichert.")
                   .arg(native(m_filepath));
         request.textFormat = Qt::PlainText;
-        request.buttons = QMessageBox::Retry | QMessageBox::SaveAll | QMessageBox::Cancel;
+        request.buttons = QMessageBox::Retry | SaveElsewhere | QMessageBox::Cancel;
         request.defaultButton = QMessageBox::Retry;
         request.buttonTexts.insert(QMessageBox::Retry, tr("Wiederholen"));
-        request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
+        request.buttonTexts.insert(SaveElsewhere, tr("Speichern unter"));
         request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
         const QMessageBox::StandardButton answer = user().ask(request);
         if (answer == QMessageBox::Retry)
             continue;
-        if (answer == QMessageBox::SaveAll)
+        if (answer == SaveElsewhere)
             m_saveAsWanted = true;
         return KVXError::cancelled();
     }

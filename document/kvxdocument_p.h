@@ -15,14 +15,20 @@
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
 // working copy and its locks, the names it keeps beside it, the schema
-// checks, its own file, save) share among themselves and with the files
-// that keep the user's data safe beside them: the numbered backups
-// (kvxbackupturnover.cpp), SQLite's side files moved with their file
+// checks, its own file, save and what it leaves beside the document) share
+// among themselves and with the files that keep the user's data safe beside
+// them: SQLite's side files moved with their file
 // (kvxsidefileparking.cpp), a file looked at without a connection
 // (kvxfilelookwithoutconnection.cpp), the setting aside of a left working
 // copy (kvxleftworkingcopy.cpp) and the working copy's files
 // (kvxworkingcopyfiles_*.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
+// In the name of a save's new file beside its target ("F.wj2.~kvxdesk-save-….new"):
+// the program's own, so that the sweep after an interrupted save
+// (KVXDocument::removeStaleSaveFiles) never takes a file the user named
+// "F.wj2.v2.new".
+inline constexpr char SaveFileMark[] = ".~kvxdesk-save-";
+
 // The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 
@@ -42,6 +48,11 @@ QString fileTimeText(const struct timespec &time);
 // Tables that every version of the format has: a file without one of them is
 // no document at all.
 const QStringList &essentialTables();
+// What says that the open file, which has SQLite's header, ends before its
+// last page (a copy or a transfer that stopped); empty where it does not.
+// Such a file lacks tables only because it was cut: it is named damaged or
+// incomplete, never "no document".
+QString cutShortFinding(int fd);
 bool documentWalksClean(const QString &path);
 // The one check of a database's pages, for every file the program checks
 // (a document, the copy a log was played into, a working copy found, a

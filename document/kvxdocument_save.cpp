@@ -7,7 +7,6 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
-#include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
@@ -19,17 +18,13 @@
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -44,10 +39,8 @@ using namespace KVXSideFileParking;
 namespace {
 constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// The name of a save's new file beside its target. The mark in it is the
-// program's own, so that the sweep after an interrupted save
-// (removeStaleSaveFiles) never takes a file the user named "F.wj2.v2.new".
-const char SaveFileMark[] = ".~kvxdesk-save-";
+// The name of a save's new file beside its target, with the program's own
+// mark (SaveFileMark).
 QByteArray saveFileName(const QByteArray &target)
 {
     const quint64 random = QRandomGenerator::global()->generate64();
@@ -201,66 +194,7 @@ bool moveFile(const QString &from, const QString &to)
         return true;
     return errno == EXDEV && copyAcross();
 }
-
-QString settingsCopyName(const QString &base, int generation)
-{
-    const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
-                                         : QStringLiteral("%1.%2").arg(base).arg(generation);
-    return stem + QStringLiteral(".sxf");
-}
 } // namespace
-
-// A save cut off (a crash, a kill, a full disk) leaves its new file beside
-// the document, as large as the document. Only this document's own, plain
-// files of the user are removed: the name pattern is the one the save makes.
-void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
-{
-    const QString target = resolvedTarget(documentPath);
-    const QFileInfo targetInfo(target);
-    const QDir folder = targetInfo.absoluteDir();
-    const QRegularExpression pattern(
-        QStringLiteral("^%1%2[0-9a-f]{16}\\.new$")
-            .arg(QRegularExpression::escape(targetInfo.fileName()),
-                 QRegularExpression::escape(QLatin1String(SaveFileMark))));
-    const QStringList names = folder.entryList(
-        { targetInfo.fileName() + QLatin1String(SaveFileMark) + QLatin1Char('*') },
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
-                                       KVXFileOwnership::mayRemoveOwnName);
-    }
-    // The temporary names of copies a kill cut short: of the newest backup
-    // (a second name of it where the kill came after the copy got its
-    // name), of a changed state kept beside the document ("~F (Dateistand
-    // ….wj2.~kvxdesk-XXXXXX.tmp", whole and of no use) or of its log. A copy
-    // still running holds its lock and stays.
-    const QString stem = QRegularExpression::escape(targetInfo.completeBaseName());
-    const QString suffix = targetInfo.suffix().isEmpty()
-        ? QString()
-        : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
-    const QRegularExpression copies(
-        QStringLiteral(
-            "^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
-            .arg(QRegularExpression::escape(targetInfo.fileName()), stem, suffix));
-    const QStringList temporaries
-        = folder.entryList({ QStringLiteral("~*.tmp") },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : temporaries) {
-        if (copies.match(name).hasMatch())
-            // Only the newest backup's copy made this name; any other name
-            // of its file is a backup generation, which keeps it.
-            KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
-                                              true);
-    }
-    // A kill between making the newest backup a second name of the document
-    // and renaming the new file over it leaves both names on one file: the
-    // backup's name goes, and the next save makes it anew.
-    if (newestBackupIsDocumentFile(target))
-        KVXFileOwnership::removeNameIf(QFile::encodeName(KVXBackupTurnOver::backupName(target, 0)),
-                                       KVXFileOwnership::mayRemoveOwnName);
-}
 
 QString KVXDocument::withWriteFailureReason(const QString &text) const
 {
@@ -281,9 +215,8 @@ bool KVXDocument::documentNameIsOwn() const
     // weighs by its bytes.
     if (S_ISREG(entry.st_mode))
         return true;
-    struct stat file;
-    return m_documentKnown && ::stat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
-        && quint64(file.st_dev) == m_documentDevice && quint64(file.st_ino) == m_documentInode;
+    const KVXFileState file = KVXFileState::at(m_filepath);
+    return file.isPlainFile() && file.isSameFileAs(m_documentFile);
 }
 
 // ---------------------------------------------------------------------------
@@ -458,6 +391,7 @@ KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
 {
     m_oldFileInBackup = false;
     m_writtenFile.reset();
+    m_writtenBytes.clear();
     if (!inPlace)
         return saveAs(newPath);
     KVXError failure = saveInPlace();
@@ -497,9 +431,9 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     // save wrote.
     const bool asWritten = !m_writtenFile || documentFileAsWritten();
     if (asWritten) {
-        rememberDocumentFile();
+        rememberDocumentFile(nullptr, QByteArray(), m_writtenBytes);
     } else {
-        rememberDocumentFile(m_writtenFile.get(), m_writtenCounter);
+        rememberDocumentFile(m_writtenFile.get(), m_writtenCounter, m_writtenBytes);
         // Nor is the other program's state noted as saved here.
         m_writtenFile.reset();
     }
@@ -605,6 +539,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     }
     m_writtenFile = written;
     m_writtenCounter = counter;
+    m_writtenBytes = hashOf(m_workingCopyLock);
     KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
@@ -665,6 +600,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
         || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
         return failed();
+    // What becomes the document, read while nothing else writes it.
+    const QByteArray writtenBytes = hashOf(m_workingCopyLock);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
         if (KVXFilePlacing::nameUnnamed(fd, name)) {
@@ -701,6 +638,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (replaced) {
         m_writtenFile = written;
         m_writtenCounter = changeCounter(previous);
+        m_writtenBytes = writtenBytes;
         KVXWorkingCopyFiles::keepDocumentState(fd, *written);
     }
     ::close(previous);
@@ -845,18 +783,13 @@ bool backupRenamePasses()
 }
 } // namespace
 
-KVXBackupTurnOver::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
-                                                                 int generations)
-{
-    return KVXBackupTurnOver::rotateBackupFiles(documentPath, generations, backupRenamePasses);
-}
-
 // False when generation 0 cannot be made: its name holds something that is
 // no plain file.
 bool KVXDocument::rotateBackups(int generations)
 {
-    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotateBackupFiles(
-        documentFilePath(m_filepath), generations, backupRenamePasses);
+    const KVXBackupTurnOver::BackupRotation rotation = KVXBackupTurnOver::rotate(
+        KVXBackupTurnOver::documentBackups(documentFilePath(m_filepath)), generations,
+        backupRenamePasses);
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;
@@ -876,67 +809,4 @@ bool KVXDocument::rotateBackups(int generations)
                                       kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
                                           + tr("Das Dokument selbst wird gespeichert.")));
     return rotation.generations > 0;
-}
-
-QString KVXDocument::settingsBackupFolder()
-{
-    // The per-user data folder of the program, whatever the running binary is called.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-        + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
-}
-
-KVXError KVXDocument::saveSettingsBackup()
-{
-    const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
-    if (!writeSettingsFile)
-        return KVXError();
-    const QString folder = settingsBackupFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        const KVXError noFolder = KVXError::critical(
-            tr("Fehler"),
-            tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
-                .arg(folder));
-        user().tell(noFolder);
-        return noFolder;
-    }
-    const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
-    // "WJT-Settings.01.sxf" is the newest copy; only plain files turn over,
-    // as the backups of a document do: a rename onto a link would copy
-    // through it where the plain rename is refused.
-    const KVXBackupTurnOver::Series copies { [base](int generation) {
-                                                return settingsCopyName(base, generation + 1);
-                                            },
-                                             base + QStringLiteral(".~kvxdesk-parked.sxf"), false };
-    constexpr int SettingsCopiesKept = 12;
-    KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
-    const QString newest = copies.name(0);
-    // The settings may carry personal data: the copy is the user's alone
-    // from its first byte. It is written in the program's private folder and
-    // placed under a free name: whatever still has the name after the
-    // rotation (a planted link, say) is never written through.
-    if (KVXFileCopy::entryAt(newest) != KVXFileCopy::Entry::Missing)
-        return KVXError::warning(
-            tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
-            QString::fromLocal8Bit(std::strerror(EEXIST)));
-    const QString written
-        = KVXTempDir::createFile(QStringLiteral("settings-copy-"), QStringLiteral(".txt"));
-    const KVXError result = written.isEmpty()
-        ? KVXError::warning(tr("Fehler"),
-                            tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)))
-        : writeSettingsFile(written);
-    // A copy that leaves out a setting is written all the same, and said.
-    const bool made = !written.isEmpty() && QFileInfo(written).size() > 0;
-    const bool placed = made
-        && KVXFilePlacing::copyNew(KVXFilePlacing::Beside::SettingsSafetyCopy,
-                                   QFile::encodeName(written), QFile::encodeName(newest),
-                                   S_IRUSR | S_IWUSR);
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!written.isEmpty())
-        QFile::remove(written);
-    if (placed)
-        KVXBackupTurnOver::removeParked(copies);
-    if (placed || !made)
-        return result;
-    return KVXError::warning(
-        tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)), why);
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -222,6 +223,37 @@ const QStringList &essentialTables()
     static const QStringList tables { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
                                       QStringLiteral("entry_scheduleddelivery") };
     return tables;
+}
+
+QString cutShortFinding(int fd)
+{
+    unsigned char header[100];
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || ::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
+        || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return QString();
+    const auto be32 = [&header](int at) {
+        return quint32(header[at]) << 24 | quint32(header[at + 1]) << 16
+            | quint32(header[at + 2]) << 8 | quint32(header[at + 3]);
+    };
+    const int raw = header[16] << 8 | header[17];
+    const qint64 pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return QString();
+    const qint64 pages = qint64(info.st_size) / pageSize;
+    // The header's count of pages counts only where its last writer kept it
+    // (the change counter equal to "valid for"); a part of a page is never
+    // what SQLite writes.
+    const qint64 counted = be32(24) == be32(92) ? qint64(be32(28)) : 0;
+    if (counted > pages)
+        return KVXDocument::tr("Die Datei endet vorzeitig: Von ihren %1 Seiten sind nur %2 "
+                               "vorhanden.")
+            .arg(counted)
+            .arg(pages);
+    if (qint64(info.st_size) % pageSize != 0)
+        return KVXDocument::tr("Die Datei endet vorzeitig, mitten in ihrer Seite %1.")
+            .arg(pages + 1);
+    return QString();
 }
 } // namespace KVXDocumentPrivate
 

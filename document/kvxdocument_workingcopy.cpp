@@ -135,7 +135,8 @@ void KVXDocument::documentFileSaved()
     // The file the save replaced is a backup now, or gone.
     lockDocumentFile(documentFilePath(m_filepath));
     if (m_writtenFile)
-        KVXSavedFingerprint::record(documentFilePath(m_filepath), *m_writtenFile, m_writtenCounter);
+        KVXSavedFingerprint::record(documentFilePath(m_filepath), *m_writtenFile, m_writtenCounter,
+                                    KVXSavedFingerprint::wholeFileHash(m_writtenBytes));
 }
 
 bool KVXDocument::isWholeDatabaseFile(const QString &path)

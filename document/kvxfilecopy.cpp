@@ -3,6 +3,7 @@
 #include "core/kvxhooks.h"
 #include "document/kvxfileownership.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -264,7 +265,7 @@ bool isSecondNameOf(const QString &temporary, const QString &target)
     struct stat b;
     return ::lstat(QFile::encodeName(temporary).constData(), &a) == 0
         && ::lstat(QFile::encodeName(target).constData(), &b) == 0 && S_ISREG(b.st_mode)
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        && KVXFileState(a).isSameFileAs(KVXFileState(b));
 }
 } // namespace
 
@@ -298,8 +299,8 @@ void removeUnheldLeftover(const QByteArray &path, bool secondNames)
         || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         return;
     struct stat named;
-    if (::lstat(path.constData(), &named) == 0 && named.st_dev == file.st_dev
-        && named.st_ino == file.st_ino)
+    if (::lstat(path.constData(), &named) == 0
+        && KVXFileState(named).isSameFileAs(KVXFileState(file)))
         ::unlink(path.constData());
 }
 

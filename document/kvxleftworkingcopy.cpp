@@ -165,8 +165,7 @@ KVXLeftWorkingCopy::Result KVXLeftWorkingCopy::setAside(const QString &documentP
             return renamedAside(documentPath, workingCopy, true);
         }
         struct stat info;
-        if (::fstat(fd, &info) != 0 || info.st_dev != byName.st_dev
-            || info.st_ino != byName.st_ino) {
+        if (::fstat(fd, &info) != 0 || !KVXFileState(info).isSameFileAs(KVXFileState(byName))) {
             ::close(fd);
             continue;
         }

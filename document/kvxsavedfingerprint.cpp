@@ -50,14 +50,24 @@ struct timespec fromText(const QByteArray &text, bool *ok)
 
 // Writes the note of the document in its own name, readable by the user
 // alone: a link or a FIFO put there is replaced, never written through.
-void writeNote(const QString &documentPath, const QByteArray &fingerprint,
+// "FINGERPRINT [HASH] KNOWN".
+void writeNote(const QString &documentPath, const QByteArray &fingerprint, const QByteArray &hash,
                const struct timespec &known)
 {
     if (fingerprint.isEmpty() || !notesFolderReady())
         return;
+    const QByteArray bytes = hash.isEmpty() ? QByteArray() : hash + ' ';
     KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote,
                               QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)),
-                              fingerprint + ' ' + timeText(known), S_IRUSR | S_IWUSR);
+                              fingerprint + ' ' + bytes + timeText(known), S_IRUSR | S_IWUSR);
+}
+
+// A note's hash: hex digits of SHA-256.
+bool isHashText(const QByteArray &text)
+{
+    return text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 // The notes folder, made the user's alone where the program makes it; one
@@ -120,8 +130,15 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
 }
 
+QByteArray KVXSavedFingerprint::wholeFileHash(const QByteArray &fingerprint)
+{
+    return fingerprint.isEmpty()
+        ? QByteArray()
+        : QCryptographicHash::hash(fingerprint, QCryptographicHash::Sha256).toHex();
+}
+
 void KVXSavedFingerprint::record(const QString &documentPath, const struct stat &written,
-                                 const QByteArray &counter)
+                                 const QByteArray &counter, const QByteArray &hash)
 {
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -138,12 +155,13 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
     if (!note.isEmpty() && (counter.size() != 4 || note.split(' ').value(6) != counter.toHex()))
         note.clear();
     ::close(fd);
-    // The save knows the bytes up to its own last write, not after it.
-    writeNote(documentPath, note, written.st_mtim);
+    // The save knows the bytes up to its own last write, not after it: by
+    // time, and by the hash of what it wrote.
+    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), written.st_mtim);
 }
 
 void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struct stat &checked,
-                                        const struct timespec &checkStarted)
+                                        const struct timespec &checkStarted, const QByteArray &hash)
 {
     if (!knownSince(checkStarted, checked))
         return;
@@ -157,7 +175,7 @@ void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struc
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);
-    writeNote(documentPath, note, checkStarted);
+    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), checkStarted);
 }
 
 qint64 KVXSavedFingerprint::tickNanoseconds()
@@ -176,32 +194,56 @@ bool KVXSavedFingerprint::knownSince(const struct timespec &known, const struct 
 
 bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat &seen)
 {
+    QByteArray savedHash;
+    return vouches(documentPath, seen, &savedHash) == Vouch::ByTime;
+}
+
+KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentPath,
+                                                        const struct stat &seen,
+                                                        QByteArray *savedHash)
+{
+    savedHash->clear();
     // Only a plain file is a note: opened without waiting (a FIFO would wait
     // for a writer) and without following a link.
     const int noteFd = ::open(QFile::encodeName(noteName(documentPath)).constData(),
                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (noteFd < 0)
-        return false;
+        return Vouch::No;
     struct stat noteState;
-    QByteArray note(256, '\0');
+    QByteArray note(1024, '\0');
     const ssize_t got = ::fstat(noteFd, &noteState) == 0 && S_ISREG(noteState.st_mode)
         ? ::read(noteFd, note.data(), size_t(note.size()))
         : -1;
     ::close(noteFd);
     if (got <= 0)
-        return false;
+        return Vouch::No;
     note.truncate(int(got));
     const int space = note.lastIndexOf(' ');
     bool timeOk = false;
     const struct timespec known = fromText(note.mid(space + 1), &timeOk);
-    if (space < 0 || !timeOk || !knownSince(known, seen))
-        return false;
+    if (space < 0 || !timeOk)
+        return Vouch::No;
     note.truncate(space);
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Vouch::No;
     const QByteArray now = fingerprintOf(fd, seen);
     ::close(fd);
-    return !now.isEmpty() && now == note;
+    if (now.isEmpty())
+        return Vouch::No;
+    QByteArray hash;
+    if (note.startsWith(now + ' ')) {
+        hash = note.mid(now.size() + 1);
+        if (!isHashText(hash))
+            return Vouch::No;
+    } else if (note != now) {
+        return Vouch::No;
+    }
+    if (knownSince(known, seen))
+        return Vouch::ByTime;
+    if (hash.isEmpty())
+        return Vouch::No;
+    *savedHash = hash;
+    return Vouch::ByBytes;
 }

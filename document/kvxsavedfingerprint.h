@@ -22,26 +22,47 @@
 // the moment from which on the file's bytes were known, and vouches only
 // for a file whose last time is older than that by more than a tick (as a
 // version-control index treats its racily clean entries). The save knows
-// its bytes only up to its own last write: its note vouches for nothing,
-// and the next open checks in full and notes the file once more, from the
-// start of that check, once the time has moved on.
+// its bytes only up to its own last write, so by time its note vouches for
+// nothing; it also holds a hash of the whole file as the save wrote it
+// (wholeFileHash), and an open whose note cannot vouch by time hashes the
+// bytes it copies and needs no check where they are those bytes: a write
+// in the save's tick keeps the times but changes the hash. As a
+// version-control index compares a racily clean entry's content, not
+// everything. An open that checked, or found the saved bytes, notes the
+// file once more, from its start, once the time has moved on.
 namespace KVXSavedFingerprint {
 // Notes the file that now has the name, where it is still the file a save
 // wrote (`written`, its state right before it got the name: device, inode,
-// size, modification time; `counter`, SQLite's change counter it wrote);
-// nothing where another write came after, it is no plain file or its file
-// system keeps times too coarse to tell writes apart.
-void record(const QString &documentPath, const struct stat &written, const QByteArray &counter);
+// size, modification time; `counter`, SQLite's change counter it wrote;
+// `hash`, wholeFileHash of the bytes it wrote, or empty); nothing where
+// another write came after, it is no plain file or its file system keeps
+// times too coarse to tell writes apart.
+void record(const QString &documentPath, const struct stat &written, const QByteArray &counter,
+            const QByteArray &hash);
 // Notes the file that has the name, in the state `checked`, which a full
-// check found sound; `checkStarted` was taken before the check read a byte.
+// check found sound or whose bytes were found to be the saved ones (`hash`,
+// where known); `checkStarted` was taken before the open read a byte.
 // Nothing where the file is no longer in that state or was written within
 // a tick of the check's start.
 void recordChecked(const QString &documentPath, const struct stat &checked,
-                   const struct timespec &checkStarted);
-// True when the file that has the name, in the state `seen`, is the one
-// last noted: same device, inode, size, times, counter and first page, and
-// last written more than a tick before its bytes were known.
+                   const struct timespec &checkStarted, const QByteArray &hash = QByteArray());
+// What the note says of the file that has the name, in the state `seen`.
+enum class Vouch {
+    // Not the file noted (device, inode, size, times, counter or first page
+    // differ), or no note.
+    No,
+    // The file noted, last written more than a tick before its bytes were known.
+    ByTime,
+    // The file noted, but written within that tick: only bytes whose
+    // wholeFileHash is *savedHash are the noted ones.
+    ByBytes
+};
+Vouch vouches(const QString &documentPath, const struct stat &seen, QByteArray *savedHash);
+// True when the note vouches by time.
 bool matches(const QString &documentPath, const struct stat &seen);
+// The note's hash of a file's bytes, from their fingerprint
+// (KVXFileLookWithoutConnection::hashOf); empty where that is.
+QByteArray wholeFileHash(const QByteArray &fingerprint);
 // Whether bytes known from `known` on are all of a file in the state
 // `file`: its last time is older than `known` by more than a tick.
 bool knownSince(const struct timespec &known, const struct stat &file);

@@ -25,16 +25,12 @@ bool nameTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// Gives what has the name from the free name to. Where the file system
-// has neither an exclusive rename nor hard links, a plain rename after a
-// last look.
+// Gives what has the name from the free name to, in the file placing's
+// order (its last step a plain rename after a last look, which also moves
+// a folder that cannot have a second name).
 bool moveAside(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (KVXFilePlacing::placeNew(source, target))
-        return true;
-    return errno != ENOENT && KVXFilePlacing::renameIfFree(source, target);
+    return KVXFilePlacing::placeNew(from, to);
 }
 
 // Moves the side files of a database along with it, so that a journal

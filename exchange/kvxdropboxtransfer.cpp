@@ -190,7 +190,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
         // The same turn-over as a save: nothing under a backup name that is
         // no plain file (a link, a FIFO) is written, renamed or removed.
         const KVXBackupTurnOver::BackupRotation rotation
-            = KVXDocument::rotateBackupFiles(localPath, generations);
+            = KVXBackupTurnOver::rotate(KVXBackupTurnOver::documentBackups(localPath), generations);
         // What the turn-over may not remove (another account's file, one it
         // cannot set aside) stays, as at a save, and so does the document.
         if (!rotation.removeFailed.isEmpty())

@@ -142,6 +142,8 @@ private slots:
     void turnsOver();
     void turnsOverSettingsCopies_data();
     void turnsOverSettingsCopies();
+    void namesGenerations_data();
+    void namesGenerations();
 
 private:
     void turnOver(bool settings);
@@ -411,7 +413,8 @@ void TstBackupTurnOver::turnOver(bool settings)
     const auto renameStep = [conditions]() { return !(conditions & RenamesFail); };
     const KVXBackupTurnOver::BackupRotation rotation = settings
         ? KVXBackupTurnOver::rotate(settingsCopies(dir), generations, renameStep)
-        : KVXBackupTurnOver::rotateBackupFiles(document, generations, renameStep);
+        : KVXBackupTurnOver::rotate(KVXBackupTurnOver::documentBackups(document), generations,
+                                    renameStep);
     QString newest = QStringLiteral("no newest");
     bool linked = false;
     // As a save does: the newest is made wherever the turn-over left its name free.
@@ -432,6 +435,30 @@ void TstBackupTurnOver::turnOver(bool settings)
     after.sort();
     QCOMPARE(folderState(dir), after);
     QCOMPARE(outcomeText(rotation, newest), outcome);
+}
+
+// The numbers of both series, and a name of the user's that holds what
+// looks like a placeholder, which must come out as it went in.
+void TstBackupTurnOver::namesGenerations_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("backup");
+    QTest::newRow("newest") << "/d/Bau.wj2" << 0 << "/d/Bau.wj2.bak";
+    QTest::newRow("first numbered") << "/d/Bau.wj2" << 1 << "/d/Bau.wj2.01.bak";
+    QTest::newRow("two digits") << "/d/Bau.wj2" << 12 << "/d/Bau.wj2.12.bak";
+    QTest::newRow("percent in the folder")
+        << "/d/100%1 fertig/B%2.wj2" << 3 << "/d/100%1 fertig/B%2.wj2.03.bak";
+}
+
+void TstBackupTurnOver::namesGenerations()
+{
+    QFETCH(QString, document);
+    QFETCH(int, generation);
+    QFETCH(QString, backup);
+    QCOMPARE(KVXBackupTurnOver::backupName(document, generation), backup);
+    QCOMPARE(KVXBackupTurnOver::numberedName(document, generation + 1, QStringLiteral(".sxf")),
+             document + QStringLiteral(".%1.sxf").arg(generation + 1, 2, 10, QLatin1Char('0')));
 }
 
 KVX_TEST_MAIN(TstBackupTurnOver, KvxTest::Names)

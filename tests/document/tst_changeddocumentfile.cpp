@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,8 @@ private slots:
     void backupCountIsHeldToTheDialogsRange();
     void fileChangingAtEveryLastLookIsNamed_data();
     void fileChangingAtEveryLastLookIsNamed();
+    void touchAsTheStateIsNotedAsksNothing_data();
+    void touchAsTheStateIsNotedAsksNothing();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -130,7 +133,7 @@ void TstChangedDocumentFile::changedFileIsAskedAbout_data()
     QTest::addColumn<int>("answer");
     const QList<QPair<const char *, QMessageBox::StandardButton>> answers
         = { { "Speichern", QMessageBox::Save },
-            { "Speichern unter", QMessageBox::SaveAll },
+            { "Speichern unter", KVXDocument::SaveElsewhere },
             { "Abbrechen", QMessageBox::Cancel } };
     for (bool withLinks : { true, false }) {
         for (const char *writer : { "cp", "sqlite3", "same size and counter" }) {
@@ -208,8 +211,9 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
     QCOMPARE(asked.title, QStringLiteral("Datei-Warnung"));
     QVERIFY2(asked.text.contains(QDir::toNativeSeparators(file)), qPrintable(asked.text));
     QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
-    QCOMPARE(asked.buttons, QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel);
-    QCOMPARE(asked.buttonTexts.value(QMessageBox::SaveAll), QStringLiteral("Speichern unter"));
+    QCOMPARE(asked.buttons, QMessageBox::Save | KVXDocument::SaveElsewhere | QMessageBox::Cancel);
+    QCOMPARE(asked.buttonTexts.value(KVXDocument::SaveElsewhere),
+             QStringLiteral("Speichern unter"));
     QVERIFY(document.state_valid());
 
     const QStringList kept = keptStates(dir);
@@ -225,7 +229,7 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
         QCOMPARE(fileHash(file + QStringLiteral(".bak")), other);
     } else {
         QVERIFY(saved.isRefused());
-        QCOMPARE(document.saveAsWanted(), answer == QMessageBox::SaveAll);
+        QCOMPARE(document.saveAsWanted(), answer == KVXDocument::SaveElsewhere);
         QCOMPARE(fileHash(file), other);
         QVERIFY(kept.isEmpty());
         QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
@@ -287,6 +291,43 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
         QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
         QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
     }
+    QVERIFY(keptStates(dir).isEmpty());
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::touchAsTheStateIsNotedAsksNothing_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+// A touch of the file in the moment the save notes what it wrote, when a
+// hash of the file itself would be under way: only the times changed, and
+// the next save knows the bytes it wrote all the same.
+void TstChangedDocumentFile::touchAsTheStateIsNotedAsksNothing()
+{
+    QFETCH(bool, withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(KvxTest::openWithWork(document, file));
+    bool touched = false;
+    kvxHooks().saveStepFault = [&](int step) {
+        if (step == KVXDocument::SaveFileReplaced && !touched)
+            touched = ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0) == 0;
+        return true;
+    };
+    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    QVERIFY(!KvxTest::shown(document.save()));
+    kvxHooks().saveStepFault = nullptr;
+    QVERIFY(touched);
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Weiter")));
+    QVERIFY(document.modelKvx()->submitAll());
+    const KVXError saved = document.save();
+    QVERIFY2(!KvxTest::shown(saved), qPrintable(saved.fullText() + boxes.lastText()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(projectName(file), QStringLiteral("Weiter"));
     QVERIFY(keptStates(dir).isEmpty());
     QVERIFY(!KvxTest::shown(document.close()));
 }

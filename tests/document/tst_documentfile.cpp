@@ -89,6 +89,8 @@ private slots:
     void workingCopyIsNeverFollowed_data();
     void workingCopyIsNeverFollowed();
     void settingsCopyIsNeverFollowed();
+    void blockedSettingsCopyIsToldOnce_data();
+    void blockedSettingsCopyIsToldOnce();
     void quotedNamesOpenAndSave();
     void saveAsOntoReadOnlyFileReplacesIt();
     void saveAsOntoFolderIsRefused();
@@ -1062,11 +1064,15 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     }
     QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
 
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
     KVX_VERIFY_OK(document.newDocument());
-    // The copy that was not written says which file it is.
+    // The copy that was not written says which file it is, and so is the user told.
     const KVXError copied = document.saveSettingsBackup();
     QVERIFY(copied.isError());
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(base + QStringLiteral("01.sxf"))),
+             qPrintable(boxes.lastText()));
     QVERIFY2(copied.fullText().contains(QDir::toNativeSeparators(base + QStringLiteral("01.sxf"))),
              qPrintable(copied.fullText()));
     kvxHooks().writeSettingsFile = nullptr;
@@ -1078,6 +1084,66 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     QVERIFY(QDir(base + QStringLiteral("12.sxf")).removeRecursively());
     for (int k = 1; k <= 11; ++k)
         QFile::remove(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
+}
+
+void TstDocumentFile::blockedSettingsCopyIsToldOnce_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link") << "link";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+// A name of the newest settings copy that holds no plain file keeps every
+// copy from being made: the first save of the run says which name, the
+// next says nothing more, and both save the document.
+void TstDocumentFile::blockedSettingsCopyIsToldOnce()
+{
+    QFETCH(QString, planted);
+    int writes = 0;
+    kvxHooks().writeSettingsFile = [&writes](const QString &path) {
+        ++writes;
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0
+            ? KVXError()
+            : KVXError::failure(QStringLiteral("nicht geschrieben"));
+    };
+    const QString folder = settingsFolder();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const QString newest = folder + QStringLiteral("/WJT-Settings.01.sxf");
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere.sxf")), newest));
+    else if (planted == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(newest).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(newest));
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        for (const QString &name : { QStringLiteral("Erst"), QStringLiteral("Dann") }) {
+            QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), name));
+            QVERIFY(document.modelKvx()->submitAll());
+            QVERIFY(!KvxTest::shown(document.save()));
+        }
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    kvxHooks().writeSettingsFile = nullptr;
+    QCOMPARE(projectName(file), QStringLiteral("Dann"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(newest))
+                 && boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(writes, 0);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                    | QDir::NoDotAndDotDot),
+             QStringList { QStringLiteral("WJT-Settings.01.sxf") });
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("elsewhere.sxf"))));
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 // A database browser rewrites a table with every name quoted.

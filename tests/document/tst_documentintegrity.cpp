@@ -454,6 +454,14 @@ void TstDocumentIntegrity::damageIsSaid_data()
             << QStringLiteral("Tabelle %1 fehlt").arg(QLatin1String(table));
     QTest::newRow("column missing") << "ALTER TABLE entry_progress DROP COLUMN description"
                                     << "Spalte description der Tabelle entry_progress fehlt";
+    // Cut by a copy or a transfer that stopped: the tables past the cut are
+    // gone, and the file is damaged, not another kind of file.
+    QTest::newRow("cut to half") << "cut half"
+                                 << "ist beschädigt oder unvollständig";
+    QTest::newRow("last page cut") << "cut last page"
+                                   << "ist beschädigt oder unvollständig";
+    QTest::newRow("cut inside a page") << "cut inside page"
+                                       << "ist beschädigt oder unvollständig";
     // SQLite's quick check reads every page and finds nothing here.
     QTest::newRow("index that lacks three telephone notes of a report")
         << "index lacks rows"
@@ -509,6 +517,15 @@ void TstDocumentIntegrity::damageIsSaid()
         QVERIFY(page > 0);
         QVERIFY(out.seek(page));
         QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+    } else if (damage.startsWith(QLatin1String("cut "))) {
+        const qint64 pageSize
+            = sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toLongLong();
+        const qint64 size = QFileInfo(file).size();
+        QVERIFY(size >= 4 * pageSize);
+        const qint64 cut = damage == QLatin1String("cut half") ? size / pageSize / 2 * pageSize
+            : damage == QLatin1String("cut last page")         ? size - pageSize
+                                                               : size - pageSize / 2;
+        QVERIFY(QFile::resize(file, cut));
     } else if (damage == QLatin1String("index lacks rows")) {
         // Three notes written while the index was out of the schema, as a
         // tool that writes the table alone leaves them.

@@ -84,6 +84,37 @@ bool zeroTableRoot(const QString &file, const QString &table)
     return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
 }
 
+// Three telephone notes written while their index was out of the schema,
+// as a tool that writes the table alone leaves them: SQLite's check names
+// the table, and no read of the program notices.
+bool hideRowsFromIndex(const QString &database)
+{
+    const QString index = QStringLiteral("entry_telephone_notice_entry_id");
+    const QStringList entry
+        = sqliteRows(database,
+                     { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
+                           .arg(index) })
+              .value(0)
+              .split(QLatin1Char('|'));
+    if (entry.size() != 2)
+        return false;
+    QStringList statements {
+        QStringLiteral("PRAGMA writable_schema = ON"),
+        QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
+        QStringLiteral("PRAGMA writable_schema = RESET")
+    };
+    for (int note = 1; note <= 3; ++note)
+        statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
+                                     "'Anruf %1', NULL, '10:00:00')")
+                          .arg(20 + note);
+    statements << QStringLiteral("PRAGMA writable_schema = ON")
+               << QStringLiteral("INSERT INTO sqlite_master VALUES ('index', '%1', "
+                                 "'entry_telephone_notice', %2, '%3')")
+                      .arg(index, entry.at(0), entry.at(1))
+               << QStringLiteral("SELECT 1");
+    return sqliteRows(database, statements) == QStringList { QStringLiteral("1") };
+}
+
 // Saves the document at file once with the user's work in it.
 bool savedOnce(const QString &file)
 {
@@ -109,6 +140,8 @@ private slots:
     void writeAfterTheRenameIsNotNoted();
     void saveVouchesOnlyOnceTimeMovedOn();
     void writeInTheSavesTickIsSaid();
+    void savedBytesNeedNoCheck_data();
+    void savedBytesNeedNoCheck();
     void uncheckedOpenSaysAnUnreadableTable();
 
 private:
@@ -342,6 +375,58 @@ void TstSavedNote::writeInTheSavesTickIsSaid()
     QVERIFY(opened.isError());
     QVERIFY2(opened.fullText().contains(QStringLiteral("Tabelle entry ist beschädigt")),
              qPrintable(opened.fullText()));
+}
+
+void TstSavedNote::savedBytesNeedNoCheck_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::newRow("opened at once") << false;
+    QTest::newRow("opened a second later") << true;
+}
+
+// The open after a save copies the bytes the save wrote, whenever it comes:
+// the copy's hash says so, and it runs no check of its own (here seen by a
+// fault SQLite's check would name, written into the working copy before
+// the save). An open that finds them so notes the file anew; the same
+// bytes under a name without a note are checked in full.
+void TstSavedNote::savedBytesNeedNoCheck()
+{
+    QFETCH(bool, later);
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        QVERIFY(KvxTest::openWithWork(document, file));
+        bool planted = false;
+        kvxHooks().saveStepFault = [&](int step) {
+            if (step == KVXDocument::SaveConnectionClosed && !planted)
+                planted = hideRowsFromIndex(file + QStringLiteral(".workingcopy"));
+            return true;
+        };
+        QVERIFY(!KvxTest::shown(document.save()));
+        kvxHooks().saveStepFault = nullptr;
+        QVERIFY(planted);
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    if (later)
+        letTimeMoveOn();
+    QVERIFY(!noteMatches(file));
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QCOMPARE(noteMatches(file), later);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+
+    const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+    QVERIFY(QFile::copy(file, other));
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(other);
+    QVERIFY(opened.isError());
+    QVERIFY2(
+        opened.fullText().contains(QStringLiteral("Tabelle entry_telephone_notice ist beschädigt")),
+        qPrintable(opened.fullText()));
 }
 
 // Whatever a note says, an open that skipped the full check and then

@@ -630,7 +630,7 @@ void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor_data()
     for (const bool noLinks : { false, true }) {
         const char *fs = noLinks ? "no hard links" : "hard links";
         QTest::addRow("%s, cancelled", fs) << noLinks << int(QMessageBox::Cancel);
-        QTest::addRow("%s, save as wanted", fs) << noLinks << int(QMessageBox::SaveAll);
+        QTest::addRow("%s, save as wanted", fs) << noLinks << int(KVXDocument::SaveElsewhere);
     }
 }
 
@@ -684,7 +684,7 @@ void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor()
     const KVXError saved = document.save();
     const qint64 took = clock.elapsed();
     QCOMPARE(KVXDocument::saveResult(saved), KVXDocument::SaveRefused);
-    QCOMPARE(document.saveAsWanted(), answer == int(QMessageBox::SaveAll));
+    QCOMPARE(document.saveAsWanted(), answer == int(KVXDocument::SaveElsewhere));
     QVERIFY(document.state_valid());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("von einem anderen Programm geändert")),

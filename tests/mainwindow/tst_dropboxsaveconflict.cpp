@@ -289,8 +289,8 @@ void TstDropboxSaveConflict::saveAsAtChangedFileLeavesSync()
     const KVXMessage::Responder before = KVXMessage::setResponder(
         [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
             boxes << request;
-            if (request.buttons.testFlag(QMessageBox::SaveAll))
-                return QMessageBox::SaveAll;
+            if (request.buttons.testFlag(KVXDocument::SaveElsewhere))
+                return KVXDocument::SaveElsewhere;
             return QMessageBox::Ok;
         });
     KVXFileDialog::Recorder files;

@@ -503,7 +503,7 @@ void TstMainWindowLifecycle::changedFileSavedUnderAnotherName()
     const QByteArray other = KvxTest::fileHash(path);
 
     boxes.clear();
-    boxes.queueAnswer(QMessageBox::SaveAll);
+    boxes.queueAnswer(KVXDocument::SaveElsewhere);
     KVXFileDialog::Recorder dialogs;
     const QString newPath = newName.isEmpty() ? QString() : m_dir->filePath(newName);
     dialogs.queueAnswer(newPath);

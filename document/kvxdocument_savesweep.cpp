@@ -1,0 +1,71 @@
+// What a save cut off leaves beside the document, and its removal at the
+// next open or save.
+#include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
+
+#include "document/kvxbackupturnover.h"
+#include "document/kvxfilecopy.h"
+#include "document/kvxfilelookwithoutconnection.h"
+#include "document/kvxfileownership.h"
+#include "document/kvxsidefileparking.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace KVXDocumentPrivate;
+using namespace KVXFileLookWithoutConnection;
+using namespace KVXSideFileParking;
+
+// A save cut off (a crash, a kill, a full disk) leaves its new file beside
+// the document, as large as the document. Only this document's own, plain
+// files of the user are removed: the name pattern is the one the save makes.
+void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
+{
+    const QString target = resolvedTarget(documentPath);
+    const QFileInfo targetInfo(target);
+    const QDir folder = targetInfo.absoluteDir();
+    const QRegularExpression pattern(
+        QStringLiteral("^%1%2[0-9a-f]{16}\\.new$")
+            .arg(QRegularExpression::escape(targetInfo.fileName()),
+                 QRegularExpression::escape(QLatin1String(SaveFileMark))));
+    const QStringList names = folder.entryList(
+        { targetInfo.fileName() + QLatin1String(SaveFileMark) + QLatin1Char('*') },
+        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
+                                       KVXFileOwnership::mayRemoveOwnName);
+    }
+    // The temporary names of copies a kill cut short: of the newest backup
+    // (a second name of it where the kill came after the copy got its
+    // name), of a changed state kept beside the document ("~F (Dateistand
+    // ….wj2.~kvxdesk-XXXXXX.tmp", whole and of no use) or of its log. A copy
+    // still running holds its lock and stays.
+    const QString stem = QRegularExpression::escape(targetInfo.completeBaseName());
+    const QString suffix = targetInfo.suffix().isEmpty()
+        ? QString()
+        : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
+    const QRegularExpression copies(
+        QStringLiteral(
+            "^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
+            .arg(QRegularExpression::escape(targetInfo.fileName()), stem, suffix));
+    const QStringList temporaries
+        = folder.entryList({ QStringLiteral("~*.tmp") },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : temporaries) {
+        if (copies.match(name).hasMatch())
+            // Only the newest backup's copy made this name; any other name
+            // of its file is a backup generation, which keeps it.
+            KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
+                                              true);
+    }
+    // A kill between making the newest backup a second name of the document
+    // and renaming the new file over it leaves both names on one file: the
+    // backup's name goes, and the next save makes it anew.
+    if (newestBackupIsDocumentFile(target))
+        KVXFileOwnership::removeNameIf(QFile::encodeName(KVXBackupTurnOver::backupName(target, 0)),
+                                       KVXFileOwnership::mayRemoveOwnName);
+}
