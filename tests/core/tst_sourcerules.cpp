@@ -149,7 +149,8 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         // The program's private temporary folder, which nobody else can
         // reach: its own files, the pictures handed to scripts, the copy a
         // settings file is checked in.
-        in("^core/kvxtempdir\\.cpp$"),
+        in("^core/kvxtempdir\\.cpp$",
+           "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
         in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
         in("^document/kvxdocument_images\\.cpp$",
            "file\\.open\\(QIODevice::WriteOnly \\| "

@@ -125,6 +125,8 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther));
     const QString root = KVXTempDir::handOverRoot();
+    if (QFileInfo(root).isSymLink())
+        QVERIFY(QFile::remove(root));
     QVERIFY(!QFileInfo::exists(root) || QDir(root).removeRecursively());
     QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
     QVERIFY(QFile::link(outside.path(), root));
