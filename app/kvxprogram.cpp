@@ -12,14 +12,19 @@
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxsettingsstore.h"
+#include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsavedfingerprint.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "mainwindow/kvxwindowplacement.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QSettings>
@@ -28,6 +33,20 @@
 #include <QTranslator>
 
 namespace KVXProgram {
+
+namespace {
+// A run that was killed or crashed left its temporary folder and the files
+// it was writing under temporary names; those of runs that are gone go now.
+void removeWhatKilledRunsLeft()
+{
+    KVXTempDir::removeLeftovers();
+    for (const QString &folder :
+         { KVXSavedFingerprint::notesFolder(), KVXDocument::settingsBackupFolder() }) {
+        if (!folder.isEmpty())
+            KVXFilePlacing::removeLeftovers(QFile::encodeName(folder));
+    }
+}
+} // namespace
 
 int run(QApplication &app)
 {
@@ -43,6 +62,7 @@ int run(QApplication &app, const QStringList &arguments)
     QCoreApplication::setOrganizationDomain(QStringLiteral("werkjournal.example"));
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXFonts::installSubstitutions();
+    removeWhatKilledRunsLeft();
 
     // Before the first read: a damaged file would otherwise give stray
     // values now and be overwritten by the first write.

@@ -10,6 +10,7 @@
 #include "document/kvxdatabasedrivers.h"
 #include "widgets/kvxspellchecker.h"
 
+#include "platform/kvxfileplacing.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -145,12 +146,12 @@ QString adoptUserDictionary(const QString &oldPath, const QString &newPath)
     if (oldPath.isEmpty() || QFileInfo::exists(newPath) || !QFileInfo(oldPath).isFile())
         return newPath;
     QDir().mkpath(QFileInfo(newPath).absolutePath());
-    if (!QFile::copy(oldPath, newPath))
+    // The user must be able to add words, whatever the mode of the file in a
+    // read-only program folder. Never written through what has the new name
+    // (a link there stays, and the old file is read on).
+    if (!KVXFilePlacing::copyNew(KVXFilePlacing::Beside::UserDictionary, QFile::encodeName(oldPath),
+                                 QFile::encodeName(newPath), 0600))
         return oldPath;
-    // The copy keeps the old file's mode, and a file of a read-only program
-    // folder may not be writable: the user must be able to add words.
-    QFile copy(newPath);
-    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     // Where the program folder is read-only the old file stays; the new one
     // exists from now on, so it is not read again.
     QFile::remove(oldPath);

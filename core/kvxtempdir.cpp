@@ -5,16 +5,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace KVXTempDir {
 
 namespace {
+// The process's number is in the folder's name, so that a later run can
+// tell the folder of a run that was killed from that of one still running.
+const QString FolderMark = QStringLiteral("kvxdesk-");
+
 QTemporaryDir *folder()
 {
     // Lives until static destruction, which removes the folder with its files.
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvxdesk-XXXXXX"));
+    static const int swept = removeLeftovers();
+    Q_UNUSED(swept);
+    static QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + FolderMark
+                             + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     static bool secured = false;
     if (!secured && dir.isValid()) {
         QFile::setPermissions(
@@ -80,18 +94,78 @@ void removeOldHandOvers(const QString &root)
 QString handOverFolder()
 {
     const QString root = handOverRoot();
-    if (root.isEmpty() || !QDir().mkpath(root))
+    if (root.isEmpty() || !QDir().mkpath(QFileInfo(root).absolutePath()))
         return QString();
-    QFile::setPermissions(root,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The folder is opened once, without following a link at its name, and
+    // everything below is done through that handle: a link put there would
+    // otherwise have its target's mode changed and the files handed over
+    // written into it.
+    const QByteArray rootName = QFile::encodeName(root);
+    if (::mkdir(rootName.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    const int rootFd
+        = ::open(rootName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0)
+        return QString();
+    struct stat info;
+    if (::fstat(rootFd, &info) != 0 || info.st_uid != ::geteuid() || ::fchmod(rootFd, 0700) != 0) {
+        ::close(rootFd);
+        return QString();
+    }
     removeOldHandOvers(root);
-    QTemporaryDir folder(root + QStringLiteral("/kvx-XXXXXX"));
-    if (!folder.isValid())
-        return QString();
-    folder.setAutoRemove(false);
-    QFile::setPermissions(folder.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return folder.path();
+    QString made;
+    for (int attempt = 0; attempt < 100 && made.isEmpty(); ++attempt) {
+        const QString name = QStringLiteral("kvx-%1").arg(
+            QRandomGenerator::global()->generate64() & 0xffffffffffull, 0, 36);
+        const QByteArray encoded = QFile::encodeName(name);
+        if (::mkdirat(rootFd, encoded.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // The umask may have taken rights away, never given any.
+        const int fd = ::openat(rootFd, encoded.constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::fchmod(fd, 0700) == 0)
+            made = root + QLatin1Char('/') + name;
+        if (fd >= 0)
+            ::close(fd);
+        if (made.isEmpty()) {
+            ::unlinkat(rootFd, encoded.constData(), AT_REMOVEDIR);
+            break;
+        }
+    }
+    ::close(rootFd);
+    return made;
+}
+
+int removeLeftovers()
+{
+    static const QRegularExpression mark(QStringLiteral("^%1([0-9]{1,9})-[A-Za-z0-9]{6}$")
+                                             .arg(QRegularExpression::escape(FolderMark)));
+    const QString temp = QDir::tempPath();
+    int removed = 0;
+    const QStringList names
+        = QDir(temp).entryList({ FolderMark + QLatin1Char('*') },
+                               QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = mark.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        // A process that lives (EPERM: another user's) keeps its folder.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const QString path = temp + QLatin1Char('/') + name;
+        struct stat info;
+        // Only a folder of this user's: /tmp is everyone's.
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 bool contains(const QString &file)

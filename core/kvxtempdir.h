@@ -28,6 +28,11 @@ constexpr int HandOverDays = 7;
 QString handOverFolder();
 // The folder that holds the hand-over folders.
 QString handOverRoot();
+// Removes the temporary folders that runs of this user which are gone (a
+// kill, a crash) left in the system's temporary folder; the folder of a
+// process still running stays. Done when the folder is first made, and at
+// start. Returns how many went.
+int removeLeftovers();
 // Whether path lies in the program's temporary folder (after resolving links).
 bool contains(const QString &path);
 

@@ -1,10 +1,13 @@
 #include "platform/kvxfileplacing.h"
 
 #include <QFile>
-
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +27,45 @@ void heard(Beside kind, const QByteArray &path)
         recorderSlot()(kind, path);
 }
 
+QByteArray folderOf(const QByteArray &path)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
+// The host goes into the temporary names: a folder shared over the network
+// holds the names of processes of other hosts, whose numbers say nothing
+// here.
+const QByteArray &hostMark()
+{
+    static const QByteArray mark = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0)
+            return QByteArray();
+        QByteArray kept;
+        for (const char *c = name; *c && kept.size() < 32; ++c) {
+            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
+                || *c == '-' || *c == '.')
+                kept += *c;
+        }
+        return kept;
+    }();
+    return mark;
+}
+
+bool processGone(pid_t pid)
+{
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    // EPERM: alive, and another user's.
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 // A new file of the user's alone beside `path`, created where no name was.
 int openTemporaryBeside(const QByteArray &path, mode_t mode, QByteArray *temp)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
+    removeLeftovers(folderOf(path));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = folder + "/." + name + ".~kvxdesk-" + QByteArray::number(::getpid()) + '-'
-            + QByteArray::number(attempt) + ".tmp";
+        *temp = temporaryName(path, ::getpid(), attempt);
         const int fd
             = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -102,6 +136,93 @@ bool nameTaken(const QByteArray &path)
 }
 } // namespace
 
+QByteArray temporaryName(const QByteArray &path, pid_t pid, int attempt)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
+    QByteArray host = hostMark();
+    if (!host.isEmpty())
+        host.prepend('@');
+    return folderOf(path) + "/." + name + ".~kvxdesk-" + QByteArray::number(pid) + '-'
+        + QByteArray::number(attempt) + host + ".tmp";
+}
+
+int removeLeftovers(const QByteArray &folder)
+{
+    // Names without a host come from the program before it named its host;
+    // they were left on this one.
+    static const QRegularExpression mark(
+        QStringLiteral("^\\..+\\.~kvxdesk-([0-9]{1,9})-[0-9]{1,3}(?:@([A-Za-z0-9.-]{1,32}))?"
+                       "\\.tmp$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const int error = errno;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        errno = error;
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!std::strstr(entry->d_name, ".~kvxdesk-"))
+            continue;
+        const QRegularExpressionMatch match
+            = mark.match(QFile::decodeName(QByteArray(entry->d_name)));
+        if (!match.hasMatch())
+            continue;
+        if (match.capturedLength(2) > 0 && match.captured(2).toLatin1() != hostMark())
+            continue;
+        struct stat info;
+        // Only a plain file of this user's: a link, a folder or anything of
+        // another user's with such a name was made by someone else.
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (!processGone(pid_t(match.captured(1).toLongLong())))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    errno = error;
+    return removed;
+}
+
+bool readPlain(const QByteArray &path, qint64 maxSize, QByteArray *bytes)
+{
+    bytes->clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (bytes->size() + got > maxSize) {
+            ::close(fd);
+            bytes->clear();
+            errno = EFBIG;
+            return false;
+        }
+        bytes->append(buffer, int(got));
+    }
+    ::close(fd);
+    return true;
+}
+
 const char *besideName(Beside kind)
 {
     switch (kind) {
@@ -115,6 +236,12 @@ const char *besideName(Beside kind)
         return "album picture copy";
     case Beside::AlbumPage:
         return "album page";
+    case Beside::AttachmentCounter:
+        return "attachment counter";
+    case Beside::AttachmentCopy:
+        return "attachment copy";
+    case Beside::UserDictionary:
+        return "user dictionary";
     case Beside::KindCount:
         break;
     }

@@ -63,6 +63,9 @@ enum class Beside {
     MailCopy, // the attachment handed to the mail program
     AlbumCopy, // a picture of the photo album handed to the browser
     AlbumPage, // the album's page handed to the browser
+    AttachmentCounter, // the running number of a document's attached copies
+    AttachmentCopy, // the copy of a file attached to a document
+    UserDictionary, // the user's words, taken over from the program's folder
     KindCount
 };
 const char *besideName(Beside kind);
@@ -78,6 +81,19 @@ bool writeOver(Beside kind, const QByteArray &path, const QByteArray &bytes, mod
 bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode);
 // The plain file `from` (a FIFO or a device is refused, not waited for).
 bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode);
+
+// Reads the whole plain file at path, at most maxSize bytes (more is an
+// error, EFBIG): a link at the name is not followed (ELOOP), a FIFO or a
+// device is not waited for (EINVAL). ENOENT where nothing has the name.
+bool readPlain(const QByteArray &path, qint64 maxSize, QByteArray *bytes);
+
+// The temporary name a write of the process pid gives its file beside path
+// while it is written. A process killed meanwhile leaves it; the next write
+// into that folder removes what a process of this user on this host left
+// that is gone, and nothing else (removeLeftovers).
+QByteArray temporaryName(const QByteArray &path, pid_t pid, int attempt);
+// Removes such leftovers in folder; returns how many went.
+int removeLeftovers(const QByteArray &folder);
 
 // For the tests: hears the kind and the name of each file above right
 // before it is written, so that a test can put something at that name.

@@ -3,8 +3,10 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxplainfile.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxopener.h"
 #include "widgets/kvxeditordialogscope.h"
 
@@ -14,10 +16,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace {
 
@@ -25,6 +31,8 @@ const int ButtonWidth = 14;
 // A counter holds a few digits; anything bigger is not ours.
 const qint64 MaxCounterFileSize = 64;
 const int MaxCounterLength = 32;
+// Taken names passed over before the copy gives up.
+const int MaxNumberAttempts = 1000;
 
 // Removed copies wait here for the document's next save. Saving reopens the
 // document (documentOpened); a copy that no stored cell names then goes.
@@ -180,6 +188,54 @@ void KVXFileLineEdit::resizeEvent(QResizeEvent *event)
     setTextMargins(margins);
 }
 
+QRect KVXFileLineEdit::textArea() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    // QLineEdit keeps two pixels on either side of its text.
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+        .marginsRemoved(textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+QString KVXFileLineEdit::shownText() const
+{
+    // A line edit scrolls to its cursor, which stands at the end after a
+    // new text: a narrow cell showed "001.pdf" of "plan_00001.pdf". The
+    // copy's number tells equal names apart, so it stays whole where it can.
+    const int width = qMax(0, textArea().width());
+    const QFontMetrics metrics = fontMetrics();
+    const QString name = text();
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    const int numbered = name.lastIndexOf(QLatin1Char('_'));
+    if (numbered > 0) {
+        const QString tail = name.mid(numbered);
+        const QString start = metrics.elidedText(name.left(numbered), Qt::ElideRight,
+                                                 width - metrics.horizontalAdvance(tail));
+        if (start.size() > 1)
+            return start + tail;
+    }
+    return metrics.elidedText(name, Qt::ElideMiddle, width);
+}
+
+void KVXFileLineEdit::paintEvent(QPaintEvent *event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(textArea(), int(Qt::AlignLeft | Qt::AlignVCenter), shown);
+}
+
 QString KVXFileLineEdit::attachmentFolder(const KVXDocument *document)
 {
     if (!document || document->filepath().isEmpty())
@@ -218,50 +274,59 @@ void KVXFileLineEdit::removeAtSave(KVXDocument *document, const QString &path)
 
 int KVXFileLineEdit::readCounter(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(MaxCounterFileSize + 1);
-        file.close();
-        if (bytes.isEmpty())
+    // Neither a link at the name (another project's counter) is followed
+    // nor a FIFO waited for.
+    QByteArray bytes;
+    if (!KVXFilePlacing::readPlain(QFile::encodeName(path), MaxCounterFileSize, &bytes)) {
+        if (errno == ENOENT)
             return 0;
-        // The stream would allocate whatever length the file claims, so the
-        // claim is checked against what is there first.
-        bool readable = bytes.size() <= MaxCounterFileSize && bytes.size() >= 4;
-        if (readable) {
-            const quint32 length = qFromBigEndian<quint32>(bytes.constData());
-            readable = length == 0xffffffffu
-                || (length % 2 == 0 && length <= quint32(bytes.size() - 4)
-                    && length / 2 <= quint32(MaxCounterLength));
-        }
-        if (!readable) {
-            KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gelesen werden."));
-            return -1;
-        }
-        QDataStream stream(bytes);
-        QString value;
-        stream >> value;
-        return qMax(0, value.toInt(nullptr, 10));
+        const QString reason = errno == EFBIG     ? QString()
+            : (errno == ELOOP || errno == EINVAL) ? KVXPlainFile::notPlainReason()
+                                                  : qt_error_string(errno);
+        KVXMessage::warning(
+            this, tr("Fehler"),
+            reason.isEmpty() ? tr("Der Zähler konnte nicht gelesen werden.")
+                             : tr("Der Zähler konnte nicht gelesen werden.")
+                    + QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason));
+        return -1;
     }
-    if (file.exists()) {
+    if (bytes.isEmpty())
+        return 0;
+    // The stream would allocate whatever length the file claims, so the
+    // claim is checked against what is there first.
+    bool readable = bytes.size() >= 4;
+    if (readable) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData());
+        readable = length == 0xffffffffu
+            || (length % 2 == 0 && length <= quint32(bytes.size() - 4)
+                && length / 2 <= quint32(MaxCounterLength));
+    }
+    if (!readable) {
         KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gelesen werden."));
         return -1;
     }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    file.close();
-    return 0;
+    QDataStream stream(bytes);
+    QString value;
+    stream >> value;
+    return qMax(0, value.toInt(nullptr, 10));
 }
 
 bool KVXFileLineEdit::writeCounter(const QString &path, int value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gespeichert werden."));
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << QString::number(value);
+    }
+    // Replaces what has the name, never writing through it.
+    if (!KVXFilePlacing::writeOver(KVXFilePlacing::Beside::AttachmentCounter,
+                                   QFile::encodeName(path), bytes, 0600)) {
+        KVXMessage::warning(this, tr("Fehler"),
+                            tr("Der Zähler konnte nicht gespeichert werden.")
+                                + QStringLiteral("\n%1\n%2")
+                                      .arg(QDir::toNativeSeparators(path), qt_error_string(errno)));
         return false;
     }
-    QDataStream stream(&file);
-    stream << QString::number(value);
-    file.close();
     return true;
 }
 
@@ -304,19 +369,29 @@ void KVXFileLineEdit::completer_clicked()
         setFocus();
         return;
     }
-    const int next = value + 1;
     const QFileInfo source(chosen);
-    // Built by joining, not by chained arg(): a "%1" inside the user's file
-    // name would be taken for the next placeholder.
-    const QString copyName = source.completeBaseName() + QLatin1Char('_')
-        + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) + QLatin1Char('.')
-        + source.suffix();
-    const QString target = folder + QDir::separator() + copyName;
-    if (QFile::copy(chosen, target)) {
+    // A name taken (a copy the counter lost track of, or anything put there)
+    // stays as it is; the copy takes the next number.
+    const QString suffix = QLatin1Char('.') + source.suffix();
+    QString copyName;
+    int next = value;
+    bool copied = false;
+    int error = 0;
+    for (int attempt = 0; attempt < MaxNumberAttempts && !copied; ++attempt) {
+        ++next;
+        // Built by joining, not by chained arg(): a "%1" inside the user's
+        // file name would be taken for the next placeholder.
+        copyName = source.completeBaseName() + QLatin1Char('_')
+            + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) + suffix;
         // Opening an attachment must never run it.
-        QFile::setPermissions(target,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        copied = KVXFilePlacing::copyNew(
+            KVXFilePlacing::Beside::AttachmentCopy, QFile::encodeName(chosen),
+            QFile::encodeName(folder + QDir::separator() + copyName), 0644);
+        error = errno;
+        if (!copied && error != EEXIST)
+            break;
+    }
+    if (copied) {
         // The name goes into the field before the counter's box can come:
         // the copy exists, and the cell must name it.
         setText(copyName);
@@ -330,7 +405,8 @@ void KVXFileLineEdit::completer_clicked()
             return;
     } else {
         KVXMessage::warning(this, tr("Fehler"),
-                            tr("Die gewählte Datei konnte nicht kopiert werden."));
+                            tr("Die gewählte Datei konnte nicht kopiert werden.")
+                                + QLatin1Char('\n') + qt_error_string(error));
         if (!dialogUp.editorAlive())
             return;
     }

@@ -21,8 +21,9 @@ public:
     // Without the document (or once it is gone) the buttons do nothing.
     KVXFileLineEdit(KVXDocument *document, QWidget *parent, bool openOnly);
 
-    // -1 when the counter cannot be read (after a message, except when it
-    // cannot even be created).
+    // -1 when the counter cannot be read (after a message); 0 where there
+    // is none yet. Neither reads through a link nor waits at a FIFO, and the
+    // write replaces what has the name instead of writing into it.
     int readCounter(const QString &path);
     bool writeCounter(const QString &path, int value);
 
@@ -34,6 +35,11 @@ public:
     // Deletes the copy at the document's next save unless a cell still
     // names it then.
     static void removeAtSave(KVXDocument *document, const QString &path);
+
+    // The name as the field shows it: whole where it fits, else elided after
+    // its start, so that the start and the copy's number and suffix stay in
+    // sight (elided in the middle where even that is too wide).
+    QString shownText() const;
 
     QToolButton *chooseButton() const { return m_chooseButton; }
     QToolButton *openButton() const { return m_openButton; }
@@ -51,12 +57,15 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QToolButton *makeButton(const QString &toolTip, const QString &icon);
     void showButtons(bool attached);
+    // Where the text stands, between the frame and the buttons.
+    QRect textArea() const;
     // The copy named by the field's text; empty after "not found".
     QString existingAttachment();
 

@@ -111,6 +111,115 @@ CodeLine codeOf(const QString &line)
     return result;
 }
 
+// The lines of the sources that name or write a file beside the user's data
+// past KVXFilePlacing, and how many raw calls the placing itself holds.
+QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inOwnerCount)
+{
+    const QString owner = QStringLiteral("platform/kvxfileplacing.cpp");
+    struct Exception
+    {
+        QRegularExpression file;
+        QRegularExpression line; // matches anything where left empty
+    };
+    const auto in = [](const char *file, const char *line = "") {
+        return Exception { QRegularExpression(QString::fromLatin1(file)),
+                           QRegularExpression(QString::fromLatin1(line)) };
+    };
+    // A QSaveFile made and opened.
+    const char *SaveFile = "QSaveFile|\\b(file|out)\\.open\\(";
+    const QList<Exception> exceptions {
+        // verprobe links nothing of the program, the placing included.
+        in("^updater/"),
+        // The harness writes where its command line says.
+        in("^tools/", "QFile::copy"),
+        // Files the user chose to write: exports, a printout's PDF (its
+        // partial file gets the PDF's mode before it replaces it), a picture
+        // saved, the report designer's file, the settings written for
+        // another PC, the company list.
+        in("^mainwindow/kvxmainwindow_export\\.cpp$", SaveFile),
+        in("^printout/cwjprintout\\.cpp$", "::chmod\\(from\\."),
+        in("^script/kvxscriptenv\\.cpp$", "partFile->setPermissions"),
+        in("^document/kvxdocument_images\\.cpp$", SaveFile),
+        in("^platform/kvxreport\\.cpp$", SaveFile),
+        in("^exchange/kvxexchangesettingsdialog_writer\\.cpp$", SaveFile),
+        in("^exchange/kvxexportoptionsdialog\\.cpp$", SaveFile),
+        // A script's own file streams, and files the user picked, open
+        // through the opener of plain files.
+        in("^core/kvxplainfile\\.cpp$", "O_CREAT"),
+        // The program's private temporary folder, which nobody else can
+        // reach: its own files, the pictures handed to scripts, the copy a
+        // settings file is checked in.
+        in("^core/kvxtempdir\\.cpp$",
+           "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
+        in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
+        in("^document/kvxdocument_images\\.cpp$",
+           "file\\.open\\(QIODevice::WriteOnly \\| "
+           "QIODevice::Truncate\\)"),
+        // The scripts' font list, in the program's own script folder.
+        in("^script/kvxscriptenv\\.cpp$", SaveFile),
+        // Still written by name: the user's own word list, appended to word
+        // by word; the suggestion texts in the Dropbox folder; the mode of
+        // the working copy the save just placed.
+        in("^widgets/kvxspellchecker\\.cpp$", "QIODevice::Append"),
+        in("^exchange/kvxcompleterexchange\\.cpp$", SaveFile),
+        in("^document/kvxdocument_save\\.cpp$", "setPermissions\\(newWorkingCopy"),
+    };
+    const QRegularExpression raw(
+        QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("
+                       "|\\bQ(File|Dir)::(rename|link)\\s*\\(|(\\.|->)(rename|link)\\s*\\("
+                       // copies, writes and modes by name
+                       "|\\bQFile::copy\\s*\\(|\\bQSaveFile\\b"
+                       "|(\\bQFile::|\\.|->)setPermissions\\s*\\(|(^|[^\\w])(::)?chmod\\s*\\("
+                       "|\\bopen\\s*\\([^)]*QIODevice::(WriteOnly|ReadWrite|Append)"
+                       "|\\bO_CREAT\\b(?!.*\\bO_NOFOLLOW\\b)"));
+    // A buffer in memory has no name to write through, and a descriptor
+    // opened without following a link none to follow.
+    const QRegularExpression inMemory(
+        QStringLiteral("\\bbuffer\\.open\\s*\\(|\\bopen\\s*\\(\\s*\\w*[fF]d\\s*,"));
+    QStringList offenders;
+    int inOwner = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString code = codeOf(it.value().at(i)).code;
+            if (!raw.match(code).hasMatch() || inMemory.match(code).hasMatch())
+                continue;
+            bool excepted = false;
+            for (const Exception &exception : exceptions)
+                excepted = excepted
+                    || (exception.file.match(it.key()).hasMatch()
+                        && exception.line.match(code).hasMatch());
+            if (it.key() == owner)
+                ++inOwner;
+            else if (!excepted)
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    *inOwnerCount = inOwner;
+    return offenders;
+}
+
+// Whether a call's argument (simplified) is a user text without words: an
+// empty or blank literal, alone or in a maker of strings, in a translation
+// (tr's second text only tells equal texts apart; translate's first is the
+// context), or an empty string object.
+bool isEmptyText(const QString &argument)
+{
+    static const QString blank = QStringLiteral("\"(\\s|\\\\[nrt])*\"");
+    static const QRegularExpression empty(
+        QStringLiteral("^((QString|QLatin1String|QStringLiteral)\\s*(\\(\\s*\\)|\\{\\s*\\})"
+                       "|\\{\\s*\\}"
+                       "|(QString|QStringLiteral|QLatin1String|QString::fromLatin1"
+                       "|QString::fromUtf8|QString::fromLocal8Bit|[\\w:]*\\btr)?"
+                       "\\s*[({]?\\s*%1\\s*[)}]?"
+                       "|[\\w:]*\\btr\\s*\\(\\s*%1\\s*,.*\\)"
+                       "|[\\w:]*\\btranslate\\s*\\(\\s*\"[^\"]*\"\\s*,\\s*%1\\s*(,.*)?\\))$")
+            .arg(blank));
+    return argument.isEmpty() || empty.match(argument).hasMatch();
+}
+
 } // namespace
 
 class TstSourceRules : public QObject
@@ -131,8 +240,12 @@ private slots:
     void documentShowsNoBox();
     void documentReturnsWhatEndsAnOperation();
     void everyFailureHasWords();
+    void emptyTextsAreFound_data();
+    void emptyTextsAreFound();
     void busyOnlyThroughTheMessages();
     void filesGetNamesThroughThePlacing();
+    void placingRuleFindsRawWrites_data();
+    void placingRuleFindsRawWrites();
 };
 
 void TstSourceRules::initTestCase()
@@ -435,11 +548,6 @@ void TstSourceRules::everyFailureHasWords()
 {
     const QRegularExpression maker(QStringLiteral(
         "\\bKVXError::(failure|critical|warning|information|question|refusal)\\s*\\("));
-    const QRegularExpression empty(
-        QStringLiteral("^((QString|QLatin1String|QStringLiteral)\\s*(\\(\\s*\\)|\\{\\s*\\})"
-                       "|\\{\\s*\\}|(QString|QStringLiteral|QLatin1String|QString::fromLatin1|"
-                       "QString::fromUtf8|tr|[\\w:]*translate)?"
-                       "\\s*[({]?\\s*(\"[^\"]*\",\\s*)?\"(\\s|\\\\[nrt])*\"\\s*[)}]?)$"));
     const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
     QVERIFY(sources.size() > 50);
     QStringList offenders;
@@ -493,7 +601,7 @@ void TstSourceRules::everyFailureHasWords()
             ++calls;
             const int userText = match.captured(1) == QLatin1String("failure") ? 0 : 1;
             const QString argument = arguments.value(userText).simplified();
-            if (argument.isEmpty() || empty.match(argument).hasMatch())
+            if (isEmptyText(argument))
                 offenders << QStringLiteral("%1:%2: %3")
                                  .arg(it.key())
                                  .arg(text.left(match.capturedStart()).count(QLatin1Char('\n')) + 1)
@@ -503,6 +611,37 @@ void TstSourceRules::everyFailureHasWords()
     }
     QVERIFY(calls > 50);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+void TstSourceRules::emptyTextsAreFound_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("empty literal") << "\"\"" << true;
+    QTest::newRow("blanks") << "QStringLiteral(\" \\n\")" << true;
+    QTest::newRow("empty string object") << "QString()" << true;
+    QTest::newRow("tr") << "tr(\"\")" << true;
+    QTest::newRow("tr of a class") << "KVXDocument::tr(\"\")" << true;
+    QTest::newRow("tr with a disambiguation") << "tr(\"\", \"Titel der Meldung\")" << true;
+    QTest::newRow("tr of a class with a number") << "QObject::tr(\" \", \"Anzahl\", n)" << true;
+    QTest::newRow("local 8 bit") << "QString::fromLocal8Bit(\"\")" << true;
+    QTest::newRow("translate") << "QCoreApplication::translate(\"KVXDocument\", \"\")" << true;
+    QTest::newRow("words") << "tr(\"Fehler\")" << false;
+    QTest::newRow("words, empty disambiguation") << "tr(\"Fehler\", \"\")" << false;
+    QTest::newRow("words of a class") << "KVXDocument::tr(\"Fehler\")" << false;
+    QTest::newRow("words in local 8 bit") << "QString::fromLocal8Bit(message)" << false;
+    QTest::newRow("translated words")
+        << "QCoreApplication::translate(\"KVXDocument\", \"Fehler\")" << false;
+    QTest::newRow("a variable") << "text" << false;
+}
+
+// The rule above tells an empty user text from one with words, whichever
+// way the text is made.
+void TstSourceRules::emptyTextsAreFound()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, empty);
+    QCOMPARE(isEmptyText(argument.simplified()), empty);
 }
 
 // Busy work says so in one way, KVXMessage::Busy: a test's user sees it
@@ -520,41 +659,62 @@ void TstSourceRules::busyOnlyThroughTheMessages()
 // A file gets a new name through KVXFilePlacing alone, which never replaces
 // what has the name and takes the one-step way wherever the file system has
 // it; a rename or a link of its own elsewhere would pick its own order and
-// replace or half-place what the placing keeps whole.
+// replace or half-place what the placing keeps whole. The same holds for
+// every file the program writes, copies or changes the mode of beside the
+// user's data: QFile::copy, a QFile or QSaveFile opened for writing by its
+// name and a chmod by name all follow a link at the name (and open() waits
+// at a FIFO), which the placing never does. Where such a call must stay, the
+// list below says why: a file the user chose to write (or a script or the
+// harness was handed), the program's private temporary folder, in memory.
 void TstSourceRules::filesGetNamesThroughThePlacing()
 {
     const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
     QVERIFY(sources.size() > 50);
-    const QString owner = QStringLiteral("platform/kvxfileplacing.cpp");
-    QVERIFY(sources.contains(owner));
-    // Where a raw call must stay, and why.
-    const QList<QRegularExpression> exceptions {
-        // verprobe links nothing of the program, the placing included.
-        QRegularExpression(QStringLiteral("^updater/")),
-    };
-    const QRegularExpression raw(
-        QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("
-                       "|\\bQ(File|Dir)::(rename|link)\\s*\\(|(\\.|->)(rename|link)\\s*\\("));
-    QStringList offenders;
+    QVERIFY(sources.contains(QStringLiteral("platform/kvxfileplacing.cpp")));
     int inOwner = 0;
-    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-        for (int i = 0; i < it.value().size(); ++i) {
-            if (!raw.match(codeOf(it.value().at(i)).code).hasMatch())
-                continue;
-            bool excepted = it.key() == owner;
-            for (const QRegularExpression &exception : exceptions)
-                excepted = excepted || exception.match(it.key()).hasMatch();
-            if (it.key() == owner)
-                ++inOwner;
-            else if (!excepted)
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
-        }
-    }
+    const QStringList offenders = placingOffenders(sources, &inOwner);
     QVERIFY(inOwner >= 5);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here, in a file of the
+// shared widgets, writes or names a file past the placing.
+void TstSourceRules::placingRuleFindsRawWrites_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("copy") << "if (QFile::copy(chosen, target)) {" << true;
+    QTest::newRow("mode by name") << "QFile::setPermissions(target, QFileDevice::ReadOwner);"
+                                  << true;
+    QTest::newRow("mode of a file object") << "copy.setPermissions(copy.permissions());" << true;
+    QTest::newRow("plain write") << "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))"
+                                 << true;
+    QTest::newRow("appended") << "file.open(QIODevice::Append | QIODevice::Text);" << true;
+    QTest::newRow("save file") << "QSaveFile file(path);" << true;
+    QTest::newRow("chmod") << "::chmod(name.constData(), 0700);" << true;
+    QTest::newRow("create following links")
+        << "const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);" << true;
+    QTest::newRow("rename") << "QFile::rename(from, to);" << true;
+    QTest::newRow("read") << "if (!file.open(QIODevice::ReadOnly))" << false;
+    QTest::newRow("buffer in memory") << "buffer.open(QIODevice::WriteOnly);" << false;
+    QTest::newRow("descriptor") << "m_file.open(m_fd, QIODevice::WriteOnly, QFile::AutoCloseHandle)"
+                                << false;
+    QTest::newRow("create, no link followed")
+        << "::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);" << false;
+    QTest::newRow("in a comment") << "// QFile::copy(a, b) follows a link" << false;
+}
+
+void TstSourceRules::placingRuleFindsRawWrites()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("widgets/planted.cpp"), { QStringLiteral("{"), line });
+    int inOwner = 0;
+    const QStringList offenders = placingOffenders(sources, &inOwner);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY(offenders.first().startsWith(QStringLiteral("widgets/planted.cpp:2: ")));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

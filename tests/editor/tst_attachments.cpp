@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 class TstAttachments : public QObject
 {
@@ -36,12 +37,17 @@ private slots:
     void attachCopiesUnderARunningNumber();
     void counterEdgeCases_data();
     void counterEdgeCases();
+    void counterNameHoldsNoFile_data();
+    void counterNameHoldsNoFile();
+    void takenCopyNameIsPassedOver_data();
+    void takenCopyNameIsPassedOver();
     void unsavedDocumentAsksToSave();
     void foreignNamesReachNothing_data();
     void foreignNamesReachNothing();
     void removedCopyGoesAtSaveWhenUnnamed();
     void cellFieldWorksOnItsOwnDocument();
     void buttonsSeenAndReachedByKeys();
+    void narrowFieldShowsStartAndEnd();
 
 private:
     QString makeFile(const QString &name, const QByteArray &bytes = "content");
@@ -178,6 +184,102 @@ void TstAttachments::counterEdgeCases()
         QCOMPARE(m_messages->lastText(), message);
     if (expected.isEmpty())
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList(QStringLiteral("counter.txt")));
+}
+
+void TstAttachments::counterNameHoldsNoFile_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to another project's counter") << "link";
+    QTest::newRow("link to a counter not yet made") << "dangling link";
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("folder") << "folder";
+}
+
+// The counter is read without following a link (another project's counter
+// would count on, one not yet made would be made) and without waiting at a
+// FIFO; the user is told, and nothing is copied or written.
+void TstAttachments::counterNameHoldsNoFile()
+{
+    QFETCH(QString, planted);
+    const QString other = m_dir->filePath(QStringLiteral("Anderes_files"));
+    QVERIFY(QDir().mkpath(other));
+    const QString otherCounter = other + QStringLiteral("/counter.txt");
+    const QByteArray fortyOne = QByteArray::fromHex("0000000400340031");
+    if (planted == QLatin1String("link")) {
+        QFile file(otherCounter);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fortyOne);
+    }
+    QVERIFY(QDir().mkpath(folder()));
+    const QString counter = folder() + QStringLiteral("/counter.txt");
+    const QByteArray name = QFile::encodeName(counter);
+    if (planted.endsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(otherCounter, counter));
+    else if (planted == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(counter));
+
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    QCOMPARE(attach(field, makeFile(QStringLiteral("Plan.pdf"))), QString());
+    QCOMPARE(m_messages->requests().size(), 1);
+    QVERIFY2(m_messages->lastText().startsWith(QStringLiteral("Der Zähler konnte nicht gelesen "
+                                                              "werden.")),
+             qPrintable(m_messages->lastText()));
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                      | QDir::NoDotAndDotDot),
+             QStringList(QStringLiteral("counter.txt")));
+    QCOMPARE(QFileInfo::exists(otherCounter), planted == QLatin1String("link"));
+    if (planted == QLatin1String("link")) {
+        QFile file(otherCounter);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fortyOne);
+    }
+}
+
+void TstAttachments::takenCopyNameIsPassedOver_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("a file of the user's") << "file";
+    QTest::newRow("a link to a file not yet made") << "dangling link";
+}
+
+// The counter lost track (a copy put back by hand, a counter restored from
+// an older state): what has the copy's name stays, and the copy takes the
+// next free number.
+void TstAttachments::takenCopyNameIsPassedOver()
+{
+    QFETCH(QString, taken);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString first = folder() + QStringLiteral("/Plan_00001.pdf");
+    const QString outside = m_dir->filePath(QStringLiteral("outside.pdf"));
+    if (taken == QLatin1String("file")) {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("des Benutzers");
+    } else {
+        QVERIFY(QFile::link(outside, first));
+    }
+
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    QCOMPARE(attach(field, makeFile(QStringLiteral("Plan.pdf"), "%PDF neu")),
+             QStringLiteral("Plan_00002.pdf"));
+    QVERIFY(m_messages->requests().isEmpty());
+    QFile copy(folder() + QStringLiteral("/Plan_00002.pdf"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("%PDF neu"));
+    QVERIFY(!QFileInfo::exists(outside));
+    if (taken == QLatin1String("file")) {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("des Benutzers"));
+    } else {
+        QCOMPARE(QFile::symLinkTarget(first), outside);
+    }
+    // The counter goes on from the number used.
+    QFile counter(folder() + QStringLiteral("/counter.txt"));
+    QVERIFY(counter.open(QIODevice::ReadOnly));
+    QCOMPARE(counter.readAll(), QByteArray::fromHex("000000020032"));
 }
 
 void TstAttachments::unsavedDocumentAsksToSave()
@@ -334,6 +436,35 @@ void TstAttachments::buttonsSeenAndReachedByKeys()
     QVERIFY(field.chooseButton()->isVisible());
     QCOMPARE(m_files->requests().size(), 1);
     QVERIFY(m_messages->requests().isEmpty());
+}
+
+// A cell narrower than the copy's name shows its start and its number and
+// suffix, elided between them, as a line edit would show that shorter text;
+// where the name fits, it is shown whole.
+void TstAttachments::narrowFieldShowsStartAndEnd()
+{
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    field.resize(400, 24);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    const QString name = attach(field, makeFile(QStringLiteral("Bauplan Erdgeschoss.pdf")));
+    QCOMPARE(name, QStringLiteral("Bauplan Erdgeschoss_00001.pdf"));
+    QCOMPARE(field.shownText(), name);
+    // A few characters narrower than the name, whatever the font.
+    int width = 400;
+    while (width > 40 && field.shownText() == name)
+        field.resize(--width, 24);
+    field.resize(width - field.fontMetrics().horizontalAdvance(QStringLiteral("schoss")), 24);
+    const QString shown = field.shownText();
+    QVERIFY2(shown != name && shown.startsWith(QStringLiteral("Bauplan"))
+                 && shown.endsWith(QStringLiteral("_00001.pdf")) && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+
+    // Pixel for pixel what the field shows for the shorter text, which fits.
+    const QImage narrow = field.grab().toImage();
+    field.setText(shown);
+    QCOMPARE(field.shownText(), shown);
+    QCOMPARE(field.grab().toImage(), narrow);
 }
 
 KVX_TEST_MAIN(TstAttachments, KvxTest::DocumentApp)

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace {
@@ -44,6 +46,7 @@ private slots:
     void foldersAgeOut_data();
     void foldersAgeOut();
     void albumPageTakesItsPictures();
+    void linkAtTheFoldersNameIsNotFollowed();
     void otherAddressesStay_data();
     void otherAddressesStay();
 };
@@ -108,6 +111,42 @@ void TstHandOver::albumPageTakesItsPictures()
     QCOMPARE(readBytes(movedPicture), QByteArray("JPEG"));
     // One copy of a picture named twice.
     QCOMPARE(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files).size(), 2);
+}
+
+// A link put where the hand-over folders lie leads nowhere: the folder it
+// names keeps its mode and gets nothing, and nothing is handed over.
+void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
+{
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::setPermissions(outside.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    const QString root = KVXTempDir::handOverRoot();
+    if (QFileInfo(root).isSymLink())
+        QVERIFY(QFile::remove(root));
+    QVERIFY(!QFileInfo::exists(root) || QDir(root).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+    QVERIFY(QFile::link(outside.path(), root));
+
+    const QString folder = KVXTempDir::handOverFolder();
+    const QString picture = KVXTempDir::createFile(QStringLiteral("bild"), QStringLiteral(".jpg"));
+    QVERIFY(writeBytes(picture, "JPEG"));
+    const QString page = KVXTempDir::createFile(QStringLiteral("album"), QStringLiteral(".html"));
+    QVERIFY(writeBytes(page, "<img src=\"file://" + QFile::encodeName(picture) + "\">"));
+    const QUrl handed = KVXPhotoAlbumDialog::handOver(QUrl::fromLocalFile(page));
+
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(outside.path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0755));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY2(folder.isEmpty(), qPrintable(folder));
+    QCOMPARE(handed, QUrl::fromLocalFile(page));
+    QVERIFY(QFileInfo(root).isSymLink());
+    QVERIFY(QFile::remove(root));
 }
 
 void TstHandOver::otherAddressesStay_data()

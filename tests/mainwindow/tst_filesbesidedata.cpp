@@ -4,6 +4,8 @@
 // through, never waited for, and the file written is the user's alone. The
 // document's own names beside it (backups, the parked backup) are planted
 // before a save, from the names the backup turn-over gives them.
+#include "app/kvxstartup.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxbackupturnover.h"
@@ -14,12 +16,14 @@
 #include "script/kvxphotoalbumdialog.h"
 #include "tests/common/mailstub.h"
 #include "tests/common/testservices.h"
+#include "widgets/kvxfilelineedit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -212,6 +216,41 @@ bool TstFilesBesideData::runWriter(Beside kind)
         pageFile.close();
         KVXPhotoAlbumDialog::handOver(QUrl::fromLocalFile(page));
         return true;
+    }
+    case Beside::AttachmentCounter:
+    case Beside::AttachmentCopy: {
+        // An attachment made through the cell's field.
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXFileDialog::Recorder files;
+        KVXDocument document;
+        const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+        if (document.newDocument().isError() || document.save(file).isError())
+            return false;
+        QFile plan(m_dir->filePath(QStringLiteral("plan.pdf")));
+        if (!plan.open(QIODevice::WriteOnly) || plan.write("%PDF-1.4 Plan\n") <= 0)
+            return false;
+        plan.close();
+        files.queueAnswer(plan.fileName());
+        bool attached = false;
+        {
+            KVXFileLineEdit field(&document, nullptr, false);
+            field.chooseButton()->click();
+            attached = !field.text().isEmpty();
+        }
+        return document.close().isOk() && attached;
+    }
+    case Beside::UserDictionary: {
+        const QString program = m_dir->filePath(QStringLiteral("Dictionaries"));
+        const QString data = m_dir->filePath(QStringLiteral("data"));
+        if (!QDir().mkpath(program) || !QDir().mkpath(data))
+            return false;
+        QFile words(program + QStringLiteral("/kvx_userDict_de_DE.txt"));
+        if (!words.open(QIODevice::WriteOnly) || words.write("Bautagebuch\n") <= 0)
+            return false;
+        words.close();
+        return !KVXStartup::adoptUserDictionary(words.fileName(),
+                                                data + QStringLiteral("/kvx_userDict_de_DE.txt"))
+                    .isEmpty();
     }
     case Beside::KindCount:
         break;

@@ -1,0 +1,233 @@
+// A run that is killed leaves the files it was writing under temporary names
+// and its private temporary folder. They go at the next write into their
+// folder or the next start, and only they: a name without the program's
+// mark, one of a process still running, of another host or of another user,
+// and a link stay.
+#include "core/kvxtempdir.h"
+#include "platform/kvxfileplacing.h"
+#include "tests/common/forkedchild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A child that does its work, tells the parent the path it made and waits
+// to be killed (or kept alive until the test ends it).
+class Child
+{
+public:
+    explicit Child(const std::function<QByteArray()> &work)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = KvxTest::forkAlone();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const QByteArray made = work() + '\n';
+            if (::write(fds[1], made.constData(), size_t(made.size())) != made.size())
+                _exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(fds[1]);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (m_pid > 0 && !m_made.endsWith('\n')
+               && (got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            m_made.append(buffer, int(got));
+        ::close(fds[0]);
+        m_made.chop(1);
+    }
+    ~Child() { kill(); }
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        KvxTest::waitForChild(m_pid, &status);
+        m_pid = -m_pid;
+    }
+    pid_t pid() const { return m_pid < 0 ? -m_pid : m_pid; }
+    QString made() const { return QFile::decodeName(m_made); }
+
+private:
+    pid_t m_pid = 0;
+    QByteArray m_made;
+};
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QString nameIn(const QByteArray &path)
+{
+    return QFileInfo(QFile::decodeName(path)).fileName();
+}
+
+bool giveToNobody(const QString &path)
+{
+    return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+}
+
+} // namespace
+
+class TstLeftovers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void temporariesOfAKilledWriteGo();
+    void temporaryFolderOfAKilledRunGoes();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstLeftovers::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The system's temporary folder is everyone's; this test's is its own.
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
+}
+
+void TstLeftovers::temporariesOfAKilledWriteGo()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("notes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/Bau.note"));
+    // Each child is stopped halfway through a write, its temporary file made.
+    const auto halfWritten = [&target]() {
+        const QByteArray temp = KVXFilePlacing::temporaryName(target, ::getpid(), 0);
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::write(fd, "halb", 4) != 4)
+            _exit(3);
+        return temp;
+    };
+    Child killed(halfWritten);
+    Child running(halfWritten);
+    QVERIFY(!killed.made().isEmpty());
+    QVERIFY(!running.made().isEmpty());
+    killed.kill();
+    const pid_t gone = killed.pid();
+
+    const QByteArray dead = KVXFilePlacing::temporaryName(target, gone, 7);
+    QString otherHost = nameIn(dead);
+    QVERIFY(otherHost.contains(QLatin1Char('@')));
+    otherHost.replace(QRegularExpression(QStringLiteral("@[^@]*\\.tmp$")),
+                      QStringLiteral("@anderer-rechner.tmp"));
+    const QString before = QStringLiteral(".Bau.note.~kvxdesk-%1-2.tmp").arg(gone);
+    const QString others = QStringLiteral(".Alt.note.~kvxdesk-%1-0.tmp").arg(gone);
+    const QString link = QStringLiteral(".Link.note.~kvxdesk-%1-0.tmp").arg(gone);
+    const QString victim = m_dir.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeFile(victim, "des Benutzers"));
+    QVERIFY(writeFile(QFile::decodeName(dead), "halb"));
+    QVERIFY(writeFile(folder + QLatin1Char('/') + otherHost, "halb"));
+    QVERIFY(writeFile(folder + QLatin1Char('/') + before, "halb"));
+    QVERIFY(writeFile(folder + QLatin1Char('/') + others, "halb"));
+    QVERIFY(giveToNobody(folder + QLatin1Char('/') + others));
+    QVERIFY(QFile::link(victim, folder + QLatin1Char('/') + link));
+    const QStringList users { QStringLiteral("Bau.note.tmp"),
+                              QStringLiteral(".Bau.note.~kvxdesk-meins.tmp"),
+                              QStringLiteral("Bau.note.~kvxdesk-%1-0.tmp").arg(gone) };
+    for (const QString &name : users)
+        QVERIFY(writeFile(folder + QLatin1Char('/') + name, "des Benutzers"));
+
+    // The next write into the folder.
+    QVERIFY(KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote, target, "neu", 0600));
+    QStringList kept = users
+        + QStringList { QStringLiteral("Bau.note"), nameIn(QFile::encodeName(running.made())),
+                        otherHost, others, link };
+    kept.sort();
+    QCOMPARE(entries(folder), kept);
+    QCOMPARE(QFile::symLinkTarget(folder + QLatin1Char('/') + link), victim);
+
+    // Once the other process is gone too, the next start takes its file.
+    running.kill();
+    QCOMPARE(KVXFilePlacing::removeLeftovers(QFile::encodeName(folder)), 1);
+    kept.removeOne(nameIn(QFile::encodeName(running.made())));
+    QCOMPARE(entries(folder), kept);
+    QFile in(victim);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), QByteArray("des Benutzers"));
+}
+
+void TstLeftovers::temporaryFolderOfAKilledRunGoes()
+{
+    const QString temp = QDir::tempPath();
+    QCOMPARE(temp, m_dir.filePath(QStringLiteral("tmp")));
+    // Each child makes its temporary folder and puts a copy of the settings
+    // in it, as a run does.
+    const auto run = []() {
+        const QString copy = KVXTempDir::createFile(QStringLiteral("settings-"));
+        if (copy.isEmpty() || !writeFile(copy, "[General]\n"))
+            _exit(3);
+        return QFile::encodeName(KVXTempDir::path());
+    };
+    Child killed(run);
+    Child running(run);
+    QVERIFY(QFileInfo(killed.made()).isDir());
+    QVERIFY(QFileInfo(running.made()).isDir());
+    killed.kill();
+    const pid_t gone = killed.pid();
+
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(writeFile(outside + QStringLiteral("/keep.txt"), "des Benutzers"));
+    const QString link = QStringLiteral("kvxdesk-%1-Ab12Cd").arg(gone);
+    QVERIFY(QFile::link(outside, temp + QLatin1Char('/') + link));
+    const QString others = QStringLiteral("kvxdesk-%1-Xy34Zw").arg(gone);
+    QVERIFY(QDir(temp).mkdir(others));
+    QVERIFY(giveToNobody(temp + QLatin1Char('/') + others));
+    const QStringList users { QStringLiteral("kvxdesk-abcdef"),
+                              QStringLiteral("kvxdesk-%1-meins").arg(gone),
+                              QStringLiteral("kvxdesk-%1").arg(gone) };
+    for (const QString &name : users)
+        QVERIFY(QDir(temp).mkdir(name));
+    QVERIFY(writeFile(temp + QStringLiteral("/kvxdesk-%1-Qw56Er").arg(gone), "eine Datei"));
+
+    // This process's own folder is made now, which takes what the killed
+    // run left.
+    const QString own = KVXTempDir::path();
+    QVERIFY(!own.isEmpty());
+    QVERIFY(!QFileInfo::exists(killed.made()));
+    QStringList kept = users
+        + QStringList { QFileInfo(own).fileName(), QFileInfo(running.made()).fileName(), link,
+                        others, QStringLiteral("kvxdesk-%1-Qw56Er").arg(gone) };
+    kept.sort();
+    QCOMPARE(entries(temp), kept);
+    QCOMPARE(entries(outside), QStringList { QStringLiteral("keep.txt") });
+
+    // The next start takes the folder of the run that ended since.
+    running.kill();
+    QCOMPARE(KVXTempDir::removeLeftovers(), 1);
+    kept.removeOne(QFileInfo(running.made()).fileName());
+    QCOMPARE(entries(temp), kept);
+    QVERIFY(QFileInfo(own).isDir());
+}
+
+QTEST_GUILESS_MAIN(TstLeftovers)
+#include "tst_leftovers.moc"
