@@ -346,7 +346,20 @@ bool KVXSettingsFileReader::readLines(QTextStream &in, int count, QStringList &l
 
 void KVXSettingsFileReader::setText(const QString &key, const QString &value)
 {
-    m_stores << [key, value](CWjSettings &s) { s.setValue(key, value); };
+    storeKey(key, [key, value](CWjSettings &s) { s.setValue(key, value); });
+}
+
+void KVXSettingsFileReader::storeKey(const QString &key, Store store)
+{
+    const auto earlier = m_keyStores.constFind(key);
+    if (earlier != m_keyStores.constEnd()) {
+        m_stores[*earlier] = [](CWjSettings &) {};
+        m_keyStores.erase(earlier);
+    }
+    if (!store)
+        return;
+    m_keyStores.insert(key, m_stores.size());
+    m_stores << store;
 }
 
 bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
@@ -465,6 +478,8 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
             // has removed them first, so it stores every text).
             if (m_restore || current.value(key).toString() != text || !current.contains(key))
                 setText(key, text);
+            else
+                storeKey(key);
         }
     }
 }
@@ -475,6 +490,9 @@ void KVXSettingsFileReader::consider(const KVXSettingsFileFormat::Row &row, cons
 {
     using Kind = KVXSettingsFileFormat::Kind;
     const QString &key = row.key;
+    // Whatever this line makes of the key, an earlier section of the same
+    // name no longer counts.
+    storeKey(key);
     if (isSameLine(row, value, KVXExchangeSettingsDialog::currentLine(*m_current, key)))
         return;
     if (row.kind == Kind::Language && value.trimmed().isEmpty())
@@ -497,22 +515,22 @@ void KVXSettingsFileReader::consider(const KVXSettingsFileFormat::Row &row, cons
     case Kind::Integer:
     case Kind::Language: {
         const int number = value.toInt();
-        m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
+        storeKey(key, [key, number](CWjSettings &s) { s.setValue(key, number); });
         break;
     }
     case Kind::Date: {
         const QDate date = dateValue(value);
-        m_stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
+        storeKey(key, [key, date](CWjSettings &s) { s.setValue(key, date); });
         break;
     }
     case Kind::IdList: {
         const QStringList ids = idList(value);
-        m_stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
+        storeKey(key, [key, ids](CWjSettings &s) { s.setValue(key, ids); });
         break;
     }
     case Kind::WidthList: {
         const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        m_stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
+        storeKey(key, [key, widths](CWjSettings &s) { s.writeValue(key, widths); });
         break;
     }
     }
