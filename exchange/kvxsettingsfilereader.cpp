@@ -219,7 +219,7 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
                 .arg(key.left(200), parts.at(i).left(40));
     }
     for (int i = 1; i + 1 < parts.size(); ++i) {
-        if (parts.at(i - 1) != QLatin1String("values"))
+        if (parts.at(i - 1) != CompleterKey::Values)
             continue;
         bool ok = false;
         const qlonglong number = parts.at(i).toLongLong(&ok);
@@ -394,7 +394,7 @@ bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
             s.beginWriteArray(arrayName);
             for (int i = 0; i < entries.size(); ++i) {
                 s.setArrayIndex(i);
-                s.setValue(QStringLiteral("centry"), entries.at(i).first);
+                s.setValue(CompleterKey::Entry, entries.at(i).first);
                 s.setValue(QStringLiteral("transEntry"), entries.at(i).second);
             }
             s.endArray();
@@ -452,8 +452,9 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
         }
         // The entries of one list: a list holds one text per entry, so
         // more records than a list may hold entries are refused.
-        const int values = key.indexOf(QLatin1String("/values/"));
-        if (values > 0 && !key.endsWith(QLatin1String("/values/size"))
+        const QString array = QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
+        const int values = key.indexOf(array);
+        if (values > 0 && !key.endsWith(array + QLatin1String("size"))
             && ++m_listRecords[key.left(values)] > KVXCompleterExchange::MaxListEntries) {
             m_refused << tr("%1 (erlaubt: höchstens %2 Einträge je Liste)")
                              .arg(key.left(200))
