@@ -115,8 +115,7 @@ int run(QApplication &app, const QStringList &arguments)
             || !window.restoreGeometry(storedGeometry);
         if (firstStart)
             resizeToDesktop(&window, 90, 90, true);
-        window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),
-                            0);
+        window.restoreState(settings.value(WjKey::MainWindowState).toByteArray(), 0);
         window.show();
         // Where that share is narrower than the editor and the docks need
         // (longer day names and dates in some languages), the window takes

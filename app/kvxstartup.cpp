@@ -299,8 +299,7 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
 
     auto valueCount = [&settings](const QString &group) {
         settings.beginGroup(group);
-        const int count = settings.beginReadArray(QStringLiteral("values"));
-        settings.endArray();
+        const int count = readCompleterEntries(settings).size();
         settings.endGroup();
         return count;
     };
@@ -317,19 +316,9 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
     if (valueCount(source) > 0) {
         settings.beginGroup(source);
         const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
-        bool ok = false;
-        int regIdx = settings.value(QStringLiteral("regIdx"), -1).toInt(&ok);
-        if (!ok)
-            regIdx = -1;
-        QStringList values;
-        const int count = settings.beginReadArray(QStringLiteral("values"));
-        for (int i = 0; i < count; ++i) {
-            settings.setArrayIndex(i);
-            const QString entry = settings.value(QStringLiteral("centry")).toString();
-            if (!entry.simplified().isEmpty())
-                values << entry;
-        }
-        settings.endArray();
+        // Without a page of its own the moved list stays without one.
+        const int regIdx = readCompleterRegIdx(settings);
+        const QStringList values = readCompleterValues(settings);
         settings.endGroup();
         writeTarget(enabled, regIdx, values);
         settings.remove(source);

@@ -2,6 +2,7 @@
 // and the Completer.xml export and import, on a store of 11 languages with
 // 20 suggestion lists of 500 texts each (TEXTS in the environment changes
 // the 500). Prints medians in milliseconds.
+#include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
@@ -28,18 +29,14 @@ void fillStore(int lists, int texts)
     CWjSettings s;
     for (int language : KVXSettingsFileFormat::languageCodes()) {
         for (int list = 0; list < lists; ++list) {
-            s.beginGroup(QStringLiteral("completer_%1/Tabelle %2/Feld").arg(language).arg(list));
-            s.setValue(QStringLiteral("tableID"), list);
-            s.setValue(QStringLiteral("regIdx"), list);
-            s.setValue(QStringLiteral("enabled"), QStringLiteral("true"));
-            s.beginWriteArray(QStringLiteral("values"), texts);
-            for (int i = 0; i < texts; ++i) {
-                s.setArrayIndex(i);
-                s.setValue(QStringLiteral("centry"),
-                           QStringLiteral("Vorschlag %1 für Liste %2").arg(i).arg(list));
-            }
-            s.endArray();
-            s.endGroup();
+            const QString group
+                = QStringLiteral("completer_%1/Tabelle %2/Feld").arg(language).arg(list);
+            s.setValue(group + QStringLiteral("/tableID"), list);
+            s.setValue(group + QStringLiteral("/enabled"), QStringLiteral("true"));
+            QStringList values;
+            for (int i = 0; i < texts; ++i)
+                values << QStringLiteral("Vorschlag %1 für Liste %2").arg(i).arg(list);
+            writeCompleterList(s, group, list, values);
         }
     }
     s.sync();

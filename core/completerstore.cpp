@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const char *const DefaultsContext = "CompleterEditor";
@@ -88,28 +90,53 @@ void writeCompleterList(QSettings &settings, const QString &group, int regIdx,
 {
     settings.beginGroup(group);
     if (regIdx >= 0)
-        settings.setValue(QStringLiteral("regIdx"), regIdx);
-    settings.beginWriteArray(QStringLiteral("values"), values.size());
+        settings.setValue(CompleterKey::RegIdx, regIdx);
+    settings.beginWriteArray(CompleterKey::Values, values.size());
     for (int i = 0; i < values.size(); ++i) {
         settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("centry"), values.at(i));
+        settings.setValue(CompleterKey::Entry, values.at(i));
     }
     settings.endArray();
     settings.endGroup();
 }
 
-QStringList readCompleterValues(QSettings &settings)
+QStringList readCompleterEntries(QSettings &settings)
 {
-    QStringList values;
-    const int count = settings.beginReadArray(QStringLiteral("values"));
+    QStringList entries;
+    const int count = settings.beginReadArray(CompleterKey::Values);
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
-        const QString text = settings.value(QStringLiteral("centry")).toString();
-        if (!text.simplified().isEmpty())
-            values << text;
+        entries << settings.value(CompleterKey::Entry).toString();
     }
     settings.endArray();
+    return entries;
+}
+
+QStringList readCompleterValues(QSettings &settings)
+{
+    QStringList values = readCompleterEntries(settings);
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const QString &text) { return text.simplified().isEmpty(); }),
+                 values.end());
     return values;
+}
+
+void replaceCompleterEntries(QSettings &settings, const QStringList &texts)
+{
+    settings.remove(CompleterKey::Values);
+    settings.beginWriteArray(CompleterKey::Values, texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(CompleterKey::Entry, texts.at(i));
+    }
+    settings.endArray();
+}
+
+int readCompleterRegIdx(const QSettings &settings)
+{
+    bool ok = false;
+    const int regIdx = settings.value(CompleterKey::RegIdx).toInt(&ok);
+    return ok && regIdx >= 0 ? regIdx : -1;
 }
 
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,

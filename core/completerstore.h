@@ -13,7 +13,14 @@ class QSettings;
 // language; in it one group per table, in that one group per field ("simple"
 // for a list that belongs to a whole input field) with "enabled", "regIdx",
 // "columnID", "updateTime" and the array "values" of "centry" texts. Every
-// reader and writer of that layout goes through here.
+// reader and writer of that layout goes through here, and names its keys by
+// the constants below (the print texts keep their pairs in an array of the
+// same form).
+namespace CompleterKey {
+inline const QString Values = QStringLiteral("values");
+inline const QString Entry = QStringLiteral("centry");
+inline const QString RegIdx = QStringLiteral("regIdx");
+} // namespace CompleterKey
 
 // Marked by every write of suggestion texts; the synchronisation of the texts
 // clears it after it has exported them. Lives as long as the application.
@@ -40,6 +47,16 @@ void writeCompleterList(QSettings &settings, const QString &group, int regIdx,
 // The texts of the array "values" of the current group, in order, without
 // the blank ones.
 QStringList readCompleterValues(QSettings &settings);
+// Every text of that array as stored, blank ones included: for those that
+// carry the lists elsewhere and change nothing but what they add.
+QStringList readCompleterEntries(QSettings &settings);
+// Replaces that array of the current group by texts.
+void replaceCompleterEntries(QSettings &settings, const QStringList &texts);
+// The register index of the current group: the tab page of the report
+// editor the list belongs to. -1 where none is stored, or no number, or a
+// negative one: writeCompleterList leaves such an index out, so every reader
+// sees one "none" and chooses its own page for it.
+int readCompleterRegIdx(const QSettings &settings);
 
 // Stores one list of the current language with its register index and texts;
 // its other keys stay as they are.

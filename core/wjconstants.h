@@ -37,6 +37,8 @@ inline const QString TipsShowOnStart = QStringLiteral("tips/showTipsOnStart");
 // Documents opened or saved, newest first.
 inline const QString RecentFileList = QStringLiteral("recentFileList");
 inline const QString MainWindowGeometry = QStringLiteral("MainWindow/geometry");
+// The main window's tool bars and docks, as QMainWindow::saveState gives them.
+inline const QString MainWindowState = QStringLiteral("MainWindow/windowState");
 inline const QString SpellCheckerActive = QStringLiteral("spellCheckerActive");
 // Where the spell checker's dialog stood when it was last closed.
 inline const QString SpellCheckerDialogX = QStringLiteral("spellCheckerDialogX");

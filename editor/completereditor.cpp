@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
+
 namespace {
 
 const int LayoutVersion = 3;
@@ -128,10 +130,8 @@ void CompleterEditor::loadCompleters()
         for (const QString &field : fields) {
             settings.beginGroup(field);
             const bool enabled = settings.value(QStringLiteral("enabled"), true).toBool();
-            bool ok = false;
-            int regIdx = settings.value(QStringLiteral("regIdx"), 0).toInt(&ok);
-            if (!ok)
-                regIdx = 0;
+            // A list without its page is shown as one of the first.
+            const int regIdx = std::max(readCompleterRegIdx(settings), 0);
             m_infos << new CompleterInfo(regIdx, table, field, enabled,
                                          readCompleterValues(settings), this);
             settings.endGroup();
@@ -264,13 +264,7 @@ void CompleterEditor::on_pushButtonOk_clicked()
             if (valuesChanged) {
                 const QStringList texts = values->stringList();
                 info->setValues(texts);
-                settings.remove(QStringLiteral("values"));
-                settings.beginWriteArray(QStringLiteral("values"), texts.size());
-                for (int i = 0; i < texts.size(); ++i) {
-                    settings.setArrayIndex(i);
-                    settings.setValue(QStringLiteral("centry"), texts.at(i));
-                }
-                settings.endArray();
+                replaceCompleterEntries(settings, texts);
                 completerTextsChanged()->mark();
             }
             settings.endGroup();

@@ -250,7 +250,7 @@ bool isReadable(const QString &fileKey, const QString &text)
             return false;
         // An entry number beyond a list's end opens more children of the
         // list than a reader takes.
-        if (i > 0 && parts.at(i - 1) == QLatin1String("values")) {
+        if (i > 0 && parts.at(i - 1) == CompleterKey::Values) {
             bool ok = false;
             const int number = parts.at(i).toInt(&ok);
             if (ok && (number < 0 || number > MaxListEntries))
@@ -299,13 +299,14 @@ namespace {
 QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arrayGroup)
 {
     QMap<int, QString> byNumber;
-    const QString prefix = arrayGroup + QStringLiteral("/values/");
+    const QString prefix = arrayGroup + QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
+    const QString entry = QLatin1Char('/') + CompleterKey::Entry;
     for (auto it = keys.lowerBound(prefix); it != keys.end() && it.key().startsWith(prefix); ++it) {
         const QString rest = it.key().mid(prefix.size());
-        if (!rest.endsWith(QLatin1String("/centry")))
+        if (!rest.endsWith(entry))
             continue;
         bool ok = false;
-        const int number = rest.chopped(7).toInt(&ok);
+        const int number = rest.chopped(entry.size()).toInt(&ok);
         if (ok)
             byNumber.insert(number, it.value().toString());
     }
@@ -314,16 +315,9 @@ QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arra
 
 void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringList &incoming)
 {
-    // Read by hand, blank entries included: readCompleterValues drops them,
-    // and the merge changes nothing but what it appends.
+    // Blank entries included: the merge changes nothing but what it appends.
     settings.beginGroup(arrayGroup);
-    QStringList entries;
-    const int count = settings.beginReadArray(QStringLiteral("values"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        entries << settings.value(QStringLiteral("centry")).toString();
-    }
-    settings.endArray();
+    QStringList entries = readCompleterEntries(settings);
     settings.endGroup();
     // A set keeps the merge of two long lists linear.
     QSet<QString> known(entries.begin(), entries.end());
@@ -346,8 +340,10 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
             settings.setValue(it.key(), it.value());
         return;
     }
-    static const QRegularExpression entryKey(QStringLiteral("^(.*)/values/\\d+/[^/]+$"));
-    const QString sizeSuffix = QStringLiteral("/values/size");
+    static const QRegularExpression entryKey(
+        QStringLiteral("^(.*)/%1/\\d+/[^/]+$")
+            .arg(QRegularExpression::escape(CompleterKey::Values)));
+    const QString sizeSuffix = QLatin1Char('/') + CompleterKey::Values + QStringLiteral("/size");
     // Arrays are merged as a whole at their first entry; their other keys,
     // the size included, are then passed over. Going by the array rather
     // than by a count keeps the walk in step when entries are missing.
@@ -583,7 +579,7 @@ KVXError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
             if (!levels.isEmpty()) {
                 Level &parent = levels.last();
                 if (++parent.children > KVXCompleterExchange::MaxListEntries
-                    && parent.part == QLatin1String("values"))
+                    && parent.part == CompleterKey::Values)
                     return fail(QStringLiteral("Mehr als %1 Einträge in einer Liste")
                                     .arg(KVXCompleterExchange::MaxListEntries));
             }

@@ -13,7 +13,7 @@ KVXDropboxCompleterTexts::KVXDropboxCompleterTexts(KVXDropboxUser &user, KVXDrop
 {
 }
 
-bool KVXDropboxCompleterTexts::sync()
+bool KVXDropboxCompleterTexts::sync(QString *failureText)
 {
     if (m_list.isEmpty())
         return true;
@@ -25,9 +25,11 @@ bool KVXDropboxCompleterTexts::sync()
     // saying so at every open and save would tell nothing new.
     if (error.isError() && !error.userText().isEmpty() && !m_errorTold) {
         m_errorTold = true;
-        KVXDropboxNotice::box(m_user, QMessageBox::Critical,
-                              tr("Fehler bei Synchronisation der Autovervollständigen-Texte"),
-                              error.userText());
+        const QString title = tr("Fehler bei Synchronisation der Autovervollständigen-Texte");
+        if (failureText)
+            *failureText = title + QStringLiteral(":\n") + error.userText();
+        else
+            KVXDropboxNotice::box(m_user, QMessageBox::Critical, title, error.userText());
     }
     return error.isOk();
 }

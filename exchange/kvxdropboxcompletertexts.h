@@ -23,7 +23,10 @@ public:
     KVXDropboxCompleterTexts(const KVXDropboxCompleterTexts &) = delete;
     KVXDropboxCompleterTexts &operator=(const KVXDropboxCompleterTexts &) = delete;
 
-    bool sync();
+    // A caller that tells an outcome of its own hands in failureText: the
+    // texts' failure goes there, for the same message, instead of into a box
+    // of its own.
+    bool sync(QString *failureText = nullptr);
     // The exchange file goes with the list: whoever changes the list has been
     // told already whether Dropbox can be reached, so these ask nobody.
     bool createExchangeFile();

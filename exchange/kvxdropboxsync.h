@@ -141,7 +141,10 @@ public:
 
     // Suggestion texts through Completer.xml in the app folder. A file that
     // cannot be read is told once per run.
-    bool syncCompleterTexts() { return m_completerTexts.sync(); }
+    bool syncCompleterTexts(QString *failureText = nullptr)
+    {
+        return m_completerTexts.sync(failureText);
+    }
     bool createCompleterExchangeFile() { return m_completerTexts.createExchangeFile(); }
     bool removeCompleterExchangeFile() { return m_completerTexts.removeExchangeFile(); }
 

@@ -1,6 +1,7 @@
 // Writer of the settings exchange file.
 #include "exchange/kvxexchangesettingsdialog.h"
 
+#include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
 #include "core/kvxsettingsfileformat.h"
@@ -136,7 +137,7 @@ void value(QTextStream &out, QSettings &settings, const KVXSettingsFileFormat::R
 const QStringList &integerRecords()
 {
     static const QStringList names { QStringLiteral("size"), QStringLiteral("tableID"),
-                                     QStringLiteral("regIdx"), QStringLiteral("columnID") };
+                                     CompleterKey::RegIdx, QStringLiteral("columnID") };
     return names;
 }
 
@@ -149,19 +150,19 @@ void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
         return;
     line(out, group);
     line(out, QString::number(settings.value(QStringLiteral("version"), -1).toInt()));
-    line(out, QStringLiteral("values"));
+    line(out, CompleterKey::Values);
     // The count comes before the entries, so the pairs that cannot be
     // written are sorted out first.
     QList<QPair<QString, QString>> entries;
-    const int count = settings.beginReadArray(QStringLiteral("values"));
+    const int count = settings.beginReadArray(CompleterKey::Values);
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
-        const QString entry = settings.value(QStringLiteral("centry")).toString();
+        const QString entry = settings.value(CompleterKey::Entry).toString();
         const QString translation = settings.value(QStringLiteral("transEntry")).toString();
         if (isWholeText(entry) && isWholeText(translation))
             entries.append({ entry, translation });
         else
-            leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
+            leftOut << QStringLiteral("%1/%2/%3").arg(group, CompleterKey::Values).arg(i + 1);
     }
     settings.endArray();
     line(out, QString::number(entries.size()));

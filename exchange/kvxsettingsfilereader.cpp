@@ -219,7 +219,7 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
                 .arg(key.left(200), parts.at(i).left(40));
     }
     for (int i = 1; i + 1 < parts.size(); ++i) {
-        if (parts.at(i - 1) != QLatin1String("values"))
+        if (parts.at(i - 1) != CompleterKey::Values)
             continue;
         bool ok = false;
         const qlonglong number = parts.at(i).toLongLong(&ok);
@@ -346,7 +346,20 @@ bool KVXSettingsFileReader::readLines(QTextStream &in, int count, QStringList &l
 
 void KVXSettingsFileReader::setText(const QString &key, const QString &value)
 {
-    m_stores << [key, value](CWjSettings &s) { s.setValue(key, value); };
+    storeKey(key, [key, value](CWjSettings &s) { s.setValue(key, value); });
+}
+
+void KVXSettingsFileReader::storeKey(const QString &key, Store store)
+{
+    const auto earlier = m_keyStores.constFind(key);
+    if (earlier != m_keyStores.constEnd()) {
+        m_stores[*earlier] = [](CWjSettings &) {};
+        m_keyStores.erase(earlier);
+    }
+    if (!store)
+        return;
+    m_keyStores.insert(key, m_stores.size());
+    m_stores << store;
 }
 
 bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
@@ -381,7 +394,7 @@ bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
             s.beginWriteArray(arrayName);
             for (int i = 0; i < entries.size(); ++i) {
                 s.setArrayIndex(i);
-                s.setValue(QStringLiteral("centry"), entries.at(i).first);
+                s.setValue(CompleterKey::Entry, entries.at(i).first);
                 s.setValue(QStringLiteral("transEntry"), entries.at(i).second);
             }
             s.endArray();
@@ -439,8 +452,9 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
         }
         // The entries of one list: a list holds one text per entry, so
         // more records than a list may hold entries are refused.
-        const int values = key.indexOf(QLatin1String("/values/"));
-        if (values > 0 && !key.endsWith(QLatin1String("/values/size"))
+        const QString array = QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
+        const int values = key.indexOf(array);
+        if (values > 0 && !key.endsWith(array + QLatin1String("size"))
             && ++m_listRecords[key.left(values)] > KVXCompleterExchange::MaxListEntries) {
             m_refused << tr("%1 (erlaubt: höchstens %2 Einträge je Liste)")
                              .arg(key.left(200))
@@ -465,6 +479,8 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
             // has removed them first, so it stores every text).
             if (m_restore || current.value(key).toString() != text || !current.contains(key))
                 setText(key, text);
+            else
+                storeKey(key);
         }
     }
 }
@@ -475,6 +491,9 @@ void KVXSettingsFileReader::consider(const KVXSettingsFileFormat::Row &row, cons
 {
     using Kind = KVXSettingsFileFormat::Kind;
     const QString &key = row.key;
+    // Whatever this line makes of the key, an earlier section of the same
+    // name no longer counts.
+    storeKey(key);
     if (isSameLine(row, value, KVXExchangeSettingsDialog::currentLine(*m_current, key)))
         return;
     if (row.kind == Kind::Language && value.trimmed().isEmpty())
@@ -497,22 +516,22 @@ void KVXSettingsFileReader::consider(const KVXSettingsFileFormat::Row &row, cons
     case Kind::Integer:
     case Kind::Language: {
         const int number = value.toInt();
-        m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
+        storeKey(key, [key, number](CWjSettings &s) { s.setValue(key, number); });
         break;
     }
     case Kind::Date: {
         const QDate date = dateValue(value);
-        m_stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
+        storeKey(key, [key, date](CWjSettings &s) { s.setValue(key, date); });
         break;
     }
     case Kind::IdList: {
         const QStringList ids = idList(value);
-        m_stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
+        storeKey(key, [key, ids](CWjSettings &s) { s.setValue(key, ids); });
         break;
     }
     case Kind::WidthList: {
         const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        m_stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
+        storeKey(key, [key, widths](CWjSettings &s) { s.writeValue(key, widths); });
         break;
     }
     }

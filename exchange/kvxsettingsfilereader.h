@@ -53,12 +53,18 @@ private:
     bool readCompleterTexts(QTextStream &in);
     void consider(const KVXSettingsFileFormat::Row &row, const QString &value);
     void setText(const QString &key, const QString &value);
+    // A key's store, standing in for whatever an earlier line of the file
+    // collected for it; none drops that and keeps what the store holds.
+    void storeKey(const QString &key, Store store = Store());
 
     KVXError m_refusal;
     KVXError m_leftOut;
     CWjSettings *m_current = nullptr; // the store as it was before the read
     bool m_restore = false;
     QList<Store> m_stores;
+    // Where a key's store stands in m_stores: a file may name a section or
+    // a suggestion record twice, and its last line decides.
+    QHash<QString, int> m_keyStores;
     QStringList m_skipped;
     QStringList m_refused;
     QStringList m_keptOut;

@@ -116,7 +116,7 @@ public:
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
     void syncAllDropboxFiles();
     QStringList syncFilesWithNewerDropboxVersion();
-    bool syncCompleterTexts();
+    bool syncCompleterTexts(QString *failureText = nullptr);
     // The one-time grant with the Dropbox service; true when the app folder
     // exists afterwards.
     bool authorizeDropbox(const QDir &appFolder);

@@ -199,9 +199,9 @@ QStringList KVXMainWindow::syncFilesWithNewerDropboxVersion()
     return m_dropboxSync->filesWithNewerDropboxVersion();
 }
 
-bool KVXMainWindow::syncCompleterTexts()
+bool KVXMainWindow::syncCompleterTexts(QString *failureText)
 {
-    return m_dropboxSync->syncCompleterTexts();
+    return m_dropboxSync->syncCompleterTexts(failureText);
 }
 
 bool KVXMainWindow::startDropboxSync()
@@ -250,6 +250,14 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
     // The boxes here follow copies the user only waited for.
     const KVXMessage::UnwatchedWork unwatched;
     const QString fileName = QFileInfo(path).fileName();
+    // A refusal here is the save's outcome: the exchange of the suggestion
+    // texts, which follows every save, runs first and adds its own failure to
+    // that message, so the user reads one box, not two.
+    const auto completerTextsFailure = [this] {
+        QString failure;
+        syncCompleterTexts(&failure);
+        return failure.isEmpty() ? QString() : QStringLiteral("\n\n") + failure;
+    };
     if (choice == 0 || choice == 1) {
         // The outcome of the backup and of the upload is told in one box,
         // once both are done.
@@ -267,7 +275,8 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
                                         "nach\n%2\nkopiert werden.")
                                              .arg(native(dropboxCopy), backup)
                                          + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
-                                              "die Dropbox-Datei ist unverändert."));
+                                              "die Dropbox-Datei ist unverändert.")
+                                         + completerTextsFailure());
                 return true;
             }
             backupDone = tr("Von der Dropbox-Datei\n%1\nwurde eine "
@@ -283,7 +292,8 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
                 tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
                     + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
                          "die Dropbox-Datei ist unverändert.")
-                    + (backupDone.isEmpty() ? QString() : QStringLiteral("\n\n") + backupDone));
+                    + (backupDone.isEmpty() ? QString() : QStringLiteral("\n\n") + backupDone)
+                    + completerTextsFailure());
         else if (!backupDone.isEmpty())
             KVXMessage::information(this, tr("Backup der Dropbox-Datei"), backupDone);
         return true;

@@ -500,7 +500,7 @@ void KVXMainWindow::closeEvent(QCloseEvent *event)
     }
     QSettings settings;
     settings.setValue(WjKey::MainWindowGeometry, saveGeometry());
-    settings.setValue(QStringLiteral("MainWindow/windowState"), saveState(0));
+    settings.setValue(WjKey::MainWindowState, saveState(0));
     syncCompleterTexts();
     m_dropboxSync->offerSyncBeforeClose();
 

@@ -1,5 +1,6 @@
 #include "printout/kvxprinttextmodel.h"
 
+#include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
@@ -13,7 +14,7 @@ const int StoredVersion = 3;
 
 QString valuesKey()
 {
-    return QStringLiteral("values");
+    return CompleterKey::Values;
 }
 } // namespace
 
@@ -89,7 +90,7 @@ bool KVXPrintTextModel::saveTexts()
     settings.beginWriteArray(valuesKey(), m_pairs.size());
     for (int i = 0; i < m_pairs.size(); ++i) {
         settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("centry"), m_pairs.at(i).first);
+        settings.setValue(CompleterKey::Entry, m_pairs.at(i).first);
         settings.setValue(QStringLiteral("transEntry"), m_pairs.at(i).second);
     }
     settings.endArray();
@@ -130,7 +131,7 @@ bool KVXPrintTextModel::loadTexts()
     beginResetModel();
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
-        const QString templateText = settings.value(QStringLiteral("centry")).toString();
+        const QString templateText = settings.value(CompleterKey::Entry).toString();
         const QString text = settings.value(QStringLiteral("transEntry")).toString();
         if (templateText.isEmpty()) {
             const int row = ownLineRow(ownLines++);

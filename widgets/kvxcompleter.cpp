@@ -83,8 +83,9 @@ void KVXCompleter::load()
     settings.beginGroup(completerGroupName(m_field));
     const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
     m_enabled = enabled.toBool();
-    const int regIdx = settings.value(QStringLiteral("regIdx"), m_regIdx).toInt(&ok);
-    if (ok)
+    // Without a stored page the list keeps the one it was made for.
+    const int regIdx = readCompleterRegIdx(settings);
+    if (regIdx >= 0)
         m_regIdx = regIdx;
     stored = settings.value(QStringLiteral("columnID"), -1).toInt(&ok);
     m_hasStoredColumn = ok && stored != -1;

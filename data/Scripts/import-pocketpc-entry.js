@@ -230,9 +230,15 @@ function importPictures(rows) {
             result.refused.push(importPhotoName(item));
             continue;
         }
+        // A photo without a picture has no such line, as the export writes
+        // it; a line without a picture is a picture lost on the way.
         var data = item.fields["image.data"];
-        if (kvxIsEmpty(data))
+        if (data === undefined)
             continue;
+        if (kvxIsEmpty(data)) {
+            result.refused.push(importPhotoName(item));
+            continue;
+        }
         var imageId = document.createImageFromData(data, kvxText(item.fields["thumbnail.data"]));
         if (imageId < 0) {
             result.refused.push(importPhotoName(item));

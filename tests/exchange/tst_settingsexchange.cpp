@@ -207,6 +207,8 @@ private slots:
     void importedPrintoutSettingsStay();
     void valuesInRangeAreTaken_data();
     void valuesInRangeAreTaken();
+    void lastSectionOfANameDecides_data();
+    void lastSectionOfANameDecides();
     void ownFileChangesNothing_data();
     void ownFileChangesNothing();
     void ownFileOutlivesTheProgramEnd_data();
@@ -478,6 +480,69 @@ void TstSettingsExchange::valuesInRangeAreTaken()
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(path, false));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(dump().value(key), stored);
+}
+
+void TstSettingsExchange::lastSectionOfANameDecides_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("warned"); // about a value out of range
+    QTest::newRow("the second as stored before")
+        << QByteArray("$KVX$ImageSize\n2000\n$KVX$ImageSize\n1600\n") << WjKey::ImageSize << "1600"
+        << false;
+    QTest::newRow("the first as stored before")
+        << QByteArray("$KVX$ImageSize\n1600\n$KVX$ImageSize\n2000\n") << WjKey::ImageSize << "2000"
+        << false;
+    QTest::newRow("two new values") << QByteArray("$KVX$ImageSize\n2000\n$KVX$ImageSize\n3000\n")
+                                    << WjKey::ImageSize << "3000" << false;
+    QTest::newRow("three, the last as stored before")
+        << QByteArray("$KVX$ImageSize\n2000\n$KVX$ImageSize\n3000\n$KVX$ImageSize\n1600\n")
+        << WjKey::ImageSize << "1600" << false;
+    QTest::newRow("the second out of range")
+        << QByteArray("$KVX$ImageSize\n2000\n$KVX$ImageSize\n99999\n") << WjKey::ImageSize << "1600"
+        << true;
+    QTest::newRow("two lines a section, the second's width as stored before")
+        << QByteArray("$KVX$SketchSize\n900\n700\n$KVX$SketchSize\n800\n650\n")
+        << WjKey::SketchWidth << "800" << false;
+    QTest::newRow("two lines a section, the height of the second")
+        << QByteArray("$KVX$SketchSize\n900\n700\n$KVX$SketchSize\n800\n650\n")
+        << WjKey::SketchHeight << "650" << false;
+    QTest::newRow("another section between")
+        << QByteArray("$KVX$NumberOfBackups\n9\n$KVX$NumberOfBackups\n6\n"
+                      "$KVX$ImageSize\n2000\n$KVX$NumberOfBackups\n6\n")
+        << WjKey::NumberOfBackups << "6" << false;
+    QTest::newRow("a suggestion text twice, the second as stored before")
+        << QByteArray("$KVX$CompleterTexts\ncompleter_31/Wetter/simple/values/1/centry\nQString\n"
+                      "Regen\n$KVX$StringEnd\ncompleter_31/Wetter/simple/values/1/centry\n"
+                      "QString\nSonne\n$KVX$StringEnd\n$KVX$CompleterTextsEnd\n")
+        << "completer_31/Wetter/simple/values/1/centry"
+        << "Sonne" << false;
+}
+
+// A file that names a section twice: its last says what is stored, whatever
+// the store held before, as the settings' own file format reads a key twice.
+void TstSettingsExchange::lastSectionOfANameDecides()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(bool, warned);
+    CWjSettings before;
+    before.setValue(WjKey::ImageSize, 1600);
+    before.setValue(WjKey::SketchWidth, 800);
+    before.setValue(WjKey::SketchHeight, 600);
+    before.setValue(WjKey::NumberOfBackups, 6);
+    before.setValue(QStringLiteral("completer_31/Wetter/simple/values/1/centry"),
+                    QStringLiteral("Sonne"));
+    before.sync();
+    const QString path = m_dir.filePath(QStringLiteral("twice.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QVERIFY2(boxes.requests().size() == (warned ? 1 : 0), qPrintable(boxes.lastText()));
     QCOMPARE(dump().value(key), stored);
 }
 

@@ -461,27 +461,21 @@ void TstDropboxSaveConflict::refusedCopyIsToldOnce()
 void TstDropboxSaveConflict::keptChangesOutcomeInOneBox_data()
 {
     QTest::addColumn<QString>("refused"); // "upload" or "backup"
-    QTest::addColumn<QStringList>("titles"); // of the boxes after the answer, in order
+    QTest::addColumn<QString>("title"); // of the one box after the answer
     QTest::newRow("the upload refused, the suggestion texts too")
-        << QStringLiteral("upload")
-        << QStringList { QStringLiteral("Fehler Dropbox Synchronisation"),
-                         QStringLiteral("Fehler bei Synchronisation der "
-                                        "Autovervollständigen-Texte") };
-    QTest::newRow("the backup of the Dropbox version refused")
-        << QStringLiteral("backup")
-        << QStringList { QStringLiteral("Backup der Dropbox-Datei"),
-                         QStringLiteral("Fehler bei Synchronisation der "
-                                        "Autovervollständigen-Texte") };
+        << QStringLiteral("upload") << QStringLiteral("Fehler Dropbox Synchronisation");
+    QTest::newRow("the backup of the Dropbox version refused, the suggestion texts too")
+        << QStringLiteral("backup") << QStringLiteral("Backup der Dropbox-Datei");
 }
 
 // "Aktuelle Änderungen behalten" and a copy refused: the user reads the
-// outcome for the document in one box, the suggestion texts' failure after
-// it. Without the backup of the Dropbox version nothing is uploaded, so that
-// version is not lost.
+// outcome for the document and the suggestion texts' failure in one box,
+// and no second error box follows, not even at the close. Without the backup
+// of the Dropbox version nothing is uploaded, so that version is not lost.
 void TstDropboxSaveConflict::keptChangesOutcomeInOneBox()
 {
     QFETCH(QString, refused);
-    QFETCH(QStringList, titles);
+    QFETCH(QString, title);
     const QString copy = appPath(QStringLiteral("doc.wj2"));
     const QString localA = localOf(QStringLiteral("A"));
     const QString backup = m_dir->filePath(QStringLiteral("pcA/doc.dropbox_backup.wj2"));
@@ -544,9 +538,12 @@ void TstDropboxSaveConflict::keptChangesOutcomeInOneBox()
         shown += request.title + QStringLiteral(": ") + request.text + QStringLiteral("\n---\n");
         got << request.title;
     }
-    QVERIFY2(got == titles, qPrintable(shown));
+    QVERIFY2(got == QStringList(title), qPrintable(shown));
     const KVXMessage::Request &outcome = boxes.first();
     QCOMPARE(outcome.icon, QMessageBox::Critical);
+    QVERIFY2(outcome.text.contains(QStringLiteral(
+                 "\n\nFehler bei Synchronisation der Autovervollständigen-Texte:\n")),
+             qPrintable(shown));
     QVERIFY2(outcome.text.contains(QStringLiteral("Ihre Änderungen sind im Dokument gespeichert; "
                                                   "die Dropbox-Datei ist unverändert.")),
              qPrintable(shown));

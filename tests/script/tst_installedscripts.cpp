@@ -135,6 +135,7 @@ private slots:
     void brokenReportFileAddsNothing();
     void picturesOnlyFromTheFile_data();
     void picturesOnlyFromTheFile();
+    void photoWithoutPictureLineKeepsItsCaption();
     void longCompanyNamesAreCutToTheirColumns();
     void numbersTheDocumentCannotHoldAreRefused_data();
     void numbersTheDocumentCannotHoldAreRefused();
@@ -488,6 +489,8 @@ void TstInstalledScripts::picturesOnlyFromTheFile_data()
     QTest::newRow("data that is no picture")
         << QByteArray("image.data=") + QByteArray("kein Bild").toBase64() << false;
     QTest::newRow("data that is no Base64") << QByteArray("image.data=@@@###") << false;
+    QTest::newRow("empty picture") << QByteArray("image.data=") << false;
+    QTest::newRow("picture of blanks") << QByteArray("image.data=  ") << false;
 }
 
 // A report file can name any picture of this PC; the import takes pictures
@@ -530,6 +533,23 @@ void TstInstalledScripts::picturesOnlyFromTheFile()
     QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM entry_photo")),
              QStringLiteral("0"));
     QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+// A photo row the export wrote without a picture has no picture line at all:
+// it comes in with its caption, and only a picture line without a picture is
+// refused.
+void TstInstalledScripts::photoWithoutPictureLineKeepsItsCaption()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
+    m_gui->answer = writeReportFile(QStringLiteral("ohnebild.wje"),
+                                    "[photo2]\r\npos=1\r\ncaption=Riss in der Wand\r\n");
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT caption, photo_image_id IS NULL FROM "
+                                               "entry_photo")),
+             QStringLiteral("Riss in der Wand|1"));
 }
 
 // The company columns have widths; a name from a file does not outgrow them
