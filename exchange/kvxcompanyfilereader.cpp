@@ -2,6 +2,7 @@
 
 #include "core/kvxplainfile.h"
 #include "document/kvxdocument.h"
+#include "script/print/charactercut.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,12 +222,7 @@ QString KVXCompanyFileReader::decode(const QByteArray &bytes)
 
 QString KVXCompanyFileReader::cut(const QString &value, int maxLength)
 {
-    if (value.size() <= maxLength)
-        return value;
-    QString kept = value.left(maxLength);
-    if (!kept.isEmpty() && kept.at(kept.size() - 1).isHighSurrogate())
-        kept.chop(1);
-    return kept;
+    return print::helper::leftCharacters(value, maxLength);
 }
 
 QString takeSeparatedField(QString &rest, QChar separator, bool *error)

@@ -61,7 +61,8 @@ public:
     // UTF-8 when it has a BOM or is valid UTF-8, Windows-1252 otherwise.
     static QString decode(const QByteArray &bytes);
     // A value cut to a field's length as the import stores it; a character
-    // outside the basic plane is kept whole or dropped whole, never halved.
+    // as a reader sees it (an accented letter, a flag, a joined emoji) is
+    // kept whole or dropped whole, never split.
     static QString cut(const QString &value, int maxLength);
 
 private:

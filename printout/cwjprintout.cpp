@@ -407,8 +407,8 @@ void CWjPrintout::layout_page(QPainter *painter)
     painter->setFont(footer_font);
     footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
     m_footerCells = band_cells(painter, footers, FooterTextLines);
-    for (const BandCell &cell : qAsConst(m_footerCells))
-        footer_height = qMax(footer_height, cell.lines.height());
+    for (const CWjHeadlineCell &cell : qAsConst(m_footerCells))
+        footer_height = qMax(footer_height, cell.height);
     painter->setFont(small_footer_font);
     small_footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
     painter->restore();
@@ -427,40 +427,39 @@ int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
         cells << CWjHeadlineCell();
     painter->save();
     painter->setFont(font);
-    QPaintDevice *device = painter->device();
-    const int xw = single_line_rect(painter, Wj::LineHeightSample).width();
-    const int lineHeight = qMax(1, QFontMetrics(font, device).height());
+    const int lineHeight = qMax(1, QFontMetrics(font, painter->device()).height());
     const int maxLines = page_size().height() / HeadlinePageShare / lineHeight;
-    // Each cell lays its text out at the width it is given, never wider, so
-    // that the three cells never reach into each other.
-    const auto layOut = [&](CWjHeadlineCell &cell, int width) {
-        cell.lines = print::helper::BoxedText(cell.text, font, device, width, maxLines);
-        cell.width = cell.lines.width();
-        cell.height = cell.lines.height();
-        cell.layout_width = cell.width;
-    };
-    int c = (usable_width - 2 * xw) / 3;
-    CWjHeadlineCell &centre = cells[1];
-    if (centre.text.isEmpty()) {
-        c = 0;
-    } else {
-        layOut(centre, c);
-        c = centre.width;
-        centre.x = (usable_width - c) / 2 + left_margin;
-    }
-    const int s = (usable_width - c - 2 * xw) / 2;
-    CWjHeadlineCell &left = cells[0];
-    if (!left.text.isEmpty()) {
-        layOut(left, s);
-        left.x = left_margin;
-    }
-    CWjHeadlineCell &right = cells[2];
-    if (!right.text.isEmpty()) {
-        layOut(right, s);
-        right.x = left_margin + usable_width - right.width;
-    }
+    const QList<CWjHeadlineCell> laidOut
+        = band_cells(painter, { cells.at(0).text, cells.at(1).text, cells.at(2).text }, maxLines);
     painter->restore();
-    return qMax(left.height, qMax(centre.height, right.height));
+    int height = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (cells.at(i).text.isEmpty())
+            continue;
+        cells[i] = laidOut.at(i);
+        height = qMax(height, cells.at(i).height);
+    }
+    return height;
+}
+
+QList<CWjHeadlineCell> CWjPrintout::band_cells(QPainter *painter, const QStringList &texts,
+                                               int maxLines)
+{
+    const print::helper::TextBand band(texts, painter->font(), painter->device(), usable_width,
+                                       maxLines);
+    QList<CWjHeadlineCell> cells;
+    for (int i = 0; i < 3; ++i) {
+        CWjHeadlineCell cell;
+        cell.text = texts.value(i);
+        if (!cell.text.isEmpty()) {
+            cell.lines = band.lines(i);
+            cell.width = cell.layout_width = cell.lines.width();
+            cell.height = cell.lines.height();
+            cell.x = left_margin + band.textX(i);
+        }
+        cells << cell;
+    }
+    return cells;
 }
 
 void CWjPrintout::print_header(QPainter *painter)
@@ -480,11 +479,18 @@ void CWjPrintout::print_headline_cells(QPainter *painter, const QFont &font,
                                        const QList<CWjHeadlineCell> &cells, int y)
 {
     painter->setFont(font);
+    draw_band(painter, cells, y, 0);
+}
+
+void CWjPrintout::draw_band(QPainter *painter, const QList<CWjHeadlineCell> &cells, int y,
+                            int bottom)
+{
     const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
     for (const CWjHeadlineCell &cell : cells) {
         if (cell.text.isEmpty())
             continue;
-        const QRect box(cell.x, y, cell.width, cell.height);
+        const int top = bottom > 0 ? y + bottom - cell.height : y;
+        const QRect box(cell.x, top, cell.width, cell.height);
         painter->setClipRect(box.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
         cell.lines.draw(painter, box, Qt::AlignLeft);
     }
@@ -533,60 +539,8 @@ void CWjPrintout::print_footer_texts(QPainter *painter)
 {
     painter->setFont(footer_font);
     const int y = page_size().height() - (bottom_margin + footer_height + small_footer_height);
-    for (const BandCell &cell : qAsConst(m_footerCells)) {
-        // Shorter texts stand on the band's last line, next to the footer line.
-        draw_band_cell(painter, cell, y + footer_height - cell.lines.height());
-    }
-}
-
-QList<CWjPrintout::BandCell> CWjPrintout::band_cells(QPainter *painter, const QStringList &texts,
-                                                     int maxLines)
-{
-    // As long as the three texts fit side by side they stand where they
-    // always stood: the centre one in the middle, the others at the margins.
-    // Where they do not, the centre text gets at least a third of the band
-    // and the sides what is left beside it.
-    QPaintDevice *device = painter->device();
-    const QFont font = painter->font();
-    const int gap = single_line_rect(painter, QStringLiteral("XX")).width();
-    int natural[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString text = texts.value(i);
-        natural[i] = text.isEmpty() ? 0 : single_line_rect(painter, text).width();
-    }
-    const int third = (usable_width - 2 * gap) / 3;
-    const int sideNeed = qMax(natural[0], natural[2]);
-    const int centreWidth = natural[1] == 0
-        ? 0
-        : qMin(natural[1], qMax(third, usable_width - 2 * gap - 2 * sideNeed));
-    const int side = (usable_width - centreWidth) / 2 - gap;
-
-    QList<BandCell> cells;
-    for (int i = 0; i < 3; ++i) {
-        const QString text = texts.value(i);
-        if (text.isEmpty())
-            continue;
-        BandCell cell;
-        cell.lines
-            = print::helper::BoxedText(text, font, device, i == 1 ? centreWidth : side, maxLines);
-        const int width = cell.lines.width();
-        if (i == 0)
-            cell.x = left_margin;
-        else if (i == 1)
-            cell.x = (usable_width - width) / 2 + left_margin;
-        else
-            cell.x = left_margin + usable_width - width;
-        cells << cell;
-    }
-    return cells;
-}
-
-void CWjPrintout::draw_band_cell(QPainter *painter, const BandCell &cell, int y)
-{
-    const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
-    const QRect box(cell.x, y, cell.lines.width(), cell.lines.height());
-    painter->setClipRect(box.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
-    cell.lines.draw(painter, box, Qt::AlignLeft);
+    // Shorter texts stand on the band's last line, next to the footer line.
+    draw_band(painter, m_footerCells, y, footer_height);
 }
 
 QString CWjPrintout::page_text(const QString &pageTemplate, int current, int count)
@@ -605,8 +559,7 @@ void CWjPrintout::print_footer_line(QPainter *painter)
     const QString page = page_text(texts->text(PageTextIndex), current_page, page_count);
     const QString signature = print_signature ? texts->text(SignatureTextIndex) : QString();
     const int y = page_size().height() - (bottom_margin + small_footer_height);
-    for (const BandCell &cell : band_cells(painter, { credit, page, signature }, 1))
-        draw_band_cell(painter, cell, y + small_footer_height - cell.lines.height());
+    draw_band(painter, band_cells(painter, { credit, page, signature }, 1), y, small_footer_height);
 }
 
 void CWjPrintout::new_page(QPainter *)

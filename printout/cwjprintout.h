@@ -2,6 +2,7 @@
 #define CWJPRINTOUT_H
 
 #include "script/print/boxedtext.h"
+#include "script/print/textband.h"
 
 #include <QFont>
 #include <QImage>
@@ -22,7 +23,8 @@ class QPainter;
 class QPaintDevice;
 class QPrinter;
 
-// One of the three page headlines of the project row, with its laid-out box.
+// One of the three texts of a page's head or foot band (a headline, a footer
+// text, the footer line's credit, page and signature), with its laid-out box.
 struct CWjHeadlineCell
 {
     QString text;
@@ -195,18 +197,14 @@ public:
     bool open_pdf_after = true;
 
 private:
-    // A head or foot text in its cell: left edge and lines.
-    struct BandCell
-    {
-        int x = 0;
-        print::helper::BoxedText lines;
-    };
-    // The three texts (left, centre, right) of a foot band in the painter's
-    // font, each in a cell of its own: a text that is wider than its cell
-    // wraps onto at most maxLines lines and is cut with a mark after them.
-    QList<BandCell> band_cells(QPainter *painter, const QStringList &texts, int maxLines);
-    void draw_band_cell(QPainter *painter, const BandCell &cell, int y);
-
+    // The three texts (left, centre, right) of a head or foot band in the
+    // painter's font, laid out by the one rule of every printout's band
+    // (print::helper::TextBand): each wraps onto at most maxLines lines and
+    // is cut with a mark after them. Empty texts give empty cells.
+    QList<CWjHeadlineCell> band_cells(QPainter *painter, const QStringList &texts, int maxLines);
+    // Draws the cells of a band in the painter's font: from y down, or, with
+    // a bottom, each standing on the band's last line (y + bottom).
+    void draw_band(QPainter *painter, const QList<CWjHeadlineCell> &cells, int y, int bottom);
     bool finish_pdf_setup(const QString &chosenPath);
     void discard_partial_output();
 
@@ -217,7 +215,7 @@ private:
     // From the first page laid out to the end of the print, whichever way it ends.
     std::unique_ptr<KVXMessage::Busy> m_busy;
     // The footer texts as layout_page set them.
-    QList<BandCell> m_footerCells;
+    QList<CWjHeadlineCell> m_footerCells;
 };
 
 #endif // CWJPRINTOUT_H

@@ -20,6 +20,15 @@ void ScriptPage::createText(const QVariantList &pos, const QString &font, const 
                        toPrintedText(content), useVars, singleLine);
 }
 
+void ScriptPage::createTextBand(const QVariantList &pos, const QString &font, const QString &color,
+                                const QString &left, const QString &centre, const QString &right,
+                                bool useVars)
+{
+    m_page->createTextBand(toPosition(pos), toWString(font), toWString(color),
+                           { toPrintedText(left), toPrintedText(centre), toPrintedText(right) },
+                           useVars);
+}
+
 void ScriptPage::createLine(const QVariantList &pos, const QString &color,
                             const QVariantList &thickness)
 {

@@ -24,6 +24,12 @@ public:
     Q_INVOKABLE void createText(const QVariantList &pos, const QString &font, const QString &color,
                                 uint align, uint valign, const QString &content,
                                 bool useVars = true, bool singleLine = false);
+    // The three texts of a head or foot (left, centre, right) in one box,
+    // side by side as every printout sets them.
+    Q_INVOKABLE void createTextBand(const QVariantList &pos, const QString &font,
+                                    const QString &color, const QString &left,
+                                    const QString &centre, const QString &right,
+                                    bool useVars = true);
     Q_INVOKABLE void createLine(const QVariantList &pos, const QString &color,
                                 const QVariantList &thickness);
     Q_INVOKABLE void createFileImage(const QVariantList &pos, const QString &path, uint align,

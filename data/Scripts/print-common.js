@@ -74,13 +74,11 @@ function printCreateFrame(title) {
     var third = PRINT_WIDTH / 3;
     var aligns = [f.ALIGN_LEFT, f.ALIGN_CENTER, f.ALIGN_RIGHT];
 
-    var head = ["headline_left", "headline_center", "headline_right"];
-    for (var i = 0; i < head.length; ++i) {
-        var headline = kvxText(kvxProject(head[i]));
-        if (!kvxIsEmpty(headline))
-            page.createText(loRect(PRINT_LEFT + i * third, PRINT_TOP, PRINT_LEFT + (i + 1) * third,
-                                   PRINT_TOP + 80), "f4", "grey", aligns[i], f.VALIGN_TOP, headline, false, false);
-    }
+    // Head and foot: the project's three texts side by side by the band rule
+    // of every printout (the centre at most a third, the sides the rest).
+    page.createTextBand(loRect(PRINT_LEFT, PRINT_TOP, PRINT_RIGHT, PRINT_TOP + 80), "f4", "grey",
+                        kvxText(kvxProject("headline_left")), kvxText(kvxProject("headline_center")),
+                        kvxText(kvxProject("headline_right")), false);
     var y = PRINT_TOP + 90;
     var logos = printLogos();
     for (var l = 0; l < logos.length; ++l) {
@@ -105,13 +103,10 @@ function printCreateFrame(title) {
     page.createLine(loRect(PRINT_LEFT, bodyTop - 20, PRINT_RIGHT, bodyTop - 20), "black", lo(3));
 
     page.createLine(loRect(PRINT_LEFT, PRINT_BODY_BOTTOM + 20, PRINT_RIGHT, PRINT_BODY_BOTTOM + 20), "black", lo(3));
-    var foot = ["footer_left", "footer_center", "footer_right"];
-    for (var j = 0; j < foot.length; ++j) {
-        var footer = kvxText(kvxProject(foot[j]));
-        if (!kvxIsEmpty(footer))
-            page.createText(loRect(PRINT_LEFT + j * third, PRINT_BODY_BOTTOM + 30, PRINT_LEFT + (j + 1) * third,
-                                   PRINT_BOTTOM - 30), "f4", "grey", aligns[j], f.VALIGN_TOP, footer, false, false);
-    }
+    page.createTextBand(loRect(PRINT_LEFT, PRINT_BODY_BOTTOM + 30, PRINT_RIGHT, PRINT_BOTTOM - 30),
+                        "f4", "grey", kvxText(kvxProject("footer_left")),
+                        kvxText(kvxProject("footer_center")), kvxText(kvxProject("footer_right")),
+                        false);
     page.createText(loRect(PRINT_LEFT, PRINT_BOTTOM - 30, PRINT_RIGHT, PRINT_BOTTOM + 20), "f5", "black",
                     f.ALIGN_RIGHT, f.VALIGN_TOP, tr("Seite ${page.cur}/${page.count}"), true, true);
     return bodyTop;

@@ -18,6 +18,7 @@ class ImageItem;
 namespace fixed {
 class FixedImageItem;
 class FixedLineItem;
+class FixedTextBandItem;
 class FixedTextItem;
 } // namespace fixed
 } // namespace output
@@ -49,6 +50,8 @@ public:
         = 0;
     virtual bool lineHeight(PrintManager &manager, const QString &font, helper::Scale &height) = 0;
     virtual bool drawText(PrintManager &manager, const output::fixed::FixedTextItem &item) = 0;
+    virtual bool drawTextBand(PrintManager &manager, const output::fixed::FixedTextBandItem &item)
+        = 0;
     virtual bool imageSize(PrintManager &manager, const output::common::ImageItem &item,
                            helper::Scale &width, helper::Scale &height)
         = 0;

@@ -1,5 +1,7 @@
 #include "script/print/boxedtext.h"
 
+#include "script/print/charactercut.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,16 +33,6 @@ QString withoutTrailingBlanks(QString line)
     return line;
 }
 
-// One character less at the end, never half of a surrogate pair.
-void chopCharacter(QString &text)
-{
-    const int n = int(text.size());
-    if (n >= 2 && text.at(n - 1).isLowSurrogate() && text.at(n - 2).isHighSurrogate())
-        text.chop(2);
-    else
-        text.chop(1);
-}
-
 } // namespace
 
 BoxedText::BoxedText(const QString &text, const QFont &font, QPaintDevice *device, int width,
@@ -63,6 +55,9 @@ BoxedText::BoxedText(const QString &text, const QFont &font, QPaintDevice *devic
     }
 
     const QFontMetricsF metrics(font, device);
+    // The box is one paragraph whose direction its first letter decides, as
+    // the layout below decides it; each line is drawn in it.
+    m_rightToLeft = prepared.isRightToLeft();
     QTextLayout layout(prepared, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -97,7 +92,7 @@ BoxedText::BoxedText(const QString &text, const QFont &font, QPaintDevice *devic
         }
         QString shown = last + CutMark;
         while (!last.isEmpty() && metrics.horizontalAdvance(shown) > width) {
-            chopCharacter(last);
+            chopLastCharacter(last);
             last = withoutTrailingBlanks(last);
             shown = last + CutMark;
         }
@@ -111,9 +106,15 @@ void BoxedText::draw(QPainter *painter, const QRect &box, int flags) const
 {
     const int align = (flags & Qt::AlignHorizontal_Mask) ? (flags & Qt::AlignHorizontal_Mask)
                                                          : int(Qt::AlignLeft);
+    // A line drawn by itself would take its direction from its own first
+    // letter: a line of a left-to-right text that begins with a Hebrew word
+    // would come out in reversed word order, its mark at the far left.
+    const int direction = m_rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
     for (int i = 0; i < int(m_lines.size()); ++i) {
         const QRect line(box.x(), box.y() + i * m_lineHeight, box.width(), m_lineHeight);
-        painter->drawText(line, align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs,
+        painter->drawText(line,
+                          align | Qt::AlignAbsolute | direction | Qt::AlignTop | Qt::TextSingleLine
+                              | Qt::TextExpandTabs,
                           m_lines.at(i));
     }
 }

@@ -17,7 +17,7 @@ namespace helper {
 // blanks, inside a word only where the word alone is wider than the box, so
 // that no line reaches past the box; where the lines run out before the
 // text, the last line shown ends with "…", so that a reader sees that the
-// stored text goes on.
+// stored text goes on. The cut never splits a character a reader sees.
 class BoxedText
 {
 public:
@@ -37,6 +37,8 @@ public:
     int height() const { return int(m_lines.size()) * m_lineHeight; }
     // The widest line; never more than the box's width.
     int width() const { return m_width; }
+    // The direction of the whole text, which every line keeps.
+    bool isRightToLeft() const { return m_rightToLeft; }
 
     // Draws the lines one below the other from the top of box, each set on
     // one line with the horizontal alignment of flags (left, centre or
@@ -46,6 +48,7 @@ public:
 private:
     QStringList m_lines;
     bool m_cut = false;
+    bool m_rightToLeft = false;
     int m_lineHeight = 0;
     int m_width = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "script/print/fixedimageitem.h"
 #include "script/print/fixedlineitem.h"
+#include "script/print/fixedtextbanditem.h"
 #include "script/print/fixedtextitem.h"
 
 namespace print {
@@ -34,6 +35,17 @@ output::fixed::FixedTextItem *Page::createText(const helper::Position &pos, cons
         return nullptr;
     auto *item = new output::fixed::FixedTextItem(pos, font, color, align, valign, content, useVars,
                                                   singleLine);
+    m_items.append(item);
+    return item;
+}
+
+output::fixed::FixedTextBandItem *Page::createTextBand(const helper::Position &pos,
+                                                       const QString &font, const QString &color,
+                                                       const QStringList &texts, bool useVars)
+{
+    if (retired())
+        return nullptr;
+    auto *item = new output::fixed::FixedTextBandItem(pos, font, color, texts, useVars);
     m_items.append(item);
     return item;
 }

@@ -7,6 +7,7 @@
 #include "script/print/scale.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace print {
 namespace output {
@@ -14,6 +15,7 @@ namespace fixed {
 class FixedItemBase;
 class FixedImageItem;
 class FixedLineItem;
+class FixedTextBandItem;
 class FixedTextItem;
 } // namespace fixed
 } // namespace output
@@ -32,6 +34,10 @@ public:
     output::fixed::FixedTextItem *createText(const helper::Position &pos, const QString &font,
                                              const QString &color, int align, int valign,
                                              const QString &content, bool useVars, bool singleLine);
+    // The three texts (left, centre, right) of a head or foot in one box.
+    output::fixed::FixedTextBandItem *createTextBand(const helper::Position &pos,
+                                                     const QString &font, const QString &color,
+                                                     const QStringList &texts, bool useVars);
     output::fixed::FixedLineItem *createLine(const helper::Position &pos, const QString &color,
                                              const helper::Scale &thickness);
     output::fixed::FixedImageItem *createFileImage(const helper::Position &pos, const QString &path,

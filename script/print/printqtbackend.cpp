@@ -4,10 +4,12 @@
 #include "script/print/color.h"
 #include "script/print/fixedimageitem.h"
 #include "script/print/fixedlineitem.h"
+#include "script/print/fixedtextbanditem.h"
 #include "script/print/fixedtextitem.h"
 #include "script/print/font.h"
 #include "script/print/imageitem.h"
 #include "script/print/printmanager.h"
+#include "script/print/textband.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -295,16 +297,23 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
         flags |= Qt::AlignTop;
         break;
     }
-    const QRect rect = itemRect(manager, item.position());
+    paintText(itemRect(manager, item.position()), flags, item.singleLine(), *qfont, content,
+              qcolor);
+    return true;
+}
+
+void PrintQTBackend::paintText(const QRect &rect, int flags, bool singleLine, const QFont &qfont,
+                               const QString &content, const QColor &qcolor)
+{
     // A wrapped text is laid into a box sized for the usual text (a project
     // name, a headline or a footer of the page frame): one that the box
     // cannot hold is set smaller, but never below what can still be read,
     // and what then still does not fit is cut with a mark at the box's edge
     // rather than run over its neighbours or off the paper.
     bool fits = true;
-    const QFont font = item.singleLine() ? *qfont : fittingFont(*qfont, rect, flags, content, fits);
+    const QFont font = singleLine ? qfont : fittingFont(qfont, rect, flags, content, fits);
     m_painter->setFont(font);
-    const auto paintText = [&]() {
+    const auto paint = [&]() {
         if (fits) {
             m_painter->drawText(rect, flags, content);
             return;
@@ -317,7 +326,7 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
     const QPen pen = m_painter->pen();
     if (qcolor.black() != 0) {
         m_painter->setPen(QPen(qcolor));
-        paintText();
+        paint();
     } else {
         // A colour without black (one channel at 255) marks highlighted text:
         // a box of that colour behind black text.
@@ -327,9 +336,39 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
         m_painter->drawRect(rect);
         m_painter->setBrush(brush);
         m_painter->setPen(QPen(QColor(0, 0, 0, 255)));
-        paintText();
+        paint();
     }
     m_painter->setPen(pen);
+}
+
+bool PrintQTBackend::drawTextBand(PrintManager &manager,
+                                  const output::fixed::FixedTextBandItem &item)
+{
+    if (m_lookingAhead)
+        return true;
+    QStringList texts = item.texts();
+    if (item.useVars()) {
+        for (QString &text : texts)
+            manager.substituteVariables(text);
+    }
+    const QFont *qfont = m_fonts.value(item.font(), nullptr);
+    if (!qfont || !isActive())
+        return false;
+    const helper::Color *color = manager.color(item.color());
+    if (!color)
+        return false;
+    const QRect rect = itemRect(manager, item.position());
+    const int lines = rect.height() / std::max(1, fontLineHeight(*qfont));
+    const helper::TextBand band(texts, *qfont, m_device, rect.width(), lines);
+    const int aligns[3] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
+    for (int cell = 0; cell < 3; ++cell) {
+        if (texts.value(cell).isEmpty())
+            continue;
+        const QRect room(rect.left() + band.roomX(cell), rect.top(), band.roomWidth(cell),
+                         rect.height());
+        paintText(room, Qt::TextWordWrap | Qt::AlignTop | aligns[cell], false, *qfont,
+                  texts.value(cell), color->color());
+    }
     return true;
 }
 

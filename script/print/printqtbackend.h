@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 
+class QColor;
 class QFont;
 class QPaintDevice;
 class QPainter;
@@ -61,6 +62,7 @@ public:
                    helper::Scale &width) override;
     bool lineHeight(PrintManager &manager, const QString &font, helper::Scale &height) override;
     bool drawText(PrintManager &manager, const output::fixed::FixedTextItem &item) override;
+    bool drawTextBand(PrintManager &manager, const output::fixed::FixedTextBandItem &item) override;
     bool imageSize(PrintManager &manager, const output::common::ImageItem &item,
                    helper::Scale &width, helper::Scale &height) override;
     bool drawImage(PrintManager &manager, const output::fixed::FixedImageItem &item) override;
@@ -82,6 +84,11 @@ private:
     QFont fittingFont(const QFont &font, const QRect &rect, int flags, const QString &text,
                       bool &fits) const;
     QRect itemRect(PrintManager &manager, const helper::Position &position) const;
+    // Draws a wrapped or single-line text into rect in the colour, set
+    // smaller where the box cannot hold it and cut with a mark where that is
+    // not enough.
+    void paintText(const QRect &rect, int flags, bool singleLine, const QFont &font,
+                   const QString &content, const QColor &color);
 
     QPaintDevice *m_device;
     QPainter *m_painter = nullptr;

@@ -528,6 +528,38 @@ void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut_data()
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
         << "Elektro;" + QByteArray(127, 'F') + "\r\n"
         << QString(127, QLatin1Char('F'));
+    // Characters a reader sees as one, made of several code points, at the
+    // cut: the cut keeps all of each or none; cut inside, the accent would go
+    // and the letter stay, half a flag would stand as a letter symbol, a
+    // family would lose a member.
+    const QList<QPair<const char *, QString>> clusters = {
+        { "an e with a combining accent", QStringLiteral("e\u0301") },
+        { "a flag", QStringLiteral("\U0001F1E9\U0001F1EA") },
+        { "a family joined by zero-width joiners",
+          QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") },
+        { "a thumb with its skin tone", QStringLiteral("\U0001F44D\U0001F3FD") },
+    };
+    for (const auto &cluster : clusters) {
+        // The character's last code unit is the 129th, one past the field.
+        const int before = 129 - int(cluster.second.size());
+        const QString value
+            = QString(before, QLatin1Char('F')) + cluster.second + QStringLiteral("x");
+        const QString named
+            = "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128";
+        QTest::addRow("%s at the cut is dropped whole", cluster.first)
+            << "2,59,type,company" << QStringList { "Elektro", "", "", value }
+            << int(QMessageBox::Yes) << named << "Elektro;" + QByteArray(before, 'F') + "\r\n"
+            << QString(before, QLatin1Char('F'));
+        // Where the field holds it, it comes whole.
+        const QString fits
+            = QString(before - 1, QLatin1Char('F')) + cluster.second + QStringLiteral("xy");
+        QTest::addRow("%s just before the cut is kept whole", cluster.first)
+            << "2,59,type,company" << QStringList { "Elektro", "", "", fits }
+            << int(QMessageBox::Yes) << named
+            << QByteArray("\xEF\xBB\xBF") + "Elektro;"
+                + (QString(before - 1, QLatin1Char('F')) + cluster.second).toUtf8() + "\r\n"
+            << QString(before - 1, QLatin1Char('F')) + cluster.second;
+    }
     const QString houseAt60
         = QString(59, QLatin1Char('G')) + QStringLiteral("🏠") + QString(80, QLatin1Char('G'));
     QTest::newRow("a character outside the basic plane stays whole in the warning")

@@ -4,6 +4,10 @@
 // the PDF. No word is set smaller than 5 pt, every word lies on the page,
 // the six texts stand in cells that do not overlap, and each text is either
 // printed whole or cut with "…" after words that begin it.
+//
+// With KVX_QUICK=1 in the environment only one printout of each family (the
+// report printout, a list, the script printout of reports) is printed, with
+// the longest texts: the quick loop's guard of the rule.
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -118,9 +122,12 @@ private slots:
     void cleanupTestCase();
     void textsStayInTheirCells_data();
     void textsStayInTheirCells();
+    void bandWidthsFollowOneRule_data();
+    void bandWidthsFollowOneRule();
 
 private:
     QString print(int kind, const QString &pdf);
+    bool store(const QStringList &texts);
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
@@ -210,6 +217,15 @@ QString TstHeadFootTexts::print(int kind, const QString &pdf)
     }
 }
 
+bool TstHeadFootTexts::store(const QStringList &texts)
+{
+    for (int cell = 0; cell < 6; ++cell) {
+        if (!m_document->modelKvx()->setDataById(1, QLatin1String(Columns[cell]), texts.at(cell)))
+            return false;
+    }
+    return m_document->modelKvx()->submitAll();
+}
+
 void TstHeadFootTexts::textsStayInTheirCells_data()
 {
     QTest::addColumn<int>("kind");
@@ -232,9 +248,16 @@ void TstHeadFootTexts::textsStayInTheirCells_data()
         { ScriptEmptyForm, "script printout of the empty form" },
         { ScriptCompanyList, "script printout of the company list" },
     };
+    const bool quick = qEnvironmentVariableIntValue("KVX_QUICK") == 1;
+    const QList<int> quickKinds = { ReportPrintout, CWjTableLists::Deficiencies, ScriptEntries };
     for (const auto &kind : kinds) {
-        for (int length : { 80, 200, 400 })
+        if (quick && !quickKinds.contains(kind.first))
+            continue;
+        for (int length : { 80, 200, 400 }) {
+            if (quick && length != 400)
+                continue;
             QTest::addRow("%s, %d characters", kind.second, length) << kind.first << length;
+        }
     }
 }
 
@@ -243,11 +266,9 @@ void TstHeadFootTexts::textsStayInTheirCells()
     QFETCH(int, kind);
     QFETCH(int, length);
     QStringList texts;
-    for (int cell = 0; cell < 6; ++cell) {
+    for (int cell = 0; cell < 6; ++cell)
         texts << cellText(cell, length);
-        QVERIFY(m_document->modelKvx()->setDataById(1, QLatin1String(Columns[cell]), texts.last()));
-    }
-    QVERIFY(m_document->modelKvx()->submitAll());
+    QVERIFY(store(texts));
 
     const QString pdf
         = print(kind, m_dir->filePath(QStringLiteral("kopf-fuss-%1-%2.pdf").arg(kind).arg(length)));
@@ -312,6 +333,69 @@ void TstHeadFootTexts::textsStayInTheirCells()
                                         .arg(page + 1)
                                         .arg(Columns[a], Columns[b])));
             }
+        }
+    }
+}
+
+// Head and foot of both printout families are set by one rule: a short
+// centre text leaves the side texts more than a third of the band each, and
+// a long centre text gets no more than a third, in the head and in the foot.
+void TstHeadFootTexts::bandWidthsFollowOneRule_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("longCentre");
+    const QList<QPair<int, const char *>> kinds = {
+        { ReportPrintout, "report printout" },
+        { CWjTableLists::Deficiencies, "deficiency list" },
+        { ScriptEntries, "script printout of reports" },
+    };
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, long sides beside a short centre", kind.second) << kind.first << false;
+        QTest::addRow("%s, a long centre between short sides", kind.second) << kind.first << true;
+    }
+}
+
+void TstHeadFootTexts::bandWidthsFollowOneRule()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, longCentre);
+    QStringList texts;
+    for (int cell = 0; cell < 6; ++cell) {
+        const bool centre = cell % 3 == 1;
+        texts << cellText(cell, centre == longCentre ? 300 : 6);
+    }
+    QVERIFY(store(texts));
+    const QString pdf
+        = print(kind, m_dir->filePath(QStringLiteral("band-%1-%2.pdf").arg(kind).arg(longCentre)));
+    QVERIFY(!pdf.isEmpty());
+    QVector<QRectF> boxes(6);
+    for (const KvxTest::PdfWord &word : KvxTest::pdfWords(pdf)) {
+        if (word.page != 1 || word.text.size() < 2 || word.text.at(0) != QLatin1Char('Q'))
+            continue;
+        const int cell = word.text.at(1).unicode() - 'a';
+        if (cell >= 0 && cell < 6)
+            boxes[cell] |= word.box;
+    }
+    for (int band = 0; band < 2; ++band) {
+        const QRectF left = boxes.at(3 * band);
+        const QRectF centre = boxes.at(3 * band + 1);
+        const QRectF right = boxes.at(3 * band + 2);
+        const QString what = QStringLiteral("%1: left %2..%3, centre %4..%5, right %6..%7")
+                                 .arg(band == 0 ? "head" : "foot")
+                                 .arg(left.left())
+                                 .arg(left.right())
+                                 .arg(centre.left())
+                                 .arg(centre.right())
+                                 .arg(right.left())
+                                 .arg(right.right());
+        QVERIFY2(!left.isEmpty() && !centre.isEmpty() && !right.isEmpty(), qPrintable(what));
+        // The side texts stand at the band's edges.
+        const double span = right.right() - left.left();
+        if (longCentre) {
+            QVERIFY2(centre.width() <= span / 3 + 1, qPrintable(what));
+        } else {
+            QVERIFY2(left.width() > span / 3 * 1.1, qPrintable(what));
+            QVERIFY2(right.width() > span / 3 * 1.1, qPrintable(what));
         }
     }
 }

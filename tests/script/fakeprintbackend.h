@@ -9,6 +9,7 @@
 #include "script/print/color.h"
 #include "script/print/fixedimageitem.h"
 #include "script/print/fixedlineitem.h"
+#include "script/print/fixedtextbanditem.h"
 #include "script/print/fixedtextitem.h"
 #include "script/print/font.h"
 #include "script/print/imageitem.h"
@@ -101,6 +102,20 @@ public:
         if (!fonts.contains(item.font()) || !m.color(item.color()))
             return false;
         record(m, QStringLiteral("text"), item.position(), content, item.color());
+        return true;
+    }
+    bool drawTextBand(print::PrintManager &m,
+                      const print::output::fixed::FixedTextBandItem &item) override
+    {
+        QStringList texts = item.texts();
+        if (item.useVars()) {
+            for (QString &text : texts)
+                m.substituteVariables(text);
+        }
+        if (!fonts.contains(item.font()) || !m.color(item.color()))
+            return false;
+        record(m, QStringLiteral("band"), item.position(), texts.join(QLatin1Char('|')),
+               item.color());
         return true;
     }
     bool imageSize(print::PrintManager &, const print::output::common::ImageItem &item,

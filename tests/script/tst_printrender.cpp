@@ -1,5 +1,6 @@
 // The page-layout engine on Qt's painter: measuring with real fonts, PDF
 // files read back with poppler's tools, preview pictures replayed into images.
+#include "script/print/boxedtext.h"
 #include "script/print/color.h"
 #include "script/print/flowimageitem.h"
 #include "script/print/flowlineitem.h"
@@ -14,11 +15,13 @@
 #include "script/print/printmanager.h"
 #include "script/print/printqtadapter.h"
 #include "script/print/printqtjob.h"
+#include "script/print/textband.h"
 #include "tests/common/cputime.h"
 #include "tests/common/testmain.h"
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -54,6 +57,82 @@ QStringList bodyWords(int first, int count)
         words << QStringLiteral("Wort%1").arg(i, 4, 10, QLatin1Char('0'));
     return words;
 }
+
+// A device that keeps what a painter draws as text: each run of one
+// direction and font with its left edge, in the order the painter gave them.
+class TextRunDevice : public QPaintDevice
+{
+public:
+    struct Run
+    {
+        QString text;
+        double left = 0;
+        double right = 0;
+    };
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<Run> &runs() const { return m_engine.runs; }
+    // The run that holds needle.
+    Run runWith(const QString &needle) const
+    {
+        for (const Run &run : m_engine.runs) {
+            if (run.text.contains(needle))
+                return run;
+        }
+        return Run { QStringLiteral("(missing)"), -1, -1 };
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 2000;
+        case PdmHeight:
+            return 400;
+        case PdmWidthMM:
+            return 529;
+        case PdmHeightMM:
+            return 106;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return 1 * int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine()
+            : QPaintEngine(QPaintEngine::AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            runs << Run { item.text(), p.x(), p.x() + item.width() };
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QList<Run> runs;
+    };
+    mutable Engine m_engine;
+};
 
 // Text, image, line, table and spaces flowing over A4 pages with a footer
 // "page/count" from the reference page.
@@ -243,6 +322,12 @@ private slots:
     void longParagraphInLinearTime();
     void reportsDrawnAsTheyAreBuilt_data();
     void reportsDrawnAsTheyAreBuilt();
+    void boxedTextCutKeepsCharactersWhole_data();
+    void boxedTextCutKeepsCharactersWhole();
+    void boxedTextLinesKeepTheTextsDirection_data();
+    void boxedTextLinesKeepTheTextsDirection();
+    void headAndFootBand_data();
+    void headAndFootBand();
     void cleanup();
     void cleanupTestCase();
 
@@ -1086,6 +1171,223 @@ void TstPrintRender::reportsDrawnAsTheyAreBuilt()
     QCOMPARE(titles.size(), pages.size());
     QCOMPARE(titles.first(), QStringLiteral("Bericht 1"));
     QCOMPARE(titles.last(), QStringLiteral("Bericht 40"));
+}
+
+// The mark of a text cut short takes the place of whole characters: at every
+// width between the line with the character and the line with the character
+// and the mark, the line shows either all of the character or none of it,
+// never a letter without its accent, half of a flag or part of a joined emoji.
+void TstPrintRender::boxedTextCutKeepsCharactersWhole_data()
+{
+    QTest::addColumn<QStringList>("characters"); // each one a reader sees as one
+    QTest::newRow("e with a combining accent") << QStringList { QStringLiteral("e\u0301") };
+    QTest::newRow("a flag of two letters")
+        << QStringList { QStringLiteral("\U0001F1E9\U0001F1EA") };
+    QTest::newRow("a family joined by zero-width joiners")
+        << QStringList { QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") };
+    QTest::newRow("a thumb with its skin tone")
+        << QStringList { QStringLiteral("\U0001F44D\U0001F3FD") };
+    QTest::newRow("two flags") << QStringList { QStringLiteral("\U0001F1E9\U0001F1EA"),
+                                                QStringLiteral("\U0001F1E6\U0001F1F9") };
+}
+
+void TstPrintRender::boxedTextCutKeepsCharactersWhole()
+{
+    QFETCH(QStringList, characters);
+    QImage device(400, 100, QImage::Format_RGB32);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(20);
+    const QFontMetrics fm(font, &device);
+    const QString start = QStringLiteral("Bau");
+    const QString mark(helper::BoxedText::CutMark);
+    const QString all = characters.join(QString());
+    const QString text = start + all + QStringLiteral(" Nord Süd Ost West");
+    QStringList whole;
+    for (int k = 0; k <= characters.size(); ++k)
+        whole << start + QStringList(characters.mid(0, k)).join(QString()) + mark;
+    const int from
+        = std::max(fm.horizontalAdvance(start + all), fm.horizontalAdvance(start + mark));
+    const int to = fm.horizontalAdvance(start + all + mark);
+    QVERIFY(from < to);
+    for (int width = from; width < to + 2; ++width) {
+        const helper::BoxedText boxed(text, font, &device, width, 1);
+        QVERIFY(boxed.isCut());
+        QCOMPARE(boxed.lines().size(), 1);
+        const QString shown = boxed.lines().first();
+        QVERIFY2(whole.contains(shown),
+                 qPrintable(QStringLiteral("at %1 px: %2").arg(width).arg(shown)));
+    }
+}
+
+// Each line of a boxed text is drawn in the direction of the whole text, as
+// the text was laid out: a line that begins with a word of the other
+// direction keeps the text's order, and the mark stands at the end where the
+// text was cut (the right for a left-to-right text, the left for a Hebrew one).
+void TstPrintRender::boxedTextLinesKeepTheTextsDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first"); // the first word of the second line
+    QTest::addColumn<QString>("last"); // a word at its end
+    QTest::addColumn<bool>("rightToLeft");
+    const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const QString olam = QStringLiteral("\u05E2\u05D5\u05DC\u05DD");
+    QTest::newRow("a German text whose second line begins in Hebrew")
+        << QStringLiteral("Nord\n") + shalom + QLatin1Char(' ') + olam
+            + QStringLiteral(" Baustelle Ost West Mitte Oben Unten Hinten Vorne Seite")
+        << shalom << QStringLiteral("Baustelle") << false;
+    QTest::newRow("a Hebrew text whose second line begins in German")
+        << shalom + QStringLiteral("\nBaustelle Nord ") + olam + QLatin1Char(' ') + shalom
+            + QLatin1Char(' ') + olam + QLatin1Char(' ') + shalom + QLatin1Char(' ') + olam
+            + QLatin1Char(' ') + shalom + QLatin1Char(' ') + olam
+        << QStringLiteral("Baustelle") << olam << true;
+}
+
+void TstPrintRender::boxedTextLinesKeepTheTextsDirection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(bool, rightToLeft);
+    TextRunDevice device;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(20);
+    const QFontMetrics fm(font, &device);
+    // Room for the second line's first three words, not for all of it.
+    const QStringList secondLine = text.section(QLatin1Char('\n'), 1).split(QLatin1Char(' '));
+    const int width = fm.horizontalAdvance(secondLine.mid(0, 3).join(QLatin1Char(' '))
+                                           + helper::BoxedText::CutMark)
+        + 2;
+    const helper::BoxedText boxed(text, font, &device, width, 2);
+    QVERIFY(boxed.isCut());
+    QCOMPARE(boxed.lines().size(), 2);
+    QVERIFY2(boxed.lines().last().startsWith(first), qPrintable(boxed.lines().last()));
+    QVERIFY2(boxed.lines().last().contains(last), qPrintable(boxed.lines().last()));
+    {
+        QPainter painter(&device);
+        painter.setFont(font);
+        boxed.draw(&painter, QRect(0, 0, boxed.width(), boxed.height()), Qt::AlignLeft);
+    }
+    const TextRunDevice::Run begins = device.runWith(first);
+    const TextRunDevice::Run ends = device.runWith(last);
+    const TextRunDevice::Run mark = device.runWith(QString(helper::BoxedText::CutMark));
+    QString drawn;
+    for (const TextRunDevice::Run &run : device.runs())
+        drawn += QStringLiteral("[%1 at %2..%3] ").arg(run.text).arg(run.left).arg(run.right);
+    QVERIFY2(begins.left >= 0 && ends.left >= 0 && mark.left >= 0, qPrintable(drawn));
+    double leftmost = mark.left;
+    double rightmost = mark.right;
+    for (const TextRunDevice::Run &run : device.runs()) {
+        if (run.text.contains(first) || run.text.contains(last) || run.text.contains(mark.text)) {
+            leftmost = std::min(leftmost, run.left);
+            rightmost = std::max(rightmost, run.right);
+        }
+    }
+    if (rightToLeft) {
+        QVERIFY2(begins.left > ends.left, qPrintable(drawn));
+        QVERIFY2(mark.left <= leftmost, qPrintable(drawn));
+    } else {
+        QVERIFY2(begins.left < ends.left, qPrintable(drawn));
+        QVERIFY2(mark.right >= rightmost, qPrintable(drawn));
+    }
+}
+
+namespace {
+// Words of a band text, length characters in all.
+QString bandText(const QString &word, int length)
+{
+    QString text;
+    while (text.size() < length)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    return text.left(length).trimmed();
+}
+} // namespace
+
+// The one rule by which every printout sets the three texts of its head and
+// foot: the centre text at most a third of the band (less where it needs
+// less, and then in the middle), the side texts sharing what is left, at the
+// band's edges; the width of "XX" between neighbours; a text that its cell
+// holds whole, whole; one that it does not, on at most the lines given and
+// cut with the mark.
+void TstPrintRender::headAndFootBand_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("three short texts") << 12 << 9 << 14 << 1400 << 3;
+    QTest::newRow("a long centre between short sides") << 10 << 400 << 10 << 1400 << 3;
+    QTest::newRow("long sides beside a short centre") << 400 << 9 << 400 << 1400 << 3;
+    QTest::newRow("long sides without a centre") << 400 << 0 << 400 << 1400 << 3;
+    QTest::newRow("a long centre alone") << 0 << 400 << 0 << 1400 << 3;
+    QTest::newRow("three long texts on one line each") << 300 << 300 << 300 << 1400 << 1;
+    QTest::newRow("a left text alone") << 60 << 0 << 0 << 1400 << 2;
+    QTest::newRow("a narrow band") << 40 << 40 << 40 << 200 << 2;
+}
+
+void TstPrintRender::headAndFootBand()
+{
+    QFETCH(int, left);
+    QFETCH(int, centre);
+    QFETCH(int, right);
+    QFETCH(int, width);
+    QFETCH(int, maxLines);
+    QImage device(10, 10, QImage::Format_RGB32);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(18);
+    const QFontMetrics fm(font, &device);
+    const QStringList texts
+        = { bandText(QStringLiteral("Links"), left), bandText(QStringLiteral("Mitte"), centre),
+            bandText(QStringLiteral("Rechts"), right) };
+    const helper::TextBand band(texts, font, &device, width, maxLines);
+    const int gap = fm.horizontalAdvance(QStringLiteral("XX"));
+    QCOMPARE(helper::TextBand::gap(font, &device), gap);
+
+    const int third = (width - 2 * gap) / 3;
+    const int centreWidth = texts.at(1).isEmpty() ? 0 : band.lines(1).width();
+    QVERIFY(centreWidth <= third);
+    const int side = (width - centreWidth - 2 * gap) / 2;
+    int height = 0;
+    for (int cell = 0; cell < 3; ++cell) {
+        const QString what = QStringLiteral("cell %1").arg(cell);
+        const helper::BoxedText &lines = band.lines(cell);
+        if (texts.at(cell).isEmpty()) {
+            QVERIFY2(lines.lines().isEmpty(), qPrintable(what));
+            continue;
+        }
+        const int room = cell == 1 ? third : side;
+        if (cell != 1)
+            QCOMPARE(band.roomWidth(cell), side);
+        QVERIFY2(lines.width() <= band.roomWidth(cell), qPrintable(what));
+        QVERIFY2(lines.lines().size() <= maxLines, qPrintable(what));
+        const bool whole = fm.horizontalAdvance(texts.at(cell)) <= room - 1;
+        if (whole) {
+            QVERIFY2(!lines.isCut(), qPrintable(what));
+            QCOMPARE(lines.lines(), QStringList { texts.at(cell) });
+        } else if (lines.isCut()) {
+            QVERIFY2(lines.lines().last().endsWith(helper::BoxedText::CutMark), qPrintable(what));
+            QCOMPARE(lines.lines().size(), maxLines);
+        }
+        height = std::max(height, lines.height());
+    }
+    QCOMPARE(band.height(), height);
+
+    // At the edges and in the middle, a gap apart.
+    const auto start = [&](int cell) { return band.textX(cell); };
+    const auto end = [&](int cell) { return band.textX(cell) + band.lines(cell).width(); };
+    if (!texts.at(0).isEmpty())
+        QCOMPARE(start(0), 0);
+    if (!texts.at(2).isEmpty())
+        QCOMPARE(end(2), width);
+    if (!texts.at(1).isEmpty()) {
+        QCOMPARE(start(1), (width - centreWidth) / 2);
+        if (!texts.at(0).isEmpty())
+            QVERIFY(end(0) + gap <= start(1));
+        if (!texts.at(2).isEmpty())
+            QVERIFY(end(1) + gap <= start(2));
+    } else if (!texts.at(0).isEmpty() && !texts.at(2).isEmpty()) {
+        QVERIFY(end(0) + gap <= start(2));
+    }
 }
 
 void TstPrintRender::cleanup()
