@@ -203,11 +203,8 @@ bool KVXTableView::takesTypedKeys(const QWidget *widget)
         if (!m || !(table->editTriggers() & AnyKeyPressed))
             return false;
         const int rows = m->rowCount(table->rootIndex());
-        if (rows == 0) {
-            const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(table->itemDelegate());
-            return table->m_keyStartsRow && !table->m_addButton->isHidden()
-                && table->m_addButton->isEnabled() && (!delegate || delegate->isEditable());
-        }
+        if (rows == 0)
+            return table->rowsAddedByKeys();
         for (int row = 0; row < rows; ++row) {
             if (table->keyedCell(row, true).isValid())
                 return true;
@@ -271,6 +268,10 @@ void KVXTableView::leaveTable(bool forward)
     QWidget *field = nextFormField(forward);
     if (!field)
         return;
+    if (field == this && forward && m_tabAddsRow && rowsAddedByKeys()) {
+        slotButtonAddClicked();
+        return;
+    }
     if (field == this) {
         // The form's only field: around to the table's other end.
         enterByTab(forward);
@@ -278,6 +279,13 @@ void KVXTableView::leaveTable(bool forward)
         return;
     }
     field->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool KVXTableView::rowsAddedByKeys() const
+{
+    const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(itemDelegate());
+    return m_keyStartsRow && (editTriggers() & AnyKeyPressed) && !m_addButton->isHidden()
+        && m_addButton->isEnabled() && (!delegate || delegate->isEditable());
 }
 
 void KVXTableView::enterByTab(bool forward)
@@ -430,9 +438,7 @@ void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
     // Refused rather than sent to the keyboard search, which finds nothing
     // here: the key must not look taken.
     event->accept();
-    const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(itemDelegate());
-    if (!m_keyStartsRow || !(editTriggers() & AnyKeyPressed) || m_addButton->isHidden()
-        || !m_addButton->isEnabled() || (delegate && !delegate->isEditable()))
+    if (!rowsAddedByKeys())
         return;
     slotButtonAddClicked();
     if (model()->rowCount(rootIndex()) == 0)

@@ -61,6 +61,10 @@ protected:
 private:
     void calculateRowHours(const QModelIndex &index);
     void calculateTotalHours();
+    // The total in its field, whole however large.
+    void showTotal(const QString &text);
+    // The row as tall as its crew needs to show whole, wrapped.
+    void fitRowToCrew(int row);
     void calculatePersonCountAndTypes();
     void collectSizes();
     void applySizes();
