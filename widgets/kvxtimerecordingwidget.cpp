@@ -356,7 +356,7 @@ void KVXTimeRecordingWidget::dataChangedHandler(const QModelIndex &topLeft,
     // and its buttons stay under the pointer.
     const int crewColumn = m_model ? m_model->fieldIndex(PersonType) : -1;
     if (isVisible() && crewColumn >= topLeft.column() && crewColumn <= bottomRight.column()) {
-        fitColumnsToWidth();
+        fitColumnsToWidth(false);
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
             fitRowToCrew(row);
     }
@@ -481,7 +481,7 @@ void KVXTimeRecordingWidget::saveSizes()
     settings.writeValue(KeyHeight, height());
 }
 
-void KVXTimeRecordingWidget::fitColumnsToWidth()
+void KVXTimeRecordingWidget::fitColumnsToWidth(bool crewsWhole)
 {
     if (!m_model)
         return;
@@ -515,7 +515,7 @@ void KVXTimeRecordingWidget::fitColumnsToWidth()
         const int upTo = int(std::floor(oldSoFar * factor + 0.5));
         widths << upTo - scaledSoFar;
         scaledSoFar = upTo;
-        needs << columnNeed(column);
+        needs << columnNeed(column, crewsWhole);
     }
     // Stored or scaled widths never cut a title or a value short while the
     // person column has room to give.

@@ -70,7 +70,9 @@ private:
     void applySizes();
     bool restoreSizes();
     void saveSizes();
-    void fitColumnsToWidth();
+    // Without crewsWhole a crew wider than its column wraps in its row rather
+    // than push the other columns out of sight.
+    void fitColumnsToWidth(bool crewsWhole = true);
     int rowHeaderWidth() const;
     // What a column needs to show its title and values whole; the crew
     // column's values only withCrew.

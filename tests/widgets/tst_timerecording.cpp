@@ -551,6 +551,9 @@ void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped()
             QTest::qWait(20);
             if (places() != before)
                 moved << crews.at(i);
+            // No column pushed out of sight either.
+            if (view->horizontalScrollBar()->maximum() > 0)
+                cut << crews.at(i) + QStringLiteral(": scrolled");
             // Whole on as many lines as its column needs.
             const QRect room(0, 0, view->columnWidth(crewColumn) - 2 * margin, 10000);
             const int tall = QFontMetrics(view->font())
