@@ -160,7 +160,7 @@ private:
     bool rowsAddedByKeys() const;
     // The first (or last) shown cell of the row, in the order shown, that
     // is a Tab stop and whose editor takes typed keys as its value: text, a
-    // number, a duration.
+    // number, a duration, a person or firm picked by its letters.
     QModelIndex keyedCell(int row, bool first) const;
     QModelIndex firstKeyedCell(int row) const { return keyedCell(row, true); }
     // A cell Tab stops at: shown, enabled and editable by the model's own

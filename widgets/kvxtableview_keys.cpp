@@ -117,6 +117,8 @@ bool KVXTableView::takesTypedKeys(const QModelIndex &index) const
     const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
     const int type = delegate && sqlModel() ? delegate->columnType(toSource(index).column()) : 0;
     switch (KVXItemDelegate::family(type)) {
+    // A picker picks the entry its typed letters begin.
+    case KVXItemDelegate::CompanyFamily:
     case KVXItemDelegate::TextFamily:
     case KVXItemDelegate::LineFamily:
     case KVXItemDelegate::CountFamily:
@@ -180,8 +182,8 @@ QModelIndex KVXTableView::nextTabStop(const QModelIndex &from, bool forward) con
                 return index;
         }
     }
-    // A new row starts where the user types, not on a picker or on a cell
-    // that takes no keys and would send them to the keyboard search.
+    // A new row starts where the user types, not on a cell that takes no
+    // keys and would send them to the keyboard search.
     for (row += step; row >= 0 && row < rows; row += step) {
         if (isRowHidden(row))
             continue;
