@@ -81,6 +81,11 @@ public:
     // Without it (and wherever no row can be added) such a key is refused.
     void setKeyStartsRow(bool starts) { m_keyStartsRow = starts; }
     bool keyStartsRow() const { return m_keyStartsRow; }
+    // Tab from the last cell of the last row adds a row, as the add button
+    // does, where the table is its form's only field: going round to the
+    // first row would hand the keys meant for a new row to the first one.
+    // Shift+Tab and a form with other fields keep their way.
+    void setTabAddsRow(bool adds) { m_tabAddsRow = adds; }
     QToolButton *addButton() const { return m_addButton; }
     QToolButton *deleteButton() const { return m_deleteButton; }
     QToolButton *bigviewButton() const { return m_bigviewButton; }
@@ -150,9 +155,12 @@ private:
     // A key typed into a table without rows: a new row that takes it, or
     // nothing.
     void keyIntoEmptyTable(QKeyEvent *event);
+    // Whether a key may add a row here: rows started by keys, the add
+    // button shown and enabled, the cells editable.
+    bool rowsAddedByKeys() const;
     // The first (or last) shown cell of the row, in the order shown, that
     // is a Tab stop and whose editor takes typed keys as its value: text, a
-    // number, a duration.
+    // number, a duration, a person or firm picked by its letters.
     QModelIndex keyedCell(int row, bool first) const;
     QModelIndex firstKeyedCell(int row) const { return keyedCell(row, true); }
     // A cell Tab stops at: shown, enabled and editable by the model's own
@@ -190,6 +198,7 @@ private:
     QToolButton *m_bigviewButton = nullptr;
     bool m_confirmDelete = true;
     bool m_keyStartsRow = false;
+    bool m_tabAddsRow = false;
     WidthRules m_widthRules;
     bool m_textsKeptWhole = false;
     int m_contentsLimitDivisor = 3;

@@ -60,6 +60,11 @@ QString hoursSample()
 {
     return QLocale().toString(8888.88, 'f', 2);
 }
+// The total of a day's crews: many crews of many persons.
+QString totalSample()
+{
+    return QLocale().toString(888888.88, 'f', 2);
+}
 // The widest persons count a crew is given, with room to spare.
 QString countSample()
 {
@@ -121,7 +126,7 @@ KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     buttons->addWidget(m_lblTotal);
     m_totalHours = new QLineEdit(this);
     m_totalHours->setObjectName(QStringLiteral("totalHours"));
-    const int totalWidth = KVXTextWidth::lineEdit(m_totalHours, hoursSample());
+    const int totalWidth = KVXTextWidth::lineEdit(m_totalHours, totalSample());
     m_totalHours->setMinimumWidth(totalWidth);
     m_totalHours->setMaximumWidth(qMax(50, totalWidth));
     m_totalHours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -150,8 +155,11 @@ KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     m_tableView->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // The first crew is typed at once, as a report's first row is.
+    // The first crew is typed at once, as a report's first row is, and Tab
+    // from the last crew's last cell starts the next: the table is the
+    // dialog's only field.
     m_tableView->setKeyStartsRow(true);
+    m_tableView->setTabAddsRow(true);
 
     connect(m_tableView, &KVXTableView::signalButtonAddClicked, this,
             &KVXTimeRecordingWidget::slot_addButtonClicked);
@@ -284,11 +292,24 @@ void KVXTimeRecordingWidget::calculateTotalHours()
         sum += hours.toDouble();
         ++counted;
     }
-    m_totalHours->setText(counted ? QLocale().toString(sum, 'f', 2) : QString());
+    showTotal(counted ? QLocale().toString(sum, 'f', 2) : QString());
     if (counted) {
         m_manHours = sum;
         m_hasManHours = true;
     }
+}
+
+void KVXTimeRecordingWidget::showTotal(const QString &text)
+{
+    m_totalHours->setText(text);
+    // A total wider than the field was made for widens it: the spacer beside
+    // it gives the room, so the buttons keep their place.
+    const int need = KVXTextWidth::lineEdit(m_totalHours, text);
+    if (need > m_totalHours->maximumWidth()) {
+        m_totalHours->setMaximumWidth(need);
+        m_totalHours->setMinimumWidth(need);
+    }
+    m_totalHours->setCursorPosition(0);
 }
 
 void KVXTimeRecordingWidget::calculatePersonCountAndTypes()
@@ -329,13 +350,27 @@ void KVXTimeRecordingWidget::dataChangedHandler(const QModelIndex &topLeft,
     m_modified = true;
     if (topLeft == bottomRight && fieldOf(topLeft) == PersonCount)
         calculateRowHours(topLeft);
-    // A crew typed longer than its column widens the dialog (or takes room
-    // from the other columns) at once, not only at the next opening.
+    // A crew typed longer than its column takes room from the other columns
+    // and wraps in its row beyond that; the next opening is wide enough for
+    // it. The dialog keeps its width while the user types, so that its "+"
+    // and its buttons stay under the pointer.
     const int crewColumn = m_model ? m_model->fieldIndex(PersonType) : -1;
     if (isVisible() && crewColumn >= topLeft.column() && crewColumn <= bottomRight.column()) {
-        widenForContent();
-        fitColumnsToWidth();
+        fitColumnsToWidth(false);
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            fitRowToCrew(row);
     }
+}
+
+void KVXTimeRecordingWidget::fitRowToCrew(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    // Only ever taller: a row the user made taller stays so.
+    const QAbstractItemView *view = m_tableView;
+    const int wrapped = view->sizeHintForRow(row);
+    if (wrapped > m_tableView->rowHeight(row))
+        m_tableView->setRowHeight(row, wrapped);
 }
 
 void KVXTimeRecordingWidget::slotUpdateHours(const QModelIndex &index, bool cleared)
@@ -446,7 +481,7 @@ void KVXTimeRecordingWidget::saveSizes()
     settings.writeValue(KeyHeight, height());
 }
 
-void KVXTimeRecordingWidget::fitColumnsToWidth()
+void KVXTimeRecordingWidget::fitColumnsToWidth(bool crewsWhole)
 {
     if (!m_model)
         return;
@@ -480,7 +515,7 @@ void KVXTimeRecordingWidget::fitColumnsToWidth()
         const int upTo = int(std::floor(oldSoFar * factor + 0.5));
         widths << upTo - scaledSoFar;
         scaledSoFar = upTo;
-        needs << columnNeed(column);
+        needs << columnNeed(column, crewsWhole);
     }
     // Stored or scaled widths never cut a title or a value short while the
     // person column has room to give.

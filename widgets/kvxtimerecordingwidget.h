@@ -61,12 +61,18 @@ protected:
 private:
     void calculateRowHours(const QModelIndex &index);
     void calculateTotalHours();
+    // The total in its field, whole however large.
+    void showTotal(const QString &text);
+    // The row as tall as its crew needs to show whole, wrapped.
+    void fitRowToCrew(int row);
     void calculatePersonCountAndTypes();
     void collectSizes();
     void applySizes();
     bool restoreSizes();
     void saveSizes();
-    void fitColumnsToWidth();
+    // Without crewsWhole a crew wider than its column wraps in its row rather
+    // than push the other columns out of sight.
+    void fitColumnsToWidth(bool crewsWhole = true);
     int rowHeaderWidth() const;
     // What a column needs to show its title and values whole; the crew
     // column's values only withCrew.

@@ -23,9 +23,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleHints>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -64,7 +67,10 @@ QString makeDocument(const QString &path)
             "entry), 1, 1, 'Polier', '07:00:00', '16:00:00', 60, 8);"
             "INSERT INTO company (category, type, firstname, lastname, company, street, plz, "
             "city, telephone, telefax, mobile, email) VALUES (1, 'Architekt', 'Eva', 'Lind', "
-            "'Lind Planung', '', '', '', '', '', '', '')"));
+            "'Lind Planung', '', '', '', '', '', '', '');"
+            "INSERT INTO company (category, type, firstname, lastname, company, street, plz, "
+            "city, telephone, telefax, mobile, email) VALUES (2, 'Rohbau', '', '', "
+            "'Hochbau Keller', '', '', '', '', '', '', '')"));
     return filled ? path : QString();
 }
 
@@ -220,10 +226,14 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
         { "Mängel", "entrydataDfcy", "description",
           "SELECT description FROM entry_progress WHERE type = 4 ORDER BY id",
           "Putzriss Treppenhaus" },
+        // A new row's first cell that takes keys is its person or firm,
+        // picked by its first letters; Tab goes on to the comment.
         { "Anwesende", "entrydataAttendees", "comment",
-          "SELECT comment FROM entry_attendee ORDER BY id", "Bauleiter Nord" },
+          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_attendee ORDER BY id",
+          ":Bauleiter Nord" },
         { "Tagewerk", "entrydataWorkforce", "comment",
-          "SELECT comment FROM entry_workforce ORDER BY id", "Rohbau\nAusbau" },
+          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_workforce ORDER BY id",
+          ":Rohbau\n:Ausbau" },
     };
     QString query;
     QString expected;
@@ -232,12 +242,32 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
             continue;
         KVXTableView *view = m_report.showView(report.view);
         QVERIFY(view);
+        QString picked;
+        QString letters;
+        const int companyColumn = view->fieldIndex("company_id");
+        const QHeaderView *header = view->horizontalHeader();
+        if (companyColumn >= 0 && !view->isColumnHidden(companyColumn)
+            && header->visualIndex(companyColumn)
+                < header->visualIndex(view->fieldIndex(report.field))) {
+            const QModelIndex company = cell(view, 0, "company_id");
+            std::unique_ptr<QWidget> editor(view->itemDelegate()->createEditor(
+                view->viewport(), QStyleOptionViewItem(), company));
+            auto *picker = qobject_cast<QComboBox *>(editor.get());
+            QVERIFY(picker && picker->count() > 1);
+            letters = picker->itemText(1).left(4);
+            picked = picker->itemData(1).toString() + QLatin1Char(':');
+        }
         selectRow(view, report.field);
         clickAdd(view, delay);
+        if (!letters.isEmpty()) {
+            typeAsUser(letters);
+            endEdit(Qt::Key_Tab);
+        }
         typeAsUser(QStringLiteral("Fuge offen"));
         endEdit(Qt::Key_Tab);
         query = QString::fromLatin1(report.query);
-        expected = QString::fromUtf8(report.before) + QStringLiteral("\nFuge offen");
+        expected = QString::fromUtf8(report.before) + QLatin1Char('\n') + picked
+            + QStringLiteral("Fuge offen");
     }
 
     if (table == QLatin1String("Firmenliste")) {

@@ -18,6 +18,7 @@
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -71,7 +73,9 @@ QString makeDocument(const QString &path)
             + QStringLiteral(
                 "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
                 "plz, city, telephone, telefax, mobile, email) VALUES (901, 2, 'Rohbau', '', '', "
-                "'Hochbau Keller', '', '', '', '', '', '', '')"));
+                "'Hochbau Keller', '', '', '', '', '', '', ''),"
+                "(902, 1, 'Statiker', 'Jan', 'Wendt', 'Wendt Ingenieure', '', '', '', '', '', "
+                "'', '')"));
     return filled ? path : QString();
 }
 
@@ -150,6 +154,44 @@ QString wordFor(QWidget *widget, int serial)
     if (digits)
         return QStringLiteral("%1").arg(1200 + serial % 60);
     return QStringLiteral("Wort%1x").arg(serial);
+}
+
+// Where the keyboard is on a picker, or on a table whose current cell is
+// one: the first letters of an entry typed, and what went wrong (empty when
+// nothing); a null string elsewhere.
+QString pickByLetters(QWidget *target)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(target);
+    QPersistentModelIndex cell = view ? view->currentIndex() : QModelIndex();
+    auto *picker = qobject_cast<CWjCompanyComboBox *>(target);
+    if (picker) {
+        view = nullptr;
+        for (QWidget *up = picker->parentWidget(); up && !view; up = up->parentWidget())
+            view = qobject_cast<QAbstractItemView *>(up);
+        cell = view ? view->currentIndex() : QModelIndex();
+    }
+    if (!view || !cell.isValid())
+        return QString();
+    std::unique_ptr<QWidget> editor(
+        view->itemDelegate(cell)->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    const auto *offered = qobject_cast<CWjCompanyComboBox *>(editor.get());
+    if (!offered)
+        return QString();
+    if (offered->count() < 2)
+        return QStringLiteral("no entry offered");
+    const QString entry = offered->itemText(1);
+    const QVariant id = offered->itemData(1);
+    editor.reset();
+    typeAsUser(entry.left(4));
+    if (QApplication::activePopupWidget())
+        return QStringLiteral("the letters went into the unfolded list");
+    // The picked entry stays as the keyboard goes back to the table.
+    view->setFocus();
+    settle();
+    if (cell.data(Qt::EditRole) != id)
+        return QStringLiteral("\"%1\" typed, the cell holds %2, not %3")
+            .arg(entry.left(4), cell.data(Qt::EditRole).toString(), id.toString());
+    return QLatin1String("");
 }
 
 // Every text the window shows in its fields and tables.
@@ -314,6 +356,10 @@ QString TstTabEveryTable::move(QAbstractItemView *view, const QModelIndex &cell,
     if (QApplication::activeModalWidget() != modalBefore)
         return what + QStringLiteral("a dialog opened");
     target = keyTarget();
+    // A person or firm cell takes the letters an entry begins with and
+    // holds that entry.
+    if (const QString picked = pickByLetters(target); !picked.isNull())
+        return picked.isEmpty() ? picked : what + picked;
     if (!takesKeys(target))
         return what + QStringLiteral("the keyboard is on %1").arg(widgetName(target));
     const QString word = wordFor(target, ++m_serial);
@@ -333,9 +379,14 @@ QString TstTabEveryTable::move(QAbstractItemView *view, const QModelIndex &cell,
     if (!buttons.pressed().isEmpty())
         return what + QStringLiteral("pressed ") + buttons.pressed().join(QStringLiteral(", "));
     const QString after = formTexts(view->window());
-    if (after.count(word) <= before.count(word))
+    if (after.count(word) <= before.count(word)) {
+        // An empty table's first key started a row on a picker, which the
+        // letters of no entry leave empty: an entry's letters then.
+        if (const QString picked = pickByLetters(target); !picked.isNull())
+            return picked.isEmpty() ? picked : what + picked;
         return what
             + QStringLiteral("%1 typed on %2 is nowhere in the form").arg(word, widgetName(target));
+    }
     (m_inDialog ? m_dialogWords : m_words) << word;
     return QString();
 }

@@ -137,7 +137,7 @@ void TstTabFromLastCell::tabLeavesTheCell_data()
         "SELECT description, company_id FROM entry_progress WHERE type = 3 ORDER BY id");
     const QString machines
         = QStringLiteral("SELECT equipment, comment FROM entry_equipment ORDER BY id");
-    const QString crews = QStringLiteral("SELECT comment FROM entry_workforce ORDER BY id");
+    const QString crews = QStringLiteral("SELECT company_id FROM entry_workforce ORDER BY id");
     const QString progress = QStringLiteral("SELECT progress FROM entry");
     for (int delay : { 0, 50, 300 }) {
         const QString ms = QStringLiteral(", %1 ms").arg(delay);
@@ -146,9 +146,10 @@ void TstTabFromLastCell::tabLeavesTheCell_data()
         // The machines are alone on their page: Tab goes round to the first.
         QTest::newRow(qPrintable(QStringLiteral("one-line, last row") + ms))
             << "line" << 1 << delay << machines << "Raupe|\n|Öl prüfen" << progress << "";
-        // On to the workforce, whose first key starts its first row.
+        // On to the workforce, whose first key starts its first row, in its
+        // firm, which the letters pick.
         QTest::newRow(qPrintable(QStringLiteral("multi-line, last row") + ms))
-            << "text" << 1 << delay << attendees << "Polier Nord" << crews << "vor Ort";
+            << "text" << 1 << delay << attendees << "Polier Nord" << crews << "901";
         QTest::newRow(qPrintable(QStringLiteral("company, to the next row") + ms))
             << "company" << 0 << delay << acceptances
             << "Bodenplatte|901\nDecke über EG betoniert.|" << progress << "";
@@ -193,7 +194,7 @@ void TstTabFromLastCell::tabLeavesTheCell()
     } else if (cell == QLatin1String("text")) {
         typeAsUser(QStringLiteral("Polier Nord"));
         press(Qt::Key_Tab, delay);
-        typeAfterTab(view, QStringLiteral("vor Ort"));
+        typeAfterTab(view, QStringLiteral("Hoch"));
     } else {
         typeAsUser(QStringLiteral("Bodenplatte"));
         // The company cell opens by Tab with its list folded; Alt+Down
@@ -237,7 +238,8 @@ void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances_data()
 
 // Shift+Tab walks back the way Tab came: from the progress text past the
 // sketch and photo buttons into the acceptances, at the last cell of their
-// last row that takes keys, where the keys typed next are stored.
+// last row that takes keys, the firm, which the letters typed next pick;
+// the description keeps what it held.
 void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances()
 {
     QFETCH(int, delay);
@@ -256,7 +258,7 @@ void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QVERIFY2(focus == view, qPrintable(focus->objectName()));
-    QCOMPARE(view->currentIndex(), view->model()->index(1, view->fieldIndex("description")));
+    QCOMPARE(view->currentIndex(), view->model()->index(1, view->fieldIndex("company_id")));
     typeAfterTab(view, QStringLiteral("Dach"));
     QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 100);
     if (QApplication::activePopupWidget())
@@ -270,9 +272,10 @@ void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances()
     m_report.window()->findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
     settle();
     QCOMPARE(sqlite(m_report.path(),
-                    QStringLiteral("SELECT group_concat(description, '/') FROM (SELECT "
-                                   "description FROM entry_progress WHERE type = 3 ORDER BY id)")),
-             QStringLiteral("/Dach"));
+                    QStringLiteral("SELECT group_concat(description || ':' || "
+                                   "ifnull(company_id, ''), '/') FROM (SELECT * FROM "
+                                   "entry_progress WHERE type = 3 ORDER BY id)")),
+             QStringLiteral(":/:902"));
     QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT progress FROM entry")),
              QStringLiteral("Decke"));
     for (const KVXMessage::Request &box : boxes.requests())

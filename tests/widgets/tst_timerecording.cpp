@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -59,10 +60,13 @@ private slots:
     void nothingWithoutAReport();
     void opensWideEnoughForItsColumns_data();
     void opensWideEnoughForItsColumns();
-    void growsToTheLongestCrewTyped_data();
-    void growsToTheLongestCrewTyped();
+    void keepsItsButtonsWhileCrewsAreTyped_data();
+    void keepsItsButtonsWhileCrewsAreTyped();
     void keysAtOpeningGoIntoTheFirstCrew_data();
     void keysAtOpeningGoIntoTheFirstCrew();
+    void tabFromTheLastCellStartsANewCrew();
+    void totalShownWhole_data();
+    void totalShownWhole();
 
 private:
     int newReport();
@@ -496,7 +500,7 @@ void TstTimeRecording::opensWideEnoughForItsColumns()
     QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
 }
 
-void TstTimeRecording::growsToTheLongestCrewTyped_data()
+void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped_data()
 {
     QTest::addColumn<QStringList>("crews");
     // Room for a crew of everyday length before any is typed.
@@ -508,30 +512,64 @@ void TstTimeRecording::growsToTheLongestCrewTyped_data()
                          QStringLiteral("Elektriker Nacht, Fliesenleger und Maler") };
 }
 
-// The dialog opened on an empty table at its form's 500 pixels, and a crew
-// typed then showed as "Elektriker …" until the next opening: it opens wide
-// enough for its six columns and a crew of everyday length, and grows as a
-// longer crew is typed, within the screen.
-void TstTimeRecording::growsToTheLongestCrewTyped()
+// The dialog widened as a longer crew was typed, and its "+" moved away
+// from under the pointer: it opens wide enough for its six columns and a
+// crew of everyday length, and keeps its width and buttons while crews are
+// typed; a longer crew shows whole on more lines of its row.
+void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped()
 {
     QFETCH(QStringList, crews);
     QSettings().remove(QStringLiteral("TimeRecordingWidget"));
     QStringList cut;
+    QStringList moved;
     int width = 0;
     int available = 0;
     runDialog([&](KVXTimeRecordingWidget *dialog) {
         QTest::qWait(50);
         cut = cutTexts(dialog, { QStringLiteral("Elektriker Nacht") });
-        for (const QString &crew : qAsConst(crews)) {
-            const int row = addRow(dialog);
-            typeInto(dialog, row, QStringLiteral("person_type"), crew);
+        KVXTableView *view = dialog->tableView();
+        QList<QWidget *> buttons = { view->addButton(), view->deleteButton() };
+        for (const char *name : { "pushButtonOk", "pushButtonCancel" })
+            buttons << dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+        const auto places = [&buttons]() {
+            QList<QPoint> points;
+            for (const QWidget *button : buttons)
+                points << button->mapToGlobal(QPoint(0, 0));
+            return points;
+        };
+        // The first crew is added before the places are taken: its row
+        // header appears with it.
+        addRow(dialog);
+        QTest::qWait(20);
+        const QList<QPoint> before = places();
+        const int crewColumn = modelOf(dialog)->fieldIndex(QStringLiteral("person_type"));
+        const int margin
+            = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int i = 0; i < crews.size(); ++i) {
+            const int row = i == 0 ? 0 : addRow(dialog);
+            typeInto(dialog, row, QStringLiteral("person_type"), crews.at(i));
             QTest::qWait(20);
-            cut << cutTexts(dialog);
+            if (places() != before)
+                moved << crews.at(i);
+            // No column pushed out of sight either.
+            if (view->horizontalScrollBar()->maximum() > 0)
+                cut << crews.at(i) + QStringLiteral(": scrolled");
+            // Whole on as many lines as its column needs.
+            const QRect room(0, 0, view->columnWidth(crewColumn) - 2 * margin, 10000);
+            const int tall = QFontMetrics(view->font())
+                                 .boundingRect(room, Qt::TextWordWrap, crews.at(i))
+                                 .height();
+            if (tall > view->rowHeight(row))
+                cut << QStringLiteral("%1: %2 > %3")
+                           .arg(crews.at(i))
+                           .arg(tall)
+                           .arg(view->rowHeight(row));
         }
         width = dialog->frameGeometry().width();
         available = dialog->screen()->availableGeometry().width();
         clickButton(dialog, "pushButtonOk");
     });
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral(" | "))));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
 }
@@ -624,6 +662,91 @@ void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew()
     QCOMPARE(typedInto, shown);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     QCOMPARE(stored.toInt(), shown.toInt());
+}
+
+// Tab from the last cell of the last crew went round to the first crew, and
+// the keys meant for the next crew replaced its persons: Tab there starts a
+// new crew, and what is typed goes into it.
+void TstTimeRecording::tabFromTheLastCellStartsANewCrew()
+{
+    QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    int rows = 0;
+    QCOMPARE(runDialog([&](KVXTimeRecordingWidget *dialog) {
+                 KVXTableView *view = dialog->tableView();
+                 QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+                 KvxTest::settle();
+                 // The first key starts the first crew.
+                 KvxTest::typeAsUser(QStringLiteral("3"));
+                 KvxTest::press(Qt::Key_Tab);
+                 KvxTest::typeAsUser(QStringLiteral("Maurer"));
+                 // On over "von", "bis", "Pausen" and "Mannstunden", then past
+                 // the last of them.
+                 for (int i = 0; i < 5; ++i)
+                     KvxTest::press(Qt::Key_Tab);
+                 QCOMPARE(view->model()->rowCount(), 2);
+                 QCOMPARE(view->currentIndex(),
+                          view->sqlModel()->fieldModelIndex(1, QStringLiteral("person_count")));
+                 QVERIFY(view->isAncestorOf(QApplication::focusWidget())
+                         || QApplication::focusWidget() == view);
+                 KvxTest::typeAsUser(QStringLiteral("2"));
+                 KvxTest::press(Qt::Key_Tab);
+                 KvxTest::typeAsUser(QStringLiteral("Helfer"));
+                 KvxTest::press(Qt::Key_Tab);
+                 rows = view->model()->rowCount();
+                 clickButton(dialog, "pushButtonOk");
+             }),
+             1);
+    QCOMPARE(rows, 2);
+    QCOMPARE(stored(QStringLiteral("SELECT group_concat(crew, '|') FROM (SELECT person_count || "
+                                   "' ' || person_type AS crew FROM entry_time_recording "
+                                   "ORDER BY id)"))
+                 .toString(),
+             QStringLiteral("3 Maurer|2 Helfer"));
+}
+
+void TstTimeRecording::totalShownWhole_data()
+{
+    QTest::addColumn<QList<double>>("hours");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("an everyday total") << QList<double> { 26.25 } << QStringLiteral("26,25");
+    QTest::newRow("tens of thousands")
+        << QList<double> { 45000.0, 43.75 } << QStringLiteral("45.043,75");
+    QTest::newRow("millions") << QList<double> { 1234567.89 } << QStringLiteral("1.234.567,89");
+}
+
+// "Gesamtsumme" showed 45.043,75 as "5.043,75": the total shows whole,
+// however large, and the buttons stay where they were.
+void TstTimeRecording::totalShownWhole()
+{
+    QFETCH(QList<double>, hours);
+    QFETCH(QString, shown);
+    QString text;
+    int room = 0;
+    int need = 0;
+    QPoint okBefore;
+    QPoint okAfter;
+    runDialog([&](KVXTimeRecordingWidget *dialog) {
+        QTest::qWait(20);
+        const QWidget *ok = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk"));
+        addRow(dialog);
+        QTest::qWait(20);
+        okBefore = ok->mapToGlobal(QPoint(0, 0));
+        for (int i = 0; i < hours.size(); ++i) {
+            const int row = i == 0 ? 0 : addRow(dialog);
+            modelOf(dialog)->setFieldData(row, QStringLiteral("hours"), hours.at(i));
+        }
+        dialog->slotCalculateTotalHours();
+        QTest::qWait(20);
+        okAfter = ok->mapToGlobal(QPoint(0, 0));
+        const QLineEdit *field = dialog->totalField();
+        text = field->text();
+        room = KVXTextWidth::lineEditTextRect(field).width();
+        need = QFontMetrics(field->font()).horizontalAdvance(text) + 1;
+        clickButton(dialog, "pushButtonOk");
+    });
+    QCOMPARE(text, shown);
+    QVERIFY2(room >= need, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(need)));
+    QCOMPARE(okAfter, okBefore);
 }
 
 KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)
