@@ -1,6 +1,7 @@
 #include "app/kvxfilesizeconfigdialog.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxnumberinput.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
@@ -41,7 +42,7 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     // defaults button, which would silently put 100 back.
     m_okButton->setDefault(true);
 
-    m_spinBox = new QSpinBox;
+    m_spinBox = new KVXSpinBox;
     const KVXRange range = KVXSettingsFileFormat::range(WjKey::FileSize);
     m_spinBox->setRange(range.minimum, range.maximum);
     m_spinBox->setSingleStep(10);
@@ -96,6 +97,8 @@ void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)
 
 void KVXFileSizeConfigDialog::save_clicked()
 {
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     QSettings().setValue(WjKey::FileSize, m_spinBox->value());
     accept();
 }

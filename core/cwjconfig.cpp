@@ -49,12 +49,11 @@ void readDirectory(CWjSettings &settings, const QString &key, QString &directory
         directory = value.toString();
 }
 
-int readMargin(CWjSettings &settings, const QString &key, int fallback)
+// As the margins' dialog shows them: a margin beyond its range counts as the
+// nearer bound, text that is no number as the default, never as 0.
+int readMargin(const QString &key)
 {
-    QVariant value;
-    if (!settings.readValue(key, value))
-        return fallback;
-    return value.toString().trimmed().toInt();
+    return KVXSettingsFileFormat::storedInt(key);
 }
 
 } // namespace
@@ -171,10 +170,10 @@ void CWjConfig::readSettings()
     readFont(m_settings, WjKey::PrintoutFooterFont, m_footerFont);
     readFont(m_settings, WjKey::PrintoutSmallFooterFont, m_smallFooterFont);
     readDirectory(m_settings, WjKey::PrintoutPdfDirectory, m_pdfDirectory);
-    m_leftMargin = readMargin(m_settings, WjKey::PrintoutLeftMargin, defaultLeftMargin());
-    m_rightMargin = readMargin(m_settings, WjKey::PrintoutRightMargin, defaultRightMargin());
-    m_topMargin = readMargin(m_settings, WjKey::PrintoutTopMargin, defaultTopMargin());
-    m_bottomMargin = readMargin(m_settings, WjKey::PrintoutBottomMargin, defaultBottomMargin());
+    m_leftMargin = readMargin(WjKey::PrintoutLeftMargin);
+    m_rightMargin = readMargin(WjKey::PrintoutRightMargin);
+    m_topMargin = readMargin(WjKey::PrintoutTopMargin);
+    m_bottomMargin = readMargin(WjKey::PrintoutBottomMargin);
     readDirectory(m_settings, WjKey::LogoDirectory, m_logoDirectory);
 }
 

@@ -4,6 +4,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
 #include "core/kvximagelimit.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
 #include <QCoreApplication>
@@ -18,15 +19,12 @@ QPixmap make(KVXError *notice)
     *notice = KVXError();
     CWjConfig *config = CWjConfig::instance();
     CWjSettings settings;
-    bool widthOk = false;
-    bool heightOk = false;
-    const qint64 width
-        = settings.value(WjKey::SketchWidth, config->defaultSketchWidth()).toLongLong(&widthOk);
-    const qint64 height
-        = settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toLongLong(&heightOk);
+    // Read as the size dialog shows it: a side beyond its range counts as
+    // the nearer bound, text that is no number as the default.
+    const qint64 width = KVXSettingsFileFormat::storedInt(WjKey::SketchWidth);
+    const qint64 height = KVXSettingsFileFormat::storedInt(WjKey::SketchHeight);
     QSize size(config->defaultSketchWidth(), config->defaultSketchHeight());
-    if (widthOk && heightOk && width >= 1 && height >= 1
-        && !KVXImageLimit::exceeds(width, height)) {
+    if (width >= 1 && height >= 1 && !KVXImageLimit::exceeds(width, height)) {
         size = QSize(int(width), int(height));
     } else {
         *notice = KVXError::warning(

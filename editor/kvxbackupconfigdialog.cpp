@@ -1,6 +1,7 @@
 #include "editor/kvxbackupconfigdialog.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxnumberinput.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
@@ -33,7 +34,7 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
         QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),
         tr("Standardeinstellung"), this);
 
-    m_spinBox = new QSpinBox(this);
+    m_spinBox = new KVXSpinBox(this);
     m_spinBox->setRange(CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
     m_spinBox->setSingleStep(1);
     m_spinBox->setValue(defaultCount());
@@ -81,13 +82,15 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
 void KVXBackupConfigDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    bool ok = false;
-    const int stored = QSettings().value(WjKey::NumberOfBackups, defaultCount()).toInt(&ok);
-    m_spinBox->setValue(ok ? stored : defaultCount());
+    // Read as every reader of the setting reads it: a count beyond the
+    // range counts as the nearer bound, text that is no number as the default.
+    m_spinBox->setValue(KVXSettingsFileFormat::storedInt(WjKey::NumberOfBackups));
 }
 
 void KVXBackupConfigDialog::save_clicked()
 {
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     QSettings().setValue(WjKey::NumberOfBackups, m_spinBox->value());
     accept();
 }

@@ -1,5 +1,6 @@
 #include "editor/kvxentrynumberprompt.h"
 
+#include "core/kvxnumberinput.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrynumberwidth.h"
 
@@ -51,5 +52,7 @@ void KVXEntryNumberPrompt::on_pushButtonCancel_clicked()
 
 void KVXEntryNumberPrompt::on_pushButtonOK_clicked()
 {
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     accept();
 }

@@ -2,6 +2,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxnumberinput.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "images/kvxsizedialogbuttons.h"
@@ -25,7 +26,7 @@ KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
     m_pushButtonCancel = buttons.cancel;
     m_pushButtonDefault = buttons.standard;
 
-    m_spinBoxSize = new QSpinBox(this);
+    m_spinBoxSize = new KVXSpinBox(this);
     m_spinBoxSize->setObjectName(QStringLiteral("spinBoxImageSize"));
     m_spinBoxSize->setRange(CWjRanges::ImageSize.minimum, CWjRanges::ImageSize.maximum);
     m_spinBoxSize->setValue(CWjConfig::instance()->defaultImageSize());
@@ -80,7 +81,8 @@ void KVXFotoConfigDialog::showEvent(QShowEvent *event)
 void KVXFotoConfigDialog::save_clicked()
 {
     // A value typed but not yet committed by the spin box counts as well.
-    m_spinBoxSize->interpretText();
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     CWjSettings().writeValue(WjKey::ImageSize, m_spinBoxSize->value());
     accept();
 }

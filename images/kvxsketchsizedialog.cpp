@@ -2,6 +2,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxnumberinput.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "images/kvxsizedialogbuttons.h"
@@ -19,7 +20,7 @@ namespace {
 // keeps to as well.
 QSpinBox *makeSpinBox(QWidget *parent, const QString &key, int width, const char *objectName)
 {
-    auto *spinBox = new QSpinBox(parent);
+    auto *spinBox = new KVXSpinBox(parent);
     spinBox->setObjectName(QString::fromLatin1(objectName));
     const KVXRange range = KVXSettingsFileFormat::range(key);
     spinBox->setRange(range.minimum, range.maximum);
@@ -77,8 +78,8 @@ void KVXSketchSizeDialog::showEvent(QShowEvent *event)
 
 void KVXSketchSizeDialog::slotSaveClicked()
 {
-    m_spinBoxWidth->interpretText();
-    m_spinBoxHeight->interpretText();
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     CWjSettings settings;
     settings.writeValue(WjKey::SketchWidth, m_spinBoxWidth->value());
     settings.writeValue(WjKey::SketchHeight, m_spinBoxHeight->value());

@@ -57,7 +57,7 @@ QString CWjPrintoutMaterials::material_text(const KVXPrintRow &row, const QStrin
         appendPiece(text, separator, process);
     if (!companyText.isEmpty())
         appendPiece(text, separator, print_text(CompanyText).arg(companyText));
-    if (!temperature.isEmpty() && temperature.toInt(nullptr, 10) > 0)
+    if (!temperature.isEmpty() && temperature.toInt(nullptr, 10) != 0)
         appendPiece(text, separator, print_text(TemperatureText).arg(temperature));
     if (!conditions.isEmpty())
         appendPiece(text, separator, print_text(ConditionsText).arg(conditions));

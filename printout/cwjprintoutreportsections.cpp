@@ -283,7 +283,9 @@ void CWjPrintoutReport::get_materials(int entryId, CWjTextColumn &column)
         const QString temperature = row.text(QStringLiteral("material_temperature"));
         bool number = false;
         const int degrees = temperature.toInt(&number);
-        if (number && degrees > 0)
+        // 0 is the value of a row where no temperature was entered; a frost
+        // below it is what the paper must show most of all.
+        if (number && degrees != 0)
             add(print_text(27).arg(temperature));
         const QString conditions = row.text(QStringLiteral("conditions"));
         if (!conditions.isEmpty())

@@ -1,6 +1,7 @@
 #include "printout/cwjprintoutsettings.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxnumberinput.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,7 +31,7 @@ CWjPrintoutSettings::CWjPrintoutSettings(QWidget *parent)
         tr("Standardeinstellungen"), this);
 
     auto spin = [this](int value) {
-        auto *box = new QSpinBox(this);
+        auto *box = new KVXSpinBox(this);
         box->setRange(0, 70);
         box->setSingleStep(1);
         box->setSuffix(tr(" mm"));
@@ -70,6 +71,8 @@ CWjPrintoutSettings::CWjPrintoutSettings(QWidget *parent)
 
 void CWjPrintoutSettings::save_clicked()
 {
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     CWjConfig *config = CWjConfig::instance();
     config->setLeftMargin(left_spin->value());
     config->setRightMargin(right_spin->value());

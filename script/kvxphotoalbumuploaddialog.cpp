@@ -2,6 +2,7 @@
 
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "core/kvxnumberinput.h"
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -102,7 +103,7 @@ void KVXPhotoAlbumUploadDialog::buildForm()
     perPageRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     lblPhotosPerPage = new QLabel;
     lblPhotosPerPage->setObjectName(QStringLiteral("lblPhotosPerPage"));
-    spinBoxPhotosPerPage = new QSpinBox;
+    spinBoxPhotosPerPage = new KVXSpinBox;
     spinBoxPhotosPerPage->setObjectName(QStringLiteral("spinBoxPhotosPerPage"));
     spinBoxPhotosPerPage->setRange(0, 9999);
     spinBoxPhotosPerPage->setAlignment(Qt::AlignRight);
@@ -368,6 +369,8 @@ void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
 
 void KVXPhotoAlbumUploadDialog::upload_clicked()
 {
+    if (!KVXNumberInput::confirmFields(this))
+        return;
     if (!m_document || !m_document->state_valid()) {
         KVXMessage::critical(this, tr("Fehler"), tr("Es ist kein Werkjournal geöffnet."));
         return;

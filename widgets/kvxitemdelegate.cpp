@@ -2,6 +2,7 @@
 
 #include "core/kvxduration.h"
 #include "core/kvxmessage.h"
+#include "core/kvxnumberinput.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxdocument.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -36,7 +36,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <cfloat>
 #include <climits>
 
 KVXItemDelegate::KVXItemDelegate(int registerIndex, QObject *parent)
@@ -294,7 +293,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return editor;
     }
     case CountFamily: {
-        auto *editor = new QSpinBox(parent);
+        auto *editor = new KVXSpinBox(parent);
         editor->setFrame(false);
         // Its narrow column is for the digits; the arrow keys still step.
         editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -319,15 +318,16 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         // took the typed text.
         return nullptr;
     case DecimalFamily: {
+        // No validator: one would drop the keys it cannot take (a minus, a
+        // third decimal) and store the rest as another number; the whole
+        // text is read at the commit instead.
         auto *editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *validator = new QDoubleValidator(0, DBL_MAX, 2, editor);
-        editor->setValidator(validator);
         editor->setReadOnly(type == DecimalReadOnly);
         return editor;
     }
     case MinutesFamily: {
-        auto *editor = new QSpinBox(parent);
+        auto *editor = new KVXSpinBox(parent);
         editor->setFrame(false);
         editor->setFocusPolicy(Qt::StrongFocus);
         editor->setRange(0, INT_MAX);
@@ -357,6 +357,15 @@ QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionV
                                             const QModelIndex &index) const
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        // Qt's own spin box for a number column would drop the keys it
+        // cannot take; ours keeps the typed text whole for the commit.
+        auto *whole = new KVXSpinBox(parent);
+        whole->setRange(spin->minimum(), spin->maximum());
+        whole->setFrame(spin->hasFrame());
+        delete spin;
+        return whole;
+    }
     KVXSqlTableModel *model = sqlModel(index.model());
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (!line || !model)
@@ -456,7 +465,7 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         }
         break;
     case MinutesFamily:
-        if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        if (auto *spin = qobject_cast<KVXSpinBox *>(editor)) {
             if (value.isNull() || !value.isValid())
                 spin->clear();
             else
@@ -517,16 +526,42 @@ void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,
         return;
     }
     const QString text = line->text();
-    if (text.isEmpty()) {
+    double number = 0;
+    switch (KVXNumberInput::read(text, decimalRule(), &number)) {
+    case KVXNumberInput::Reading::Empty:
         model->setData(index, QVariant(), Qt::EditRole);
         return;
-    }
-    bool ok = false;
-    const double number = QLocale().toDouble(text, &ok);
-    if (ok)
+    case KVXNumberInput::Reading::Number:
         model->setData(index, number, Qt::EditRole);
-    else
-        showInvalidValue();
+        return;
+    case KVXNumberInput::Reading::Refused:
+        showInvalidValue(KVXNumberInput::refusal(text, decimalRule()));
+        return;
+    }
+}
+
+bool KVXItemDelegate::setNumber(QWidget *editor, QAbstractItemModel *model,
+                                const QModelIndex &index, bool zeroIsEmpty) const
+{
+    auto *spin = qobject_cast<KVXSpinBox *>(editor);
+    if (!spin)
+        return false;
+    int number = 0;
+    switch (spin->readTyped(&number)) {
+    case KVXNumberInput::Reading::Empty:
+        number = 0;
+        break;
+    case KVXNumberInput::Reading::Number:
+        break;
+    case KVXNumberInput::Reading::Refused: {
+        const QString refused = spin->hasRefusal() ? spin->refusedText() : spin->typedText();
+        spin->forgetRefusal();
+        showInvalidValue(KVXNumberInput::refusal(refused, spin->rule()));
+        return false;
+    }
+    }
+    model->setData(index, zeroIsEmpty && number == 0 ? QVariant() : QVariant(number), Qt::EditRole);
+    return true;
 }
 
 void KVXItemDelegate::setEquipmentTime(QWidget *editor, QAbstractItemModel *model,
@@ -609,7 +644,8 @@ void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 {
     int type = 0;
     if (!cellType(index, &type)) {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!setNumber(editor, model, index, false) && !qobject_cast<KVXSpinBox *>(editor))
+            QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
     switch (type) {
@@ -656,20 +692,23 @@ void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         setDecimal(editor, model, index);
         return;
     case Hours: {
-        auto *line = qobject_cast<QLineEdit *>(editor);
-        const double old = index.data(Qt::EditRole).toDouble();
-        const double now = line ? QLocale().toDouble(line->text()) : 0.0;
+        const QVariant old = index.data(Qt::EditRole);
         setDecimal(editor, model, index);
-        if (now != old)
+        if (index.data(Qt::EditRole) != old)
             emit const_cast<KVXItemDelegate *>(this)->hoursChangedByUser(index);
         return;
     }
+    case PersonCount:
+        if (qobject_cast<KVXSpinBox *>(editor)) {
+            setNumber(editor, model, index, false);
+            return;
+        }
+        break;
     case BreakMinutes:
-        if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
-            spin->interpretText();
-            const int value = spin->value();
-            model->setData(index, value != 0 ? QVariant(value) : QVariant(), Qt::EditRole);
-            emit const_cast<KVXItemDelegate *>(this)->timeRecordingTimeChangedByUser(index, false);
+        if (qobject_cast<KVXSpinBox *>(editor)) {
+            if (setNumber(editor, model, index, true))
+                emit const_cast<KVXItemDelegate *>(this)->timeRecordingTimeChangedByUser(index,
+                                                                                         false);
             return;
         }
         break;

@@ -1,6 +1,7 @@
 #ifndef KVXITEMDELEGATE_H
 #define KVXITEMDELEGATE_H
 
+#include "core/kvxnumberinput.h"
 #include "document/kvxcelleditortypes.h"
 #include "widgets/kvxitemdelegatebase.h"
 
@@ -73,7 +74,13 @@ private:
     // The warning of a refused value, shown once the commit is over; detail
     // names what was refused and the form wanted.
     void showInvalidValue(const QString &detail = QString()) const;
+    // What the decimal cells take: quantities and hours, never below 0.
+    static KVXNumberRule decimalRule() { return { 0, KVXNumberRule::Unbounded, 2 }; }
     void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
+    // A spin box cell's typed number written back, or refused with words;
+    // false when the editor is none of ours or its text was refused.
+    bool setNumber(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
+                   bool zeroIsEmpty) const;
     void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
                           int type) const;
     void setDuration(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,

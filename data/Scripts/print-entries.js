@@ -267,7 +267,7 @@ function entryMaterials(output, id, notes) {
         var company = document.companyText(r.company_id, 1).replace(/\n/g, " ");
         if (company.length)
             parts.push(kvxArg(tr("von Firma: %1"), company));
-        if (entryNumber(r.material_temperature) > 0 && entryNumber(r.material_temperature) % 1 === 0)
+        if (entryNumber(r.material_temperature) !== 0 && entryNumber(r.material_temperature) % 1 === 0)
             parts.push(kvxArg(tr("Baustofftemperatur: %1\u00b0C"), entryTrim(r.material_temperature)));
         if (entryTrim(r.conditions).length)
             parts.push(kvxArg(tr("Verarbeitungsbedingungen: %1"), entryTrim(r.conditions)));

@@ -137,8 +137,12 @@ void TstConfig::storedMargins_data()
     QTest::newRow("absent gives default") << QVariant() << 10;
     QTest::newRow("number") << QVariant(4) << 4;
     QTest::newRow("number as text") << QVariant(QStringLiteral("17")) << 17;
-    QTest::newRow("no number gives 0") << QVariant(QStringLiteral("oben")) << 0;
-    QTest::newRow("empty gives 0") << QVariant(QString("")) << 0;
+    // As the margins' dialog reads them: no number is the default, never 0,
+    // and a margin outside 0 to 70 the nearer bound.
+    QTest::newRow("no number gives the default") << QVariant(QStringLiteral("oben")) << 10;
+    QTest::newRow("empty gives the default") << QVariant(QString("")) << 10;
+    QTest::newRow("below the range") << QVariant(QStringLiteral("-5")) << 0;
+    QTest::newRow("above the range") << QVariant(QStringLiteral("99999999999")) << 70;
 }
 
 void TstConfig::storedMargins()

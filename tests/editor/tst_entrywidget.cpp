@@ -842,8 +842,9 @@ void TstEntryWidget::sketchButtonChecksCanvas_data()
     QTest::addColumn<QVariant>("height");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("warnings");
-    QTest::newRow("12000x9000, over 100 megapixels")
-        << QVariant(12000) << QVariant(9000) << QSize(800, 600) << 1;
+    // Wider than the size dialog allows: the nearer bound, as the dialog
+    // shows it.
+    QTest::newRow("12000 wide") << QVariant(12000) << QVariant(600) << QSize(10000, 600) << 0;
     QTest::newRow("width 0") << QVariant(0) << QVariant(600) << QSize(800, 600) << 1;
     QTest::newRow("1024x768") << QVariant(1024) << QVariant(768) << QSize(1024, 768) << 0;
 }

@@ -601,12 +601,14 @@ void TstImageEditor::sketchCanvasFromSettings_data()
     QTest::newRow("stored 1024x768")
         << QVariant(1024) << QVariant(768) << QSize(1024, 768) << false;
     QTest::newRow("zero width") << QVariant(0) << QVariant(600) << QSize(800, 600) << true;
-    QTest::newRow("over 100 megapixels")
-        << QVariant(20000) << QVariant(10000) << QSize(800, 600) << true;
-    QTest::newRow("sides whose product wraps around")
-        << QVariant(Q_INT64_C(4294967296)) << QVariant(Q_INT64_C(4294967296)) << QSize(800, 600)
-        << true;
-    QTest::newRow("no number") << QVariant("breit") << QVariant(600) << QSize(800, 600) << true;
+    // Read as the size dialog shows them: a side beyond the range is the
+    // nearer bound, text that is no number the default.
+    QTest::newRow("wider than the range")
+        << QVariant(20000) << QVariant(600) << QSize(10000, 600) << false;
+    QTest::newRow("a side beyond every int")
+        << QVariant(Q_INT64_C(4294967296)) << QVariant(600) << QSize(10000, 600) << false;
+    QTest::newRow("negative height") << QVariant(800) << QVariant(-5) << QSize(800, 600) << true;
+    QTest::newRow("no number") << QVariant("breit") << QVariant(600) << QSize(800, 600) << false;
 }
 
 void TstImageEditor::sketchCanvasFromSettings()

@@ -538,7 +538,7 @@ void TstTableListData::materialText_data()
     QTest::newRow("temperature 12")
         << none << QString() << "12" << QString() << "Beton, pumpen, Baustofftemperatur: 12°C";
     QTest::newRow("temperature below 0")
-        << none << QString() << "-5" << QString() << "Beton, pumpen";
+        << none << QString() << "-5" << QString() << "Beton, pumpen, Baustofftemperatur: -5°C";
     QTest::newRow("temperature no number")
         << none << QString() << "warm" << QString() << "Beton, pumpen";
     QTest::newRow("document on its own line, without the store's counter")

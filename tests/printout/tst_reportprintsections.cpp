@@ -346,7 +346,8 @@ void TstReportPrintSections::readers_data()
                                   QStringLiteral("'', NULL, '', '', NULL, 0, '', '', '', "
                                                  "NULL")) }
         << "materials"
-        << "Beton, 2,50 m³.|Beton, 3 m³.|Beton,  m³.|Kies, 12 t, verdichtet, von Firma: Bau AG, "
+        << "Beton, 2,50 m³.|Beton, 3 m³, Baustofftemperatur: -2°C.|Beton,  m³.|Kies, 12 t, "
+           "verdichtet, von Firma: Bau AG, "
            "Baustofftemperatur: 12°C, Verarbeitungsbedingungen: trocken, Arbeitsabläufe: "
            "lagenweise, geprüft./Dokument: Lieferschein.pdf|.";
     QTest::newRow("deliveries: number with and without index, hand-over")

@@ -150,12 +150,12 @@ void TstCellEditors::editorClassPerType_data()
     QTest::newRow("date or empty") << 35 << "KVXDateEdit";
     QTest::newRow("time") << 14 << "KVXTimeEdit";
     QTest::newRow("equipment exit time") << 48 << "KVXTimeEdit";
-    QTest::newRow("person count") << 15 << "QSpinBox";
+    QTest::newRow("person count") << 15 << "KVXSpinBox";
     QTest::newRow("no editor") << 16 << "";
     QTest::newRow("document") << 31 << "KVXFileLineEdit";
     QTest::newRow("read-only line, written by the time recording") << 38 << "";
     QTest::newRow("decimal") << 39 << "QLineEdit";
-    QTest::newRow("break minutes") << 42 << "QSpinBox";
+    QTest::newRow("break minutes") << 42 << "KVXSpinBox";
     QTest::newRow("duration") << 49 << "QLineEdit";
     QTest::newRow("outside the range") << 77 << "QExpandingLineEdit";
 }

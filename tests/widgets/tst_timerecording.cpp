@@ -579,12 +579,14 @@ void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew_data()
     QTest::addColumn<bool>("storedLayout");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("first opening") << false << QStringLiteral("7") << QStringLiteral("7");
+    QTest::addColumn<int>("persons");
+    QTest::newRow("first opening") << false << QStringLiteral("7") << QStringLiteral("7") << 7;
     // The persons column as an earlier opening stored it, at its old width.
-    QTest::newRow("stored layout") << true << QStringLiteral("42") << QStringLiteral("42");
-    // The comma a persons count cannot take is refused; the digits stay.
+    QTest::newRow("stored layout") << true << QStringLiteral("42") << QStringLiteral("42") << 42;
+    // A count is no decimal: the text stays whole in sight and is refused
+    // whole, never joined to 99950 persons; the crew keeps its 3.
     QTest::newRow("the widest count")
-        << false << QStringLiteral("999,50") << QStringLiteral("99950");
+        << false << QStringLiteral("999,50") << QStringLiteral("999,50") << 3;
 }
 
 // The dialog opened with an editor on the persons of the first crew, in a
@@ -596,6 +598,7 @@ void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew()
     QFETCH(bool, storedLayout);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(int, persons);
     QSettings().remove(QStringLiteral("TimeRecordingWidget"));
     QCOMPARE(runDialog([&](KVXTimeRecordingWidget *dialog) {
                  const int row = addRow(dialog);
@@ -661,7 +664,7 @@ void TstTimeRecording::keysAtOpeningGoIntoTheFirstCrew()
     QVERIFY2(editing.isEmpty(), qPrintable(editing));
     QCOMPARE(typedInto, shown);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
-    QCOMPARE(stored.toInt(), shown.toInt());
+    QCOMPARE(stored.toInt(), persons);
 }
 
 // Tab from the last cell of the last crew went round to the first crew, and

@@ -1,0 +1,242 @@
+#include "core/kvxnumberinput.h"
+
+#include "core/kvxmessage.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <limits>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KVXNumberInput", text);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// More digits than a double holds exactly would store another number.
+constexpr int MostDigits = 15;
+
+QString boundText(double bound, int decimals)
+{
+    return QLocale().toString(bound, 'f', decimals);
+}
+
+} // namespace
+
+namespace KVXNumberInput {
+
+Reading read(const QString &text, const KVXNumberRule &rule, double *value)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return Reading::Empty;
+    const QLocale locale;
+    const QChar point = locale.decimalPoint();
+    const QChar group = locale.groupSeparator();
+    int at = 0;
+    bool negative = false;
+    const QChar first = typed.at(0);
+    if (first == QLatin1Char('-') || first == locale.negativeSign()) {
+        negative = true;
+        ++at;
+    } else if (first == QLatin1Char('+') || first == locale.positiveSign()) {
+        ++at;
+    }
+    QString whole;
+    int run = 0;
+    bool grouped = false;
+    for (; at < typed.size(); ++at) {
+        const QChar c = typed.at(at);
+        if (isDigit(c)) {
+            whole += c;
+            ++run;
+            continue;
+        }
+        if (c != group || c == point)
+            break;
+        // Separators stand between groups of three, the first group of one
+        // to three digits: "1.000" is a thousand, "2.5" is no number here.
+        if (run == 0 || (grouped ? run != 3 : run > 3))
+            return Reading::Refused;
+        grouped = true;
+        run = 0;
+    }
+    if (whole.isEmpty() || (grouped && run != 3))
+        return Reading::Refused;
+    QString fraction;
+    if (at < typed.size()) {
+        if (typed.at(at) != point)
+            return Reading::Refused;
+        for (++at; at < typed.size(); ++at) {
+            if (!isDigit(typed.at(at)))
+                return Reading::Refused;
+            fraction += typed.at(at);
+        }
+        if (fraction.isEmpty())
+            return Reading::Refused;
+    }
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (fraction.size() > rule.decimals || whole.size() + fraction.size() > MostDigits)
+        return Reading::Refused;
+    bool ok = false;
+    double number = (whole + QLatin1Char('.') + fraction + QLatin1Char('0')).toDouble(&ok);
+    if (!ok)
+        return Reading::Refused;
+    if (negative && number != 0)
+        number = -number;
+    if (number < rule.minimum || number > rule.maximum)
+        return Reading::Refused;
+    if (value)
+        *value = number;
+    return Reading::Number;
+}
+
+QString takes(const KVXNumberRule &rule)
+{
+    QString kind;
+    if (rule.decimals <= 0)
+        kind = tr("eine ganze Zahl");
+    else if (rule.decimals == 1)
+        kind = tr("eine Zahl mit höchstens einer Nachkommastelle");
+    else
+        kind = tr("eine Zahl mit höchstens %1 Nachkommastellen").arg(rule.decimals);
+    const bool low = rule.minimum > -KVXNumberRule::Unbounded;
+    const bool high = rule.maximum < KVXNumberRule::Unbounded;
+    const int decimals = qMax(rule.decimals, 0);
+    if (low && high)
+        return tr("%1 von %2 bis %3")
+            .arg(kind, boundText(rule.minimum, decimals), boundText(rule.maximum, decimals));
+    if (low)
+        return tr("%1 ab %2").arg(kind, boundText(rule.minimum, decimals));
+    if (high)
+        return tr("%1 bis %2").arg(kind, boundText(rule.maximum, decimals));
+    return kind;
+}
+
+QString refusal(const QString &text, const KVXNumberRule &rule)
+{
+    if (text.trimmed().isEmpty())
+        return tr("Das Feld ist leer. Bitte geben Sie %1 ein.").arg(takes(rule));
+    return tr("„%1“ wurde nicht übernommen. Bitte geben Sie %2 ein.").arg(text, takes(rule));
+}
+
+bool confirmFields(QWidget *form)
+{
+    const QList<KVXSpinBox *> boxes = form->findChildren<KVXSpinBox *>();
+    for (KVXSpinBox *box : boxes) {
+        // A text still being typed ends its edit here, as a click on OK
+        // would end it.
+        box->interpretText();
+        if (!box->hasRefusal())
+            continue;
+        const QString refused = box->refusedText();
+        box->forgetRefusal();
+        KVXMessage::warning(form, tr("Warnung"),
+                            tr("Sie haben eine ungültigen Wert eingegeben.")
+                                + QStringLiteral("\n\n") + refusal(refused, box->rule()));
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
+} // namespace KVXNumberInput
+
+KVXSpinBox::KVXSpinBox(QWidget *parent)
+    : QSpinBox(parent)
+{
+    // The number changes when the edit ends, not with each key: a text
+    // refused then goes back to the number from before the edit, not to
+    // the part of it typed first ("2" of "2,5").
+    setKeyboardTracking(false);
+    // Typing anew is a new text; what was refused before it is no more.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_hasRefusal = false; });
+}
+
+KVXNumberRule KVXSpinBox::rule() const
+{
+    KVXNumberRule rule;
+    rule.minimum = minimum();
+    rule.maximum = maximum();
+    // The widest int is the box's way of saying "no bound".
+    if (minimum() == std::numeric_limits<int>::min())
+        rule.minimum = -KVXNumberRule::Unbounded;
+    if (maximum() == std::numeric_limits<int>::max())
+        rule.maximum = KVXNumberRule::Unbounded;
+    rule.decimals = 0;
+    return rule;
+}
+
+QString KVXSpinBox::stripped(const QString &text) const
+{
+    QString core = text;
+    if (!prefix().isEmpty() && core.startsWith(prefix()))
+        core.remove(0, prefix().size());
+    const QString trimmedSuffix = suffix().trimmed();
+    if (!suffix().isEmpty() && core.endsWith(suffix()))
+        core.chop(suffix().size());
+    else if (!trimmedSuffix.isEmpty() && core.endsWith(trimmedSuffix))
+        core.chop(trimmedSuffix.size());
+    return core.trimmed();
+}
+
+QString KVXSpinBox::typedText() const
+{
+    return stripped(lineEdit()->displayText());
+}
+
+KVXNumberInput::Reading KVXSpinBox::readTyped(int *value) const
+{
+    // An emptied box ended by its own Return or focus-out is still empty,
+    // for a cell that takes nothing.
+    if (m_hasRefusal)
+        return KVXNumberInput::read(m_refused, rule()) == KVXNumberInput::Reading::Empty
+            ? KVXNumberInput::Reading::Empty
+            : KVXNumberInput::Reading::Refused;
+    double number = 0;
+    const KVXNumberInput::Reading reading = KVXNumberInput::read(typedText(), rule(), &number);
+    if (reading == KVXNumberInput::Reading::Number && value)
+        *value = int(number);
+    return reading;
+}
+
+QValidator::State KVXSpinBox::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos)
+    if (!specialValueText().isEmpty() && input == specialValueText())
+        return QValidator::Acceptable;
+    // Never Invalid: a key the number cannot take stays in the box, and the
+    // whole text is refused when the edit ends.
+    return KVXNumberInput::read(stripped(input), rule()) == KVXNumberInput::Reading::Number
+        ? QValidator::Acceptable
+        : QValidator::Intermediate;
+}
+
+int KVXSpinBox::valueFromText(const QString &text) const
+{
+    if (!specialValueText().isEmpty() && text == specialValueText())
+        return minimum();
+    double number = 0;
+    if (KVXNumberInput::read(stripped(text), rule(), &number) != KVXNumberInput::Reading::Number)
+        return value();
+    return int(number);
+}
+
+void KVXSpinBox::fixup(QString &input) const
+{
+    // Called as the edit ends on a text that is no number of the box; the
+    // box then goes back to its number, and the text is kept to be said.
+    m_refused = stripped(input);
+    m_hasRefusal = true;
+}

@@ -1,0 +1,80 @@
+#ifndef KVXNUMBERINPUT_H
+#define KVXNUMBERINPUT_H
+
+#include <QSpinBox>
+#include <QString>
+
+// What a number field takes: its bounds and how many decimals (0 for whole
+// numbers). A bound at or beyond KVXNumberRule::Unbounded is none.
+struct KVXNumberRule
+{
+    static constexpr double Unbounded = 1e15;
+    double minimum = -Unbounded;
+    double maximum = Unbounded;
+    int decimals = 0;
+};
+
+// The one reading of a number the user typed into a cell or a field. A
+// field's own editing drops every key it cannot take and joins the rest
+// ("2,5" into a whole-number field became 25, "-3" into a field without
+// negatives 3); here the typed text is kept whole and read at once, and
+// either it is the number the user meant or it is refused as a whole, with
+// words that name what the field takes.
+namespace KVXNumberInput {
+
+enum class Reading { Number, Empty, Refused };
+
+// Reads text as typed in the user's language: blanks around it, the
+// thousands separator between groups of three ("1.000") and the decimal
+// comma; no exponent, no second sign, nothing but digits. A number outside
+// the rule's bounds or with more decimals than it takes is refused, never
+// rounded or cut.
+Reading read(const QString &text, const KVXNumberRule &rule, double *value = nullptr);
+// What the field takes, for the middle of a sentence: "eine ganze Zahl von
+// 0 bis 70".
+QString takes(const KVXNumberRule &rule);
+// The words for a refused text, naming what the field takes.
+QString refusal(const QString &text, const KVXNumberRule &rule);
+// Says the first text that a KVXSpinBox within form refused since the user
+// typed it, puts the focus there and returns false; true when every number
+// of the form stands as typed. A dialog calls it before it takes its values.
+bool confirmFields(QWidget *form);
+
+} // namespace KVXNumberInput
+
+// A spin box that keeps what the user types whole. The plain spin box drops
+// every key its number cannot take; this one takes every key, and a text it
+// cannot read is refused as a whole when the edit ends: the box goes back to
+// its number and keeps the refused text for its owner to say
+// (KVXNumberInput::confirmFields, or the cell's commit).
+class KVXSpinBox : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit KVXSpinBox(QWidget *parent = nullptr);
+
+    KVXNumberRule rule() const;
+    // The text in the box without prefix and suffix.
+    QString typedText() const;
+    // The typed text's reading; Refused also when the end of the edit
+    // already refused a text the user has not typed over since.
+    KVXNumberInput::Reading readTyped(int *value) const;
+    // A text the end of the edit refused and nobody has said yet.
+    bool hasRefusal() const { return m_hasRefusal; }
+    QString refusedText() const { return m_refused; }
+    void forgetRefusal() { m_hasRefusal = false; }
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    int valueFromText(const QString &text) const override;
+    void fixup(QString &input) const override;
+
+private:
+    QString stripped(const QString &text) const;
+
+    mutable QString m_refused;
+    mutable bool m_hasRefusal = false;
+};
+
+#endif // KVXNUMBERINPUT_H

@@ -1,0 +1,596 @@
+// Every number a user types into a cell of a report table or into a field of
+// a settings dialog: stored as typed, or refused whole with words that name
+// what the field takes. The cells and fields are found by walking the
+// section catalogue and the dialogs' forms, so a new number editor is tested
+// as soon as it exists.
+#include "app/kvxfilesizeconfigdialog.h"
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+#include "core/kvxnumberinput.h"
+#include "core/kvxsettingsfileformat.h"
+#include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
+#include "document/kvxsketchcanvas.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxbackupconfigdialog.h"
+#include "editor/kvxentryinsertdialog.h"
+#include "editor/kvxentrynumberdialog.h"
+#include "images/kvxfotoconfigdialog.h"
+#include "images/kvxsketchsizedialog.h"
+#include "printout/cwjprintoutsettings.h"
+#include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
+#include "widgets/kvxitemdelegate.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What a number editor takes, as its bounds and decimals say.
+enum class Kind { WholeNotNegative, Whole, Decimal };
+
+// The typed texts and what each must give in each kind of field: the number
+// stored, or nothing (refused with words); "empty" is an emptied field.
+struct Typed
+{
+    const char *name;
+    QString text;
+    QVariant whole; // a field of whole numbers from 0
+    QVariant signedWhole; // whole numbers, below 0 too
+    QVariant decimal; // two decimals from 0
+};
+
+const QVariant Refused;
+const QVariant Empty(QStringLiteral("empty"));
+
+const QVector<Typed> &typedTexts()
+{
+    static const QVector<Typed> texts = {
+        { "decimal comma", QStringLiteral("2,5"), Refused, Refused, 2.5 },
+        { "decimal point", QStringLiteral("2.5"), Refused, Refused, Refused },
+        { "thousands", QStringLiteral("1.000"), 1000, 1000, 1000.0 },
+        { "thousands and decimals", QStringLiteral("1.000,50"), Refused, Refused, 1000.5 },
+        { "minus", QStringLiteral("-3"), Refused, -3, Refused },
+        { "third decimal", QStringLiteral("0,001"), Refused, Refused, Refused },
+        { "exponent", QStringLiteral("1e3"), Refused, Refused, Refused },
+        { "blanks around", QStringLiteral(" 7 "), 7, 7, 7.0 },
+        { "letters", QStringLiteral("abc"), Refused, Refused, Refused },
+        { "nothing", QString(), Empty, Empty, Empty },
+    };
+    return texts;
+}
+
+QVariant expectedFor(const Typed &typed, Kind kind)
+{
+    switch (kind) {
+    case Kind::WholeNotNegative:
+        return typed.whole;
+    case Kind::Whole:
+        return typed.signedWhole;
+    case Kind::Decimal:
+        return typed.decimal;
+    }
+    return Refused;
+}
+
+// A spin box that shows its value in digits: a letter box is none.
+bool isNumberSpinBox(QAbstractSpinBox *box)
+{
+    if (qobject_cast<QDateTimeEdit *>(box))
+        return false;
+    auto *spin = qobject_cast<QSpinBox *>(box);
+    if (!spin)
+        return qobject_cast<QDoubleSpinBox *>(box) != nullptr;
+    const int before = spin->value();
+    spin->setValue(qBound(spin->minimum(), 1, spin->maximum()));
+    bool digits = false;
+    spin->cleanText().toInt(&digits);
+    spin->setValue(before);
+    return digits;
+}
+
+Kind kindOf(QWidget *editor)
+{
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        return spin->minimum() < 0 ? Kind::Whole : Kind::WholeNotNegative;
+    return Kind::Decimal;
+}
+
+QLineEdit *textOf(QWidget *editor)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line;
+    return editor->findChild<QLineEdit *>();
+}
+
+int columnType(const KVXReportSections::Section &section, const QString &field)
+{
+    for (const KVXReportSections::ModelColumn &column : section.columns) {
+        if (field == QLatin1String(column.field))
+            return column.type;
+    }
+    return QVariant::Invalid;
+}
+
+struct Cell
+{
+    int section;
+    QString field;
+};
+
+struct Field
+{
+    QString dialog;
+    int place; // among the dialog's number fields
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TstNumericEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void readingTable_data();
+    void readingTable();
+    void cellsTakeTheTypedNumber_data();
+    void cellsTakeTheTypedNumber();
+    void fieldsTakeTheTypedNumber_data();
+    void fieldsTakeTheTypedNumber();
+    void hostileSettingsReadOneWay_data();
+    void hostileSettingsReadOneWay();
+
+private:
+    using DialogMaker = std::function<QDialog *()>;
+    QList<QPair<QString, DialogMaker>> dialogs();
+    QList<QAbstractSpinBox *> numberFields(QDialog *dialog);
+    int rowOf(int section);
+
+    std::unique_ptr<KVXMessage::Recorder> m_messages;
+    std::unique_ptr<KVXDocument> m_document;
+    int m_entryId = 0;
+    QVector<Cell> m_cells;
+    QVector<Field> m_fields;
+    QHash<int, int> m_rows;
+};
+
+QList<QPair<QString, TstNumericEditors::DialogMaker>> TstNumericEditors::dialogs()
+{
+    KVXDocument *document = m_document.get();
+    return {
+        { QStringLiteral("Dateigröße"), [] { return new KVXFileSizeConfigDialog; } },
+        { QStringLiteral("Fotos"), [] { return new KVXFotoConfigDialog(nullptr); } },
+        { QStringLiteral("Skizzen"), [] { return new KVXSketchSizeDialog(nullptr); } },
+        { QStringLiteral("Backups"), [] { return new KVXBackupConfigDialog; } },
+        { QStringLiteral("Druckeinstellungen"), [] { return new CWjPrintoutSettings; } },
+        { QStringLiteral("Berichtsnummer"),
+          [document] { return new KVXEntryNumberDialog(document); } },
+        { QStringLiteral("Bericht einfügen"),
+          [document] { return new KVXEntryInsertDialog(document); } },
+    };
+}
+
+QList<QAbstractSpinBox *> TstNumericEditors::numberFields(QDialog *dialog)
+{
+    QList<QAbstractSpinBox *> fields;
+    for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
+        if (isNumberSpinBox(box))
+            fields << box;
+    }
+    return fields;
+}
+
+int TstNumericEditors::rowOf(int section)
+{
+    if (m_rows.contains(section))
+        return m_rows.value(section);
+    const KVXReportSections::Section &catalogued = KVXReportSections::at(section);
+    int row = -1;
+    if (catalogued.addedAlone) {
+        const KVXResult<int> added = m_document->appendToSection(section, m_entryId);
+        row = added.isOk() ? added.value() : -1;
+    } else if (QLatin1String(catalogued.table) == QLatin1String("entry_time_recording")) {
+        // A time recording row belongs to a crew.
+        KVXSqlTableModel *crews = m_document->modelEntryWorkforce(m_entryId);
+        if (crews->rowCount() == 0
+            && KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId)) < 0)
+            return -1;
+        const int crewId = crews->fieldData(0, QStringLiteral("id")).toInt();
+        const KVXResult<int> added = m_document->appendEntryTimeRecording(m_entryId, crewId);
+        if (added.isError())
+            qWarning() << "no time recording row:" << added.error().fullText();
+        row = added.isOk() ? added.value() : -1;
+    }
+    m_rows.insert(section, row);
+    return row;
+}
+
+void TstNumericEditors::initTestCase()
+{
+    QSettings().clear();
+    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
+    m_document = std::make_unique<KVXDocument>();
+    KVX_VERIFY_OK(m_document->newDocument());
+    KVX_VERIFY_OK(m_document->appendEntry());
+    QVERIFY(m_document->modelEntryAll()->submitAll());
+    m_entryId = m_document->modelEntryAll()
+                    ->fieldData(m_document->modelEntryAll()->rowCount() - 1, QStringLiteral("id"))
+                    .toInt();
+    QVERIFY(m_entryId > 0);
+
+    // Every column a report table shows or edits, with the editor its own
+    // delegate makes for it.
+    QWidget parent;
+    for (int section = 0; section < KVXReportSections::count(); ++section) {
+        const KVXReportSections::Section &catalogued = KVXReportSections::at(section);
+        QStringList fields;
+        for (const KVXReportSections::ShownColumn &shown : catalogued.shown)
+            fields << QLatin1String(shown.field);
+        for (const KVXReportSections::EditedColumn &edited : catalogued.editors) {
+            if (!fields.contains(QLatin1String(edited.field)))
+                fields << QLatin1String(edited.field);
+        }
+        if (fields.isEmpty())
+            continue;
+        KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+        const int row = rowOf(section);
+        if (!model || row < 0)
+            continue;
+        std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
+        delegate->setParent(nullptr);
+        for (const QString &field : fields) {
+            const QModelIndex index = model->fieldModelIndex(row, field);
+            if (!index.isValid())
+                continue;
+            std::unique_ptr<QWidget> editor(
+                delegate->createEditor(&parent, QStyleOptionViewItem(), index));
+            if (!editor)
+                continue;
+            bool number = false;
+            if (auto *box = qobject_cast<QAbstractSpinBox *>(editor.get()))
+                number = isNumberSpinBox(box);
+            else if (auto *line = qobject_cast<QLineEdit *>(editor.get()))
+                number = !line->isReadOnly() && columnType(catalogued, field) == QVariant::Double;
+            if (number)
+                m_cells << Cell { section, field };
+        }
+    }
+    for (const auto &dialog : dialogs()) {
+        std::unique_ptr<QDialog> form(dialog.second());
+        const int count = numberFields(form.get()).size();
+        for (int place = 0; place < count; ++place)
+            m_fields << Field { dialog.first, place };
+    }
+    qInfo("numeric editors found: %d in the report tables' cells, %d in the dialogs' fields, "
+          "%d in all",
+          int(m_cells.size()), int(m_fields.size()), int(m_cells.size() + m_fields.size()));
+    // The sections with numbers typed by hand: crews, the time recording,
+    // materials.
+    QVERIFY(m_cells.size() >= 4);
+    QVERIFY(m_fields.size() >= 9);
+}
+
+void TstNumericEditors::cleanupTestCase()
+{
+    KvxTest::shown(m_document->close());
+    m_document.reset();
+    m_messages.reset();
+}
+
+void TstNumericEditors::readingTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("leading zeros") << "007" << 0 << 0.0 << QVariant(7.0);
+    QTest::newRow("plus sign") << "+4" << 0 << 0.0 << QVariant(4.0);
+    QTest::newRow("two minus signs") << "--4" << 0 << -100.0 << QVariant();
+    QTest::newRow("misplaced thousands") << "10.00" << 0 << 0.0 << QVariant();
+    QTest::newRow("four digits before a separator") << "1000.000" << 0 << 0.0 << QVariant();
+    QTest::newRow("separator at the end") << "1." << 0 << 0.0 << QVariant();
+    QTest::newRow("comma at the end") << "1," << 2 << 0.0 << QVariant();
+    QTest::newRow("trailing zero decimals in a whole field") << "7,00" << 0 << 0.0 << QVariant(7.0);
+    QTest::newRow("more digits than a double holds")
+        << "1234567890123456" << 0 << 0.0 << QVariant();
+    QTest::newRow("minus zero") << "-0" << 0 << 0.0 << QVariant(0.0);
+}
+
+void TstNumericEditors::readingTable()
+{
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(double, minimum);
+    QFETCH(QVariant, expected);
+    KVXNumberRule rule;
+    rule.minimum = minimum;
+    rule.decimals = decimals;
+    double value = -1;
+    const KVXNumberInput::Reading reading = KVXNumberInput::read(text, rule, &value);
+    QCOMPARE(reading == KVXNumberInput::Reading::Number, expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(value, expected.toDouble());
+}
+
+void TstNumericEditors::cellsTakeTheTypedNumber_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("typedRow");
+    QTest::addColumn<QString>("commit");
+    const QStringList commits { QStringLiteral("Tab"), QStringLiteral("Return"),
+                                QStringLiteral("click") };
+    for (const Cell &cell : qAsConst(m_cells)) {
+        for (int t = 0; t < typedTexts().size(); ++t) {
+            for (const QString &commit : commits) {
+                const QString name
+                    = QStringLiteral("%1.%2: %3, %4")
+                          .arg(QLatin1String(KVXReportSections::at(cell.section).name), cell.field,
+                               QLatin1String(typedTexts().at(t).name), commit);
+                QTest::newRow(qPrintable(name))
+                    << cell.section << cell.field << typedTexts().at(t).text << t << commit;
+            }
+        }
+    }
+}
+
+void TstNumericEditors::cellsTakeTheTypedNumber()
+{
+    QFETCH(int, section);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, typedRow);
+    QFETCH(QString, commit);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    const int row = rowOf(section);
+    QVERIFY(model->setFieldData(row, field, 4));
+
+    QTableView view;
+    view.setModel(model);
+    std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
+    delegate->setParent(nullptr);
+    view.setItemDelegate(delegate.get());
+    view.resize(900, 300);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    const QModelIndex index = model->fieldModelIndex(row, field);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    QWidget *editor = view.indexWidget(index);
+    QVERIFY(editor);
+    const Kind kind = kindOf(editor);
+    QLineEdit *line = textOf(editor);
+    QVERIFY(line);
+    editor->setFocus();
+    line->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Delete);
+    else
+        QTest::keyClicks(editor, text);
+    m_messages->clear();
+    if (commit == QLatin1String("Tab")) {
+        QTest::keyClick(editor, Qt::Key_Tab);
+    } else if (commit == QLatin1String("Return")) {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else {
+        // Another cell of the table clicked: the focus leaves the editor.
+        const QModelIndex other = model->index(row, index.column() == 0 ? 1 : 0);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view.visualRect(other).center());
+    }
+    QTRY_VERIFY(!view.indexWidget(index) || view.indexWidget(index) != editor);
+    QCoreApplication::processEvents();
+
+    const QVariant expected = expectedFor(typedTexts().at(typedRow), kind);
+    const QVariant stored = model->fieldData(row, field);
+    if (!expected.isValid()) {
+        QCOMPARE(m_messages->requests().size(), 1);
+        const QString words = m_messages->lastText();
+        QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
+        QVERIFY2(words.contains(kind == Kind::Decimal ? QStringLiteral("höchstens 2 Nachkomma")
+                                                      : QStringLiteral("ganze Zahl")),
+                 qPrintable(words));
+        QCOMPARE(stored.toDouble(), 4.0);
+        return;
+    }
+    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    if (expected == Empty)
+        QVERIFY2(stored.isNull() || stored.toDouble() == 0, qPrintable(stored.toString()));
+    else
+        QCOMPARE(stored.toDouble(), expected.toDouble());
+}
+
+void TstNumericEditors::fieldsTakeTheTypedNumber_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("typedRow");
+    for (const Field &field : qAsConst(m_fields)) {
+        for (int t = 0; t < typedTexts().size(); ++t) {
+            const QString name = QStringLiteral("%1 #%2: %3")
+                                     .arg(field.dialog)
+                                     .arg(field.place + 1)
+                                     .arg(QLatin1String(typedTexts().at(t).name));
+            QTest::newRow(qPrintable(name))
+                << field.dialog << field.place << typedTexts().at(t).text << t;
+        }
+    }
+}
+
+void TstNumericEditors::fieldsTakeTheTypedNumber()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, place);
+    QFETCH(QString, text);
+    QFETCH(int, typedRow);
+    std::unique_ptr<QDialog> form;
+    for (const auto &maker : dialogs()) {
+        if (maker.first == dialog)
+            form.reset(maker.second());
+    }
+    QVERIFY(form);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QAbstractSpinBox *box = numberFields(form.get()).value(place);
+    QVERIFY(box);
+    auto *spin = qobject_cast<QSpinBox *>(box);
+    QVERIFY(spin);
+    const Kind kind = kindOf(spin);
+    // A value the field holds before, that no typed text gives.
+    const int before = qBound(spin->minimum(), 4, spin->maximum());
+    spin->setValue(before);
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+    m_messages->clear();
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : form->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    QVariant expected = expectedFor(typedTexts().at(typedRow), kind);
+    // A number outside the field's bounds is refused as well.
+    if (expected.isValid() && expected != Empty
+        && (expected.toInt() < spin->minimum() || expected.toInt() > spin->maximum()))
+        expected = Refused;
+    if (!expected.isValid() || expected == Empty) {
+        QCOMPARE(m_messages->requests().size(), 1);
+        const QString words = m_messages->lastText();
+        if (!text.trimmed().isEmpty())
+            QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("ganze Zahl")), qPrintable(words));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QCOMPARE(spin->value(), before);
+        return;
+    }
+    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(spin->value(), expected.toInt());
+}
+
+void TstNumericEditors::hostileSettingsReadOneWay_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+    for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
+        for (const KVXSettingsFileFormat::Row &row : section.rows) {
+            if (row.kind != KVXSettingsFileFormat::Kind::Integer || !row.range)
+                continue;
+            const KVXRange range = *row.range;
+            const int fallback = row.fallback.toInt();
+            const struct
+            {
+                const char *name;
+                QString stored;
+                int expected;
+            } cases[] = {
+                { "beyond every int", QStringLiteral("99999999999"), range.maximum },
+                { "far below", QStringLiteral("-99999999999"), range.minimum },
+                { "minus five", QStringLiteral("-5"), qMax(range.minimum, -5) },
+                { "above the range", QString::number(range.maximum + 1), range.maximum },
+                { "no number", QStringLiteral("viele"), fallback },
+            };
+            for (const auto &hostile : cases)
+                QTest::newRow(qPrintable(row.key + QLatin1String(": ") + hostile.name))
+                    << row.key << hostile.stored << hostile.expected;
+        }
+    }
+}
+
+void TstNumericEditors::hostileSettingsReadOneWay()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    QSettings().setValue(key, stored);
+    CWjConfig::instance()->readSettings();
+
+    // Every reader of the key, as the dialogs show it and as the program
+    // uses it.
+    QList<QPair<QString, int>> readings;
+    readings << qMakePair(QStringLiteral("the settings row"),
+                          KVXSettingsFileFormat::storedInt(key));
+    const QHash<QString, int> margins {
+        { WjKey::PrintoutLeftMargin, CWjConfig::instance()->leftMargin() },
+        { WjKey::PrintoutRightMargin, CWjConfig::instance()->rightMargin() },
+        { WjKey::PrintoutTopMargin, CWjConfig::instance()->topMargin() },
+        { WjKey::PrintoutBottomMargin, CWjConfig::instance()->bottomMargin() },
+    };
+    if (margins.contains(key))
+        readings << qMakePair(QStringLiteral("the printout"), margins.value(key));
+    const QHash<QString, QPair<QString, int>> shownBy {
+        { WjKey::FileSize, { QStringLiteral("Dateigröße"), 0 } },
+        { WjKey::ImageSize, { QStringLiteral("Fotos"), 0 } },
+        { WjKey::SketchWidth, { QStringLiteral("Skizzen"), 0 } },
+        { WjKey::SketchHeight, { QStringLiteral("Skizzen"), 1 } },
+        { WjKey::NumberOfBackups, { QStringLiteral("Backups"), 0 } },
+        { WjKey::PrintoutLeftMargin, { QStringLiteral("Druckeinstellungen"), 0 } },
+        { WjKey::PrintoutRightMargin, { QStringLiteral("Druckeinstellungen"), 1 } },
+        { WjKey::PrintoutTopMargin, { QStringLiteral("Druckeinstellungen"), 2 } },
+        { WjKey::PrintoutBottomMargin, { QStringLiteral("Druckeinstellungen"), 3 } },
+    };
+    if (shownBy.contains(key)) {
+        for (const auto &maker : dialogs()) {
+            if (maker.first != shownBy.value(key).first)
+                continue;
+            std::unique_ptr<QDialog> form(maker.second());
+            form->show();
+            auto *spin = qobject_cast<QSpinBox *>(
+                numberFields(form.get()).value(shownBy.value(key).second));
+            QVERIFY(spin);
+            readings << qMakePair(QStringLiteral("its dialog"), spin->value());
+        }
+    }
+    if (key == WjKey::SketchWidth || key == WjKey::SketchHeight) {
+        KVXError notice;
+        const QPixmap canvas = KVXSketchCanvas::make(&notice);
+        const int side = key == WjKey::SketchWidth ? canvas.width() : canvas.height();
+        // A side of 0 is no sketch: the canvas says so and takes the default.
+        if (expected >= 1)
+            readings << qMakePair(QStringLiteral("a new sketch"), side);
+    }
+    for (const auto &reading : qAsConst(readings))
+        QVERIFY2(reading.second == expected,
+                 qPrintable(QStringLiteral("%1 reads %2, not %3")
+                                .arg(reading.first)
+                                .arg(reading.second)
+                                .arg(expected)));
+    QSettings().remove(key);
+    CWjConfig::instance()->readSettings();
+}
+
+KVX_TEST_MAIN(TstNumericEditors, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_numericeditors.moc"
