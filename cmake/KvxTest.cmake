@@ -122,7 +122,8 @@ endfunction()
 # KVX_TEST_EXTRA_LIBS_<name> for what its fixture needs from above; LIBS
 # replaces all of that. Every test that links core/, by any of these ways, is
 # linked with the objects of tests/common/faultsfatal.cpp, compiled once
-# (kvx_test_faultsfatal, tests/CMakeLists.txt). Each test runs on the offscreen
+# (kvx_test_faultsfatal, tests/CMakeLists.txt), and with the shared helpers
+# of tests/common/, compiled once too (kvx_test_common). Each test runs on the offscreen
 # platform with its own HOME, XDG and temporary folders (kvx_test_home), so no
 # test reads or writes a real user's settings.
 function(kvx_add_test name source)
@@ -144,8 +145,25 @@ function(kvx_add_test name source)
   if(links_core)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:kvx_test_faultsfatal>)
   endif()
+  # The shared helpers of tests/common/, for every QtTest program of the
+  # floors (the update checker's tests link nothing of the program).
+  kvx_links(links_qttest Qt5::Test ${T_LIBS})
+  if(links_qttest AND NOT floor STREQUAL "updater")
+    target_link_libraries(${name} PRIVATE kvx_test_common)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  add_test(NAME ${name} COMMAND ${name})
+  kvx_register_test(${name} ${name} ${floor})
+  if(T_LABELS)
+    set_property(TEST ${name} APPEND PROPERTY LABELS ${T_LABELS})
+  endif()
+endfunction()
+
+# kvx_register_test(<test> <program> <floor>)
+# Registers a run of a test program of kvx_add_test under a test name: its
+# own HOME, the source and build folders in its environment, the common
+# time-out and its labels.
+function(kvx_register_test name program floor)
+  add_test(NAME ${name} COMMAND ${program})
   kvx_test_home(${name} ${name})
   # The list's semicolons would split the environment entry: commas here.
   string(REPLACE ";" "," source_folders "${KVX_SOURCE_FOLDERS}")
@@ -154,9 +172,19 @@ function(kvx_add_test name source)
     "KVX_SOURCE_FOLDERS=${source_folders}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   kvx_label_test(${name} ${floor})
-  if(T_LABELS)
-    set_property(TEST ${name} APPEND PROPERTY LABELS ${T_LABELS})
-  endif()
+endfunction()
+
+# kvx_add_quick_run(<test>)
+# A slow test that is the only guard of a rule keeps a guard in the quick
+# loop: a second run of the same program, <test>_quick, with KVX_TEST_QUICK=1
+# in its environment, where the program walks a smaller table of cases
+# (KvxTest::quickRun(), tests/common/quickrun.h). The whole walk stays in
+# <test>, labelled slow by its measured time; the quick run has a line of its
+# own in tests/timings.txt. Call it after the folder's kvx_add_tests().
+function(kvx_add_quick_run test)
+  get_filename_component(floor "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  kvx_register_test(${test}_quick ${test} ${floor})
+  set_property(TEST ${test}_quick APPEND PROPERTY ENVIRONMENT "KVX_TEST_QUICK=1")
 endfunction()
 
 # kvx_add_command_test(<name> <command> [<argument>...])

@@ -49,20 +49,108 @@ bool afterUnwatchedWork(const Request &request)
         || (lastBusyEnd().isValid() && lastBusyEnd().elapsed() < KeysStillMs);
 }
 
-// Holds every key of the program off while the box is new: see KeysStillMs.
-// Lives as long as the box is shown.
+// When the user last pressed a key anywhere in the program: a box that comes
+// up while the user types is held as one after unwatched work. Watched from
+// the start of the application on.
+class KeyClock : public QObject
+{
+public:
+    static KeyClock &instance()
+    {
+        // Goes with its application; a later one gets a clock of its own.
+        static QPointer<KeyClock> clock;
+        if (!clock)
+            clock = new KeyClock(qApp);
+        return *clock;
+    }
+
+    bool typedWithin(int ms) const { return m_lastKey.isValid() && m_lastKey.elapsed() < ms; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_lastKey.start();
+        return false;
+    }
+
+private:
+    explicit KeyClock(QObject *parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    QElapsedTimer m_lastKey;
+};
+
+void startKeyClock()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        KeyClock::instance();
+}
+
+// A key as it was pressed or released, to be given again later.
+struct KeptKey
+{
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+    quint32 scanCode;
+    quint32 virtualKey;
+    quint32 nativeModifiers;
+};
+
+// Keeps every key of the program off a box the user has not seen yet: see
+// KeysStillMs. A box held from the start takes no key until the keyboard has
+// been still that long with it up. A box the user asked for takes its keys
+// at once, unless a key of text comes first within that time: a word typed
+// on where the user was writing, which the box now holds as the others.
+// Once the box has an answer under way (a button held down by Space, a
+// mnemonic's click running), the keys that follow were meant for what comes
+// after it: they are kept and given to the widget with the keyboard once the
+// box has gone. Lives as long as the box is shown.
 class KeyHold : public QObject
 {
 public:
-    explicit KeyHold(QWidget *box)
+    KeyHold(QWidget *box, bool heldFromStart)
         : m_box(box)
+        , m_window(box && box->parentWidget() ? box->parentWidget()->window() : nullptr)
     {
         m_still.setSingleShot(true);
         m_still.setInterval(KeysStillMs);
         connect(&m_still, &QTimer::timeout, this, [this] { setTaken(true); });
-        setTaken(false);
-        m_still.start();
+        setTaken(!heldFromStart);
+        m_up.start();
+        if (heldFromStart)
+            m_still.start();
         qApp->installEventFilter(this);
+    }
+
+    ~KeyHold() override
+    {
+        if (m_kept.isEmpty())
+            return;
+        // After the caller's code that follows the answer has run, so that
+        // the keys reach what the answer opened or left with the keyboard.
+        const QList<KeptKey> kept = m_kept;
+        const QPointer<QWidget> window = m_window;
+        QTimer::singleShot(0, qApp, [kept, window] {
+            for (const KeptKey &key : kept) {
+                QWidget *target = QApplication::activePopupWidget();
+                if (!target)
+                    target = QApplication::focusWidget();
+                if (!target && window)
+                    target = window->focusWidget() ? window->focusWidget() : window.data();
+                if (!target)
+                    return;
+                QKeyEvent event(key.type, key.key, key.modifiers, key.scanCode, key.virtualKey,
+                                key.nativeModifiers, key.text, key.autoRepeat);
+                QCoreApplication::sendEvent(target, &event);
+            }
+        });
     }
 
 protected:
@@ -71,8 +159,11 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
             // The wait counts from the moment the box is on the screen.
-            if (watched == m_box && !m_taken)
-                m_still.start();
+            if (watched == m_box) {
+                m_up.start();
+                if (!m_taken)
+                    m_still.start();
+            }
             return false;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
@@ -86,6 +177,8 @@ protected:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
+        if (m_taken && !m_tookKey && press && isText(key) && m_up.elapsed() < KeysStillMs)
+            setTaken(false);
         if (!m_taken) {
             if (press)
                 m_still.start();
@@ -98,7 +191,14 @@ protected:
         if (!m_box || event->type() == QEvent::ShortcutOverride
             || (widget != m_box && !m_box->isAncestorOf(widget)))
             return false;
+        // The key that holds the answer down goes on to its release, which
+        // answers; the keys after it wait for the box to go.
+        if (!m_pressedHere.contains(key->key()) && answerUnderWay()) {
+            keep(key);
+            return true;
+        }
         if (press && !key->isAutoRepeat()) {
+            m_tookKey = true;
             m_pressedHere.insert(key->key());
             return false;
         }
@@ -110,6 +210,32 @@ protected:
     }
 
 private:
+    static bool isText(const QKeyEvent *key)
+    {
+        const QString text = key->text();
+        return !text.isEmpty() && text.at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+    // A button of the box is down: Space held on it, or a mnemonic's
+    // animated click.
+    bool answerUnderWay() const
+    {
+        if (!m_box)
+            return false;
+        for (const QAbstractButton *button : m_box->findChildren<QAbstractButton *>()) {
+            if (button->isDown())
+                return true;
+        }
+        return false;
+    }
+
+    void keep(const QKeyEvent *key)
+    {
+        m_kept.append({ key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers() });
+    }
+
     void setTaken(bool taken)
     {
         m_taken = taken;
@@ -119,9 +245,13 @@ private:
 
     // The box may go with its parent while it is up.
     QPointer<QWidget> m_box;
+    QPointer<QWidget> m_window;
     QTimer m_still;
+    QElapsedTimer m_up;
     bool m_taken = false;
+    bool m_tookKey = false;
     QSet<int> m_pressedHere;
+    QList<KeptKey> m_kept;
 };
 
 QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
@@ -133,6 +263,8 @@ QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
     return QMessageBox::NoButton;
 }
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startKeyClock)
 
 Responder setResponder(Responder responder)
 {
@@ -162,9 +294,10 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     // then goes with it, and is deleted here only where it is still there.
     const QPointer<QMessageBox> box
         = new QMessageBox(request.icon, request.title, request.text, request.buttons, parent);
+    // Every box is watched for keys typed before it was seen.
     std::optional<KeyHold> hold;
-    if (afterUnwatchedWork(request))
-        hold.emplace(box.data());
+    hold.emplace(box.data(),
+                 afterUnwatchedWork(request) || KeyClock::instance().typedWithin(KeysStillMs));
     box->setTextFormat(request.textFormat);
     box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)

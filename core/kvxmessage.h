@@ -40,19 +40,27 @@ struct Request
 };
 
 // A box that comes up after work the user did not watch (a check, a
-// download, a sync, a question in the middle of a save) finds the user
-// typing elsewhere: a Return or a blank meant for the report would answer it
-// unseen, and the other keys would be lost. Such a box takes no key until the
-// keyboard has been still for this long with the box up; each key before
-// that, whatever window it was meant for, is dropped and starts the wait
-// anew, and a key whose press the box did not see does nothing when it is
-// released. The update checker's own notice keeps the same rule.
+// download, a sync, a question in the middle of a save) or while the user is
+// typing finds the user typing elsewhere: a Return or a blank meant for the
+// report would answer it unseen, and the other keys would be lost. Such a box
+// takes no key until the keyboard has been still for this long with the box
+// up; each key before that, whatever window it was meant for, is dropped and
+// starts the wait anew, and a key whose press the box did not see does
+// nothing when it is released. The update checker's own notice keeps the
+// same rule.
 //
 // Boxes held so: those whose request says so, those a User is told or asked
 // while its work runs, those shown while the program is busy or within this
-// time after its busy work ended, and every box shown while an
-// UnwatchedWork lives. A held box's property "kvxKeysTaken" turns true when
-// it takes keys.
+// time after its busy work ended, every box shown while an UnwatchedWork
+// lives, and every box that comes up within this time after a key was
+// pressed anywhere in the program. Any other box takes its keys at once, but
+// a key of text that comes first within this time (a word typed on after a
+// click, not yet read) holds it as well. A held box's property
+// "kvxKeysTaken" turns true when it takes keys.
+//
+// No key is lost behind a box: the keys typed while its answer is under way
+// (Space held on a button, a mnemonic's click running) reach the widget with
+// the keyboard once the box has gone.
 constexpr int KeysStillMs = 1000;
 
 // While one lives, the boxes shown come after work the user did not watch:

@@ -55,6 +55,10 @@ KVXProjectDataWidget::KVXProjectDataWidget(QWidget *parent)
     , m_ui(new Ui::KVXProjectDataWidgetClass)
 {
     m_ui->setupUi(this);
+    // The company picker unfolds its list when shown in a cell. Here it is
+    // shown with the form, and its list would take the keys meant for the
+    // project's name, the field that has them: folded, it picks by letters.
+    m_ui->combo_address1->setOpensOnShow(false);
     setEnabled(false);
     // Widths read from a settings file reach the lists when they next show.
     KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
@@ -164,7 +168,7 @@ void KVXProjectDataWidget::slotDocumentOpened(KVXDocument *document)
     m_modelCompany1 = document->modelCompany1();
     m_modelCompany2 = document->modelCompany2();
     m_allCompanyModel = new AllCompanyModel(this);
-    for (QComboBox *box : { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 }) {
+    for (QComboBox *box : addressBoxes()) {
         box->setModel(m_allCompanyModel);
         box->setModelColumn(1);
     }
@@ -333,17 +337,24 @@ const CheckField CheckFields[] = {
 
 struct AddressField
 {
-    QComboBox *Ui::KVXProjectDataWidgetClass::*box;
+    QComboBox *(*box)(Ui::KVXProjectDataWidgetClass *form);
     const char *column;
 };
 
+// The first is the company picker, the others plain combo boxes.
 const AddressField AddressFields[] = {
-    { &Ui::KVXProjectDataWidgetClass::combo_address1, "address1" },
-    { &Ui::KVXProjectDataWidgetClass::combo_address2, "address2" },
-    { &Ui::KVXProjectDataWidgetClass::combo_address3, "address3" },
+    { [](Ui::KVXProjectDataWidgetClass *form) -> QComboBox * { return form->combo_address1; },
+      "address1" },
+    { [](Ui::KVXProjectDataWidgetClass *form) { return form->combo_address2; }, "address2" },
+    { [](Ui::KVXProjectDataWidgetClass *form) { return form->combo_address3; }, "address3" },
 };
 
 } // namespace
+
+QList<QComboBox *> KVXProjectDataWidget::addressBoxes() const
+{
+    return { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 };
+}
 
 void KVXProjectDataWidget::actionRevert()
 {
@@ -385,7 +396,7 @@ void KVXProjectDataWidget::actionRevert()
         for (const AddressField &field : AddressFields) {
             const int row
                 = m_allCompanyModel ? m_allCompanyModel->rowForId(value(field.column).toInt()) : -1;
-            (m_ui->*field.box)->setCurrentIndex(row);
+            field.box(m_ui)->setCurrentIndex(row);
         }
     }
     m_checkBoxSnapshot = checkBoxSnapshot();
@@ -424,7 +435,7 @@ void KVXProjectDataWidget::actionSubmit()
         for (const CheckField &field : CheckFields)
             store(field.column, (m_ui->*field.box)->checkState() == Qt::Checked);
         for (const AddressField &field : AddressFields) {
-            const int row = (m_ui->*field.box)->currentIndex();
+            const int row = field.box(m_ui)->currentIndex();
             store(field.column, m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0);
         }
         if (!project->submitAll())
@@ -668,7 +679,7 @@ void KVXProjectDataWidget::removeCompany(KVXSqlTableModel *model, int row)
     // until then "Abbrechen" can still bring it back with every report that
     // names it.
     m_removedCompanyIds << id;
-    for (QComboBox *box : { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 }) {
+    for (QComboBox *box : addressBoxes()) {
         if (m_allCompanyModel && m_allCompanyModel->idForRow(box->currentIndex()) == id)
             box->setCurrentIndex(-1);
     }

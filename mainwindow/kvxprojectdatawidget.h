@@ -4,11 +4,13 @@
 #include "core/kvxdocumentmodified.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <optional>
 
 class AllCompanyModel;
 class KVXCompanyTableView;
+class QComboBox;
 class KVXDocument;
 class KVXSqlTableModel;
 
@@ -88,6 +90,8 @@ protected:
 
 private:
     quint64 checkBoxSnapshot() const;
+    // The three address choices, the company picker first.
+    QList<QComboBox *> addressBoxes() const;
     void bindCompanyList(KVXCompanyTableView *view, KVXSqlTableModel *model, const QString &key);
     // False when the width key is absent (nothing applied).
     bool applyStoredWidths(KVXCompanyTableView *view, const QString &key, bool withDefaults);

@@ -42,7 +42,7 @@ void CWjCompanyComboBox::showEvent(QShowEvent *event)
     // A picker cell editor opens with its list unfolded, but not where keys
     // opened it: the list would take the next ones for a search and drop
     // what it does not find. Alt+Down, F4 or a click unfold it there.
-    if (g_openedByKeys)
+    if (g_openedByKeys || !m_opensOnShow)
         return;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
@@ -67,7 +67,10 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
         m_typed.clear();
     m_lastTyped.start();
     m_typed += text;
-    for (int i = 1; i < count(); ++i) {
+    for (int i = 0; i < count(); ++i) {
+        const QVariant id = itemData(i);
+        if (id.isValid() && id.toInt() < 0)
+            continue;
         if (itemText(i).startsWith(m_typed, Qt::CaseInsensitive)) {
             if (i != currentIndex()) {
                 setCurrentIndex(i);

@@ -22,6 +22,10 @@ public:
     KVXDocument *document() const { return m_document; }
     void setKind(int kind) { m_kind = kind; }
     int kind() const { return m_kind; }
+    // Whether the picker unfolds its list when it is shown (a cell editor
+    // does). A picker among the fields of a form keeps it folded.
+    void setOpensOnShow(bool opens) { m_opensOnShow = opens; }
+    bool opensOnShow() const { return m_opensOnShow; }
 
     // While one lives, pickers shown as cell editors stay folded: the keys
     // that opened the cell go on into it, not into a list that swallows
@@ -62,6 +66,7 @@ private:
 
     KVXDocument *m_document = nullptr;
     int m_kind = 0;
+    bool m_opensOnShow = true;
     // Typed letters while folded, to find an entry by.
     QString m_typed;
     QElapsedTimer m_lastTyped;

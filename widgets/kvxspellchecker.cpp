@@ -134,22 +134,23 @@ void KVXSpellChecker::ignoreWord(const QString &word)
     addWord(word);
 }
 
-void KVXSpellChecker::addToUserDictionary(const QString &word)
+bool KVXSpellChecker::addToUserDictionary(const QString &word, QWidget *parent)
 {
     addWord(word);
     if (m_userDictionaryPath.isEmpty())
-        return;
+        return true;
     QFile user(m_userDictionaryPath);
     if (!user.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
+        KVXMessage::warning(parent, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
                             QCoreApplication::translate("KVXSpellChecker",
                                                         "Anwender-Wörterbuch in %1 konnte nicht "
                                                         "geöffnet werden.\n(Evtl. fehlende "
                                                         "Schreibrechte)\nHinzufügen des Wortes "
                                                         "nicht möglich!")
                                 .arg(m_userDictionaryPath));
-        return;
+        return false;
     }
     QTextStream out(&user);
     out << word << '\n';
+    return true;
 }

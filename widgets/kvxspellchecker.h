@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QWidget;
+
 class Hunspell;
 class QTextCodec;
 
@@ -32,8 +34,10 @@ public:
     void addWord(const QString &word);
     void ignoreWord(const QString &word);
     // Accepts the word and appends it to the user dictionary, so that it is
-    // accepted at later starts too.
-    void addToUserDictionary(const QString &word);
+    // accepted at later starts too. A dictionary that cannot be written is
+    // said in a box over parent (the word still counts for this run); false
+    // then.
+    bool addToUserDictionary(const QString &word, QWidget *parent = nullptr);
 
     bool isActive() const { return m_active; }
     void setActive(bool active);

@@ -92,7 +92,9 @@ void KVXSpellCheckerDialog::replaceAll()
 
 void KVXSpellCheckerDialog::add2Dictionary()
 {
-    if (m_checker)
-        m_checker->addToUserDictionary(m_word);
+    // A dictionary that cannot be written is said over this dialog, and the
+    // dialog stays on the word: it may still be changed or ignored.
+    if (m_checker && !m_checker->addToUserDictionary(m_word, this))
+        return;
     finish(AddToDict);
 }

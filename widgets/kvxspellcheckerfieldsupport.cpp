@@ -143,7 +143,7 @@ void KVXSpellCheckerFieldSupport::add2Dictionary()
     // belongs to the field, and goes if the field goes meanwhile.
     const KVXEditorDialogScope dialogUp(m_field);
     const int caret = m_field->textCursor().position();
-    g_spellChecker->addToUserDictionary(wordAtRequest().selectedText());
+    g_spellChecker->addToUserDictionary(wordAtRequest().selectedText(), m_field);
     if (!dialogUp.editorAlive())
         return;
     QTextCursor back = m_field->textCursor();

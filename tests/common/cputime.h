@@ -19,26 +19,11 @@ constexpr int SanitizerSlowdown = 1;
 // Processor time of this process in milliseconds. Bounds on work are taken
 // in processor time, not on the clock: a machine busy with other programs
 // stretches the clock, not the work this process does.
-inline qint64 processCpuMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+qint64 processCpuMilliseconds();
 
 // The most memory this process has held so far, in kB (0 where the system
 // does not say): a bound on what a flood may make the program hold.
-inline qint64 peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
+qint64 peakMemoryKb();
 
 // Measures processor time of one call: construct, then elapsed().
 class CpuTimer

@@ -9,17 +9,7 @@ namespace KvxTest {
 // tell of it (as the program asks), it says the notice is open, keeps it
 // open until the file answered exists (30 s at most) and says it closed;
 // asked otherwise it ends with 3.
-inline QString noticeUntilAnswered(const QString &answered)
-{
-    return QStringLiteral("[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
-                          "echo 'verprobe-notice: open'\n"
-                          "i=0\n"
-                          "while [ ! -e '%1' ] && [ $i -lt 600 ]; do\n"
-                          "  sleep 0.05; i=$((i+1))\n"
-                          "done\n"
-                          "echo 'verprobe-notice: closed'\n")
-        .arg(answered);
-}
+QString noticeUntilAnswered(const QString &answered);
 
 } // namespace KvxTest
 

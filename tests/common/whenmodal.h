@@ -29,48 +29,20 @@ template<typename T = QWidget> void whenModal(std::function<void(T *)> act, int 
 }
 
 // The same for whatever modal widget opens first.
-inline void whenModal(std::function<void(QWidget *)> act)
-{
-    whenModal<QWidget>(std::move(act));
-}
+void whenModal(std::function<void(QWidget *)> act);
 
 // The push button of a dialog that shows text, or null.
-inline QPushButton *buttonWithText(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
+QPushButton *buttonWithText(QWidget *dialog, const QString &text);
 
 // Clicks the form's button of that object name as the user does, so that the
 // form's own wiring runs. A form without it, or with it disabled, fails the
 // test, and a dialog is then closed so that nothing waits on it.
-inline void clickButton(QWidget *form, const char *name)
-{
-    auto *button = form->findChild<QAbstractButton *>(QLatin1String(name));
-    if (!button || !button->isEnabled()) {
-        if (auto *dialog = qobject_cast<QDialog *>(form))
-            dialog->reject();
-        QFAIL(qPrintable(QStringLiteral("no button %1 to click").arg(QLatin1String(name))));
-    }
-    button->click();
-}
+void clickButton(QWidget *form, const char *name);
 
 // Runs the dialog with exec() and lets act work on it once it shows. A
 // dialog that act leaves open is ended with leftOpen, so a failed check
 // never hangs the test. Returns what exec returned.
-inline int execModal(QDialog &dialog, std::function<void()> act, int leftOpen = -1)
-{
-    QTimer::singleShot(0, [&dialog, act, leftOpen]() {
-        QVERIFY(dialog.isVisible());
-        act();
-        if (dialog.isVisible())
-            dialog.done(leftOpen);
-    });
-    return dialog.exec();
-}
+int execModal(QDialog &dialog, std::function<void()> act, int leftOpen = -1);
 
 } // namespace KvxTest
 

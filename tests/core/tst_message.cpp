@@ -27,6 +27,8 @@ private slots:
     void busyNoticeIsPlainWithoutButtons();
     void boxAfterUnwatchedWorkTakesNoEarlyKey_data();
     void boxAfterUnwatchedWorkTakesNoEarlyKey();
+    void keysBehindTheAnswerReachTheField_data();
+    void keysBehindTheAnswerReachTheField();
     void tempFolderIsPrivate();
 };
 
@@ -159,23 +161,36 @@ void TstMessage::busyNoticeIsPlainWithoutButtons()
 void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("held");
 
-    QTest::newRow("asked for, at once") << "plain" << false;
-    QTest::newRow("request after unwatched work") << "request" << true;
-    QTest::newRow("inside unwatched work") << "scope" << true;
-    QTest::newRow("a window user asks during its work") << "ask" << true;
-    QTest::newRow("a window user tells during its work") << "tell" << true;
-    QTest::newRow("while the program is busy") << "busy" << true;
-    QTest::newRow("right after busy work") << "afterBusy" << true;
+    QTest::newRow("asked for, Return at once") << "plain"
+                                               << "" << false;
+    QTest::newRow("asked for, a word typed on at once") << "plain"
+                                                        << "ab" << true;
+    QTest::newRow("asked for while the user types") << "typing"
+                                                    << "" << true;
+    QTest::newRow("request after unwatched work") << "request"
+                                                  << "ab" << true;
+    QTest::newRow("inside unwatched work") << "scope"
+                                           << "ab" << true;
+    QTest::newRow("a window user asks during its work") << "ask"
+                                                        << "ab" << true;
+    QTest::newRow("a window user tells during its work") << "tell"
+                                                         << "ab" << true;
+    QTest::newRow("while the program is busy") << "busy"
+                                               << "ab" << true;
+    QTest::newRow("right after busy work") << "afterBusy"
+                                           << "ab" << true;
 }
 
 void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
 {
     QFETCH(QString, how);
+    QFETCH(QString, typed);
     QFETCH(bool, held);
 
-    // Busy work of an earlier case is long over.
+    // Busy work and the keys of an earlier case are long over.
     QTest::qWait(KVXMessage::KeysStillMs + 50);
     QWidget report;
     auto *field = new QLineEdit(&report);
@@ -197,7 +212,7 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
         }
         seen = box;
         QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
-        QTest::keyClicks(keys, QStringLiteral("ab"));
+        QTest::keyClicks(keys, typed);
         QTest::keyClick(keys, Qt::Key_Return);
         QCoreApplication::processEvents();
         if (!box->isVisible()) {
@@ -225,6 +240,10 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
     const QString text = QStringLiteral("Fertig.");
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (how == QLatin1String("plain")) {
+        answer = KVXMessage::information(&report, title, text);
+    } else if (how == QLatin1String("typing")) {
+        // A key that writes nothing, pressed just before the box comes.
+        QTest::keyClick(field, Qt::Key_Left);
         answer = KVXMessage::information(&report, title, text);
     } else if (how == QLatin1String("request")) {
         KVXMessage::Request request;
@@ -263,6 +282,69 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
         QVERIFY2(heldFor >= KVXMessage::KeysStillMs - 100, qPrintable(QString::number(heldFor)));
         QVERIFY2(heldFor < 5000, qPrintable(QString::number(heldFor)));
     }
+}
+
+// A box the user answers while typing on: the keys that come while the answer
+// is under way (Space held on a button, a mnemonic's click running) are meant
+// for the field behind it, and reach it once the box has gone.
+void TstMessage::keysBehindTheAnswerReachTheField_data()
+{
+    QTest::addColumn<bool>("bySpace");
+
+    QTest::newRow("Space held on the button") << true;
+    QTest::newRow("the button's mnemonic") << false;
+}
+
+void TstMessage::keysBehindTheAnswerReachTheField()
+{
+    QFETCH(bool, bySpace);
+
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
+    QWidget report;
+    auto *field = new QLineEdit(&report);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QApplication::setActiveWindow(&report);
+    field->setFocus();
+
+    QPointer<QMessageBox> seen;
+    std::function<void(int)> look = [&](int looksLeft) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (looksLeft > 0)
+                QTimer::singleShot(10, [&look, looksLeft] { look(looksLeft - 1); });
+            return;
+        }
+        seen = box;
+        // Read first: no key comes before the box was seen.
+        QTest::qWait(KVXMessage::KeysStillMs + 50);
+        QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+        if (bySpace) {
+            QTest::keyPress(keys, Qt::Key_Space);
+            QTest::keyClicks(keys, QStringLiteral("Au"));
+            QTest::keyRelease(keys, Qt::Key_Space);
+        } else {
+            QTest::keyClick(keys, Qt::Key_N);
+            QTest::keyClicks(keys, QStringLiteral("Au"));
+        }
+        // The box is up no longer than a click takes.
+        for (int i = 0; i < 50 && box && box->isVisible(); ++i)
+            QTest::qWait(10);
+        if (box && box->isVisible())
+            box->done(QMessageBox::Cancel);
+    };
+    QTimer::singleShot(0, [&look] { look(500); });
+
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Question;
+    request.title = QStringLiteral("Adressliste");
+    request.text = QStringLiteral("Vorausfüllen?");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    const QMessageBox::StandardButton answer = KVXMessage::show(&report, request);
+    QVERIFY(seen.isNull() || !seen->isVisible());
+    QCOMPARE(answer, QMessageBox::No);
+    QTRY_COMPARE(field->text(), QStringLiteral("Au"));
 }
 
 void TstMessage::tempFolderIsPrivate()

@@ -12,6 +12,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
+#include "widgets/cwjcompanycombobox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,6 +54,7 @@ private slots:
     void companyListsWhileOpen();
     void closedDocumentEmptiesTheDialog();
     void longerTextThanAFieldHoldsStays();
+    void addressPickerStaysFolded();
 
 private:
     // Opens the dialog on a tab and runs the action while it is shown; the
@@ -403,6 +405,25 @@ void TstProjectData::longerTextThanAFieldHoldsStays()
     QCOMPARE(sqlite(QStringLiteral("select name, length(headline_left), substr(headline_left, "
                                    "-5), length(projectdescription) from kvx")),
              QStringLiteral("Brücke West|40004|KEnde|40004"));
+}
+
+// The first address is the company picker. Shown with the form it stays
+// folded, so that no list takes the keys meant for the project's name.
+void TstProjectData::addressPickerStaysFolded()
+{
+    project()->setDataById(1, QStringLiteral("show_address1"), 1);
+    m_widget->actionRevert();
+    runDialog(0, [this]() {
+        auto *picker = qobject_cast<CWjCompanyComboBox *>(child<QComboBox>("combo_address1"));
+        QVERIFY(picker);
+        QVERIFY(picker->isVisible());
+        QVERIFY(picker->isEnabled());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        // Letters typed into it open no list either.
+        picker->setFocus();
+        QTest::keyClicks(picker, QStringLiteral("Bau"));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    });
 }
 
 KVX_TEST_MAIN(TstProjectData, KvxTest::DocumentApp)

@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -232,6 +234,7 @@ private slots:
     void dialogRemembersPosition();
     void dialogButtons_data();
     void dialogButtons();
+    void failedAddStaysOnTheWord();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -817,6 +820,51 @@ void TstSpellFields::dialogButtons()
     QCOMPARE(int(dialog.checkWord(QStringLiteral("Hauss"))), result);
     QCOMPARE(m_checker->spell(QStringLiteral("Hauss")), acceptedAfterwards);
     QCOMPARE(readFile(m_userDictionary), userDictionary);
+}
+
+// A user dictionary that cannot be written: the box says so over the dialog,
+// and the dialog stays on the word, which can then still be ignored.
+void TstSpellFields::failedAddStaysOnTheWord()
+{
+    // A plain file where the dictionary's folder should be.
+    const QString blocker = m_dir->filePath(QStringLiteral("keinordner"));
+    writeFile(blocker, "x");
+    KVXSpellChecker broken(blocker + QStringLiteral("/kvx_userDict_XX.txt"));
+    {
+        KVXMessage::Recorder loadBox(QMessageBox::Ok);
+        QVERIFY(broken.load(m_dir->filePath(QStringLiteral("kvx_XX"))));
+    }
+
+    KVXSpellCheckerDialog dialog(&broken);
+    QStringList steps;
+    Answerer answerer([&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            steps << QStringLiteral("box over %1")
+                         .arg(box->parentWidget() ? box->parentWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        }
+        if (modal != &dialog)
+            return false;
+        const char *button = steps.isEmpty() ? "btnAdd2Dictionary" : "btnIgnoreOnce";
+        if (steps.contains(QLatin1String(button)))
+            return false;
+        steps << QLatin1String(button);
+        // Clicked outside this answer: the box it brings up is answered by
+        // the next turn of the same timer.
+        QTimer::singleShot(0, dialog.findChild<QPushButton *>(QLatin1String(button)),
+                           &QPushButton::click);
+        return true;
+    });
+    QCOMPARE(int(dialog.checkWord(QStringLiteral("Hauss"))),
+             int(KVXSpellCheckerDialog::IgnoreOnce));
+    QCOMPARE(steps,
+             (QStringList { QStringLiteral("btnAdd2Dictionary"),
+                            QStringLiteral("box over ") + dialog.objectName(),
+                            QStringLiteral("btnIgnoreOnce") }));
+    QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/kvx_userDict_XX.txt")));
 }
 
 KVX_TEST_MAIN(TstSpellFields, KvxTest::Names)
