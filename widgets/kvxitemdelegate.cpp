@@ -990,5 +990,12 @@ void KVXItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     if (!isEditable() || (typed && (type == NoEditor || type == DocumentFileReadOnly)))
         painter->fillRect(option.rect, option.palette.midlight());
+    if (typed
+        && (type == PersonPicker || type == FirmPickerFormat1 || type == FirmPickerFormat2
+            || type == PersonOrFirmPicker)) {
+        // A picked name is one line: wrapped, its second line would be cut by the row's height.
+        opt.features &= ~QStyleOptionViewItem::WrapText;
+        opt.textElideMode = Qt::ElideRight;
+    }
     QStyledItemDelegate::paint(painter, opt, index);
 }

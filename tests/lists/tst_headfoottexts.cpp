@@ -5,9 +5,9 @@
 // the six texts stand in cells that do not overlap, and each text is either
 // printed whole or cut with "…" after words that begin it.
 //
-// With KVX_QUICK=1 in the environment only one printout of each family (the
-// report printout, a list, the script printout of reports) is printed, with
-// the longest texts: the quick loop's guard of the rule.
+// In its quick run (KvxTest::quickRun()) only one printout of each family
+// (the report printout, a list, the script printout of reports) is printed,
+// with the longest texts: the quick loop's guard of the rule.
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -22,6 +22,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/quickrun.h"
 #include "tests/common/testmain.h"
 
 #include <QPainter>
@@ -248,7 +249,7 @@ void TstHeadFootTexts::textsStayInTheirCells_data()
         { ScriptEmptyForm, "script printout of the empty form" },
         { ScriptCompanyList, "script printout of the company list" },
     };
-    const bool quick = qEnvironmentVariableIntValue("KVX_QUICK") == 1;
+    const bool quick = KvxTest::quickRun();
     const QList<int> quickKinds = { ReportPrintout, CWjTableLists::Deficiencies, ScriptEntries };
     for (const auto &kind : kinds) {
         if (quick && !quickKinds.contains(kind.first))
