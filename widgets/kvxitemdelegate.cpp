@@ -323,6 +323,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         // text is read at the commit instead.
         auto *editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         editor->setReadOnly(type == DecimalReadOnly);
         return editor;
     }

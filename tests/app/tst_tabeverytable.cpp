@@ -150,7 +150,8 @@ QString wordFor(QWidget *widget, int serial)
     }
     bool digits = qobject_cast<QAbstractSpinBox *>(field) != nullptr;
     if (auto *line = qobject_cast<QLineEdit *>(field))
-        digits = line->validator() || !line->inputMask().isEmpty();
+        digits = line->validator() || !line->inputMask().isEmpty()
+            || (line->inputMethodHints() & (Qt::ImhFormattedNumbersOnly | Qt::ImhDigitsOnly));
     if (digits)
         return QStringLiteral("%1").arg(1200 + serial % 60);
     return QStringLiteral("Wort%1x").arg(serial);

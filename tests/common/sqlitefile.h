@@ -164,6 +164,38 @@ inline bool cutOffTransaction(const QString &file, const char *alsoChanges = "")
     return KvxTest::waitForChild(child, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Three telephone notes written while their index was out of the schema,
+// as a tool that writes the table alone leaves them: SQLite's check names
+// the table, and no read of the program notices.
+inline bool hideRowsFromIndex(const QString &database)
+{
+    const QString index = QStringLiteral("entry_telephone_notice_entry_id");
+    const QStringList entry
+        = sqliteRows(database,
+                     { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
+                           .arg(index) })
+              .value(0)
+              .split(QLatin1Char('|'));
+    if (entry.size() != 2)
+        return false;
+    QStringList statements {
+        QStringLiteral("PRAGMA writable_schema = ON"),
+        QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
+        QStringLiteral("PRAGMA writable_schema = RESET")
+    };
+    for (int note = 1; note <= 3; ++note)
+        statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
+                                     "'Anruf %1', NULL, '10:00:00')")
+                          .arg(20 + note);
+    statements << QStringLiteral("PRAGMA writable_schema = ON")
+               << QStringLiteral("INSERT INTO sqlite_master VALUES ('index', '%1', "
+                                 "'entry_telephone_notice', %2, '%3')")
+                      .arg(index, entry.at(0), entry.at(1))
+               << QStringLiteral("SELECT 1");
+    return sqliteRows(database, statements) == QStringList { QStringLiteral("1") };
+}
+
+// Saves the document at file once with the user's work in it.
 } // namespace KvxTest
 
 #endif

@@ -142,7 +142,7 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         in("^document/kvxdocument_images\\.cpp$", SaveFile),
         in("^platform/kvxreport\\.cpp$", SaveFile),
         in("^exchange/kvxexchangesettingsdialog_writer\\.cpp$", SaveFile),
-        in("^exchange/kvxexportoptionsdialog\\.cpp$", SaveFile),
+        in("^exchange/kvxexportoptionsdialog_companylists\\.cpp$", SaveFile),
         // A script's own file streams, and files the user picked, open
         // through the opener of plain files.
         in("^core/kvxplainfile\\.cpp$", "O_CREAT"),

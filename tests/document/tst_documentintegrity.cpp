@@ -527,32 +527,7 @@ void TstDocumentIntegrity::damageIsSaid()
                                                                : size - pageSize / 2;
         QVERIFY(QFile::resize(file, cut));
     } else if (damage == QLatin1String("index lacks rows")) {
-        // Three notes written while the index was out of the schema, as a
-        // tool that writes the table alone leaves them.
-        const QString index = QStringLiteral("entry_telephone_notice_entry_id");
-        const QStringList entry
-            = sqliteRows(
-                  file,
-                  { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
-                        .arg(index) })
-                  .value(0)
-                  .split(QLatin1Char('|'));
-        QCOMPARE(entry.size(), 2);
-        QStringList statements {
-            QStringLiteral("PRAGMA writable_schema = ON"),
-            QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
-            QStringLiteral("PRAGMA writable_schema = RESET")
-        };
-        for (int note = 1; note <= 3; ++note)
-            statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
-                                         "'Anruf %1', NULL, '10:00:00')")
-                              .arg(20 + note);
-        statements << QStringLiteral("PRAGMA writable_schema = ON")
-                   << QStringLiteral("INSERT INTO sqlite_master VALUES ('index', '%1', "
-                                     "'entry_telephone_notice', %2, '%3')")
-                          .arg(index, entry.at(0), entry.at(1))
-                   << QStringLiteral("SELECT 1");
-        QCOMPARE(sqliteRows(file, statements), QStringList { QStringLiteral("1") });
+        QVERIFY(KvxTest::hideRowsFromIndex(file));
         QCOMPARE(sqliteRows(file, { QStringLiteral("PRAGMA quick_check") }),
                  QStringList { QStringLiteral("ok") });
         QCOMPARE(sqliteRows(file,

@@ -84,38 +84,6 @@ bool zeroTableRoot(const QString &file, const QString &table)
     return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
 }
 
-// Three telephone notes written while their index was out of the schema,
-// as a tool that writes the table alone leaves them: SQLite's check names
-// the table, and no read of the program notices.
-bool hideRowsFromIndex(const QString &database)
-{
-    const QString index = QStringLiteral("entry_telephone_notice_entry_id");
-    const QStringList entry
-        = sqliteRows(database,
-                     { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
-                           .arg(index) })
-              .value(0)
-              .split(QLatin1Char('|'));
-    if (entry.size() != 2)
-        return false;
-    QStringList statements {
-        QStringLiteral("PRAGMA writable_schema = ON"),
-        QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
-        QStringLiteral("PRAGMA writable_schema = RESET")
-    };
-    for (int note = 1; note <= 3; ++note)
-        statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
-                                     "'Anruf %1', NULL, '10:00:00')")
-                          .arg(20 + note);
-    statements << QStringLiteral("PRAGMA writable_schema = ON")
-               << QStringLiteral("INSERT INTO sqlite_master VALUES ('index', '%1', "
-                                 "'entry_telephone_notice', %2, '%3')")
-                      .arg(index, entry.at(0), entry.at(1))
-               << QStringLiteral("SELECT 1");
-    return sqliteRows(database, statements) == QStringList { QStringLiteral("1") };
-}
-
-// Saves the document at file once with the user's work in it.
 bool savedOnce(const QString &file)
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -400,7 +368,7 @@ void TstSavedNote::savedBytesNeedNoCheck()
         bool planted = false;
         kvxHooks().saveStepFault = [&](int step) {
             if (step == KVXDocument::SaveConnectionClosed && !planted)
-                planted = hideRowsFromIndex(file + QStringLiteral(".workingcopy"));
+                planted = KvxTest::hideRowsFromIndex(file + QStringLiteral(".workingcopy"));
             return true;
         };
         QVERIFY(!KvxTest::shown(document.save()));

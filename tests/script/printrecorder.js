@@ -53,6 +53,7 @@ RecorderTable.prototype = {
 function RecorderPage(output) { this.output = output; }
 RecorderPage.prototype = {
     createText: function (pos, f, c, al, va, text) { recorderCheck("page.createText", arguments, "Pssuusbb", 2); recorderUse("font", f); recorderUse("color", c); recorder.texts.push(text); },
+    createTextBand: function (pos, f, c, left, centre, right) { recorderCheck("page.createTextBand", arguments, "Psssssb", 1); recorderUse("font", f); recorderUse("color", c); recorder.texts.push(left, centre, right); },
     createLine: function (pos, c) { recorderCheck("page.createLine", arguments, "PsL"); recorderUse("color", c); },
     createFileImage: function (pos, path) { recorderCheck("page.createFileImage", arguments, "PsuuuLL"); recorder.images.push(path); },
     setResetPageNumber: function () { recorderCheck("output.setResetPageNumber", arguments, "b"); if (!this.output) recorder.errors.push("page definition has no page number"); }
