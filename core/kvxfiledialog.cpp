@@ -1,6 +1,8 @@
 #include "core/kvxfiledialog.h"
 
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 
 namespace KVXFileDialog {
 
@@ -15,7 +17,7 @@ Responder &responder()
 QStringList answer(Kind kind, const QString &caption, const QString &start, const QString &filter,
                    QFileDialog::Options options)
 {
-    return responder()(Request { kind, caption, start, filter, options, QString() });
+    return responder()(Request { kind, caption, start, filter, options, QString(), HideRule() });
 }
 
 } // namespace
@@ -44,6 +46,53 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
     return QFileDialog::getOpenFileName(parent, caption, start, filter, selectedFilter, options);
 }
 
+namespace {
+// The dialog's own list without the names a rule hides; folders always show,
+// so the user can still go anywhere.
+class HidingProxy : public QSortFilterProxyModel
+{
+public:
+    HidingProxy(HideRule hides, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_hides(std::move(hides))
+    {
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || !m_hides(files->filePath(index));
+    }
+
+private:
+    HideRule m_hides;
+};
+} // namespace
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QFileDialog::Options options, const HideRule &hides)
+{
+    if (responder())
+        return responder()(Request { Kind::OpenFileName, caption, start, filter, options, QString(),
+                                     hides })
+            .value(0);
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Only the dialog of our own toolkit takes a filter of its list.
+    dialog.setOptions(options
+                      | (hides ? QFileDialog::DontUseNativeDialog : QFileDialog::Options()));
+    if (hides)
+        dialog.setProxyModel(new HidingProxy(hides, &dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
                              const QString &filter, QString *selectedFilter,
                              QFileDialog::Options options)
@@ -70,7 +119,7 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
         // A scripted answer stands for a name typed into the dialog, which
         // would add the suffix itself.
         QString chosen = responder()(Request { Kind::SaveFileName, caption, start, filter, options,
-                                               defaultSuffix })
+                                               defaultSuffix, HideRule() })
                              .value(0);
         if (!chosen.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
             chosen += QLatin1Char('.') + defaultSuffix;

@@ -15,6 +15,9 @@ namespace KVXFileDialog {
 
 enum class Kind { ExistingDirectory, OpenFileName, OpenFileNames, SaveFileName };
 
+// True for a path the dialog leaves out of its list.
+using HideRule = std::function<bool(const QString &path)>;
+
 struct Request
 {
     Kind kind = Kind::OpenFileName;
@@ -23,6 +26,7 @@ struct Request
     QString filter;
     QFileDialog::Options options;
     QString defaultSuffix; // added by the save dialog to a name typed without one
+    HideRule hides; // empty: every file is listed
 };
 
 // Returns the chosen paths; an empty list means cancelled.
@@ -36,6 +40,9 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
                         const QString &filter, QString *selectedFilter,
                         QFileDialog::Options options);
+// The same, with the files the rule names left out of the list.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QFileDialog::Options options, const HideRule &hides);
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
                              const QString &filter, QString *selectedFilter,
                              QFileDialog::Options options);

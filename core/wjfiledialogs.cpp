@@ -97,6 +97,16 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
     return chosen;
 }
 
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                        const QString &filter, QFileDialog::Options options, int purpose,
+                        const KVXFileDialog::HideRule &hides)
+{
+    const QString chosen = KVXFileDialog::getOpenFileName(
+        parent, caption, startPath(purpose, fileName), filter, options, hides);
+    rememberFileDialogPath(chosen, purpose);
+    return chosen;
+}
+
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &fileName,
                              const QString &filter, QString *selectedFilter,
                              QFileDialog::Options options, int purpose)

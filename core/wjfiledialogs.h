@@ -1,6 +1,8 @@
 #ifndef WJFILEDIALOGS_H
 #define WJFILEDIALOGS_H
 
+#include "core/kvxfiledialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QString>
@@ -33,6 +35,10 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &fileName,
                         const QString &filter, QString *selectedFilter,
                         QFileDialog::Options options, int purpose);
+// The same, with the files the rule names left out of the dialog's list.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                        const QString &filter, QFileDialog::Options options, int purpose,
+                        const KVXFileDialog::HideRule &hides);
 // Only the first chosen file is remembered.
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &fileName,
                              const QString &filter, QString *selectedFilter,

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -236,6 +237,24 @@ void KVXFileLineEdit::paintEvent(QPaintEvent *event)
     painter.drawText(textArea(), int(Qt::AlignLeft | Qt::AlignVCenter), shown);
 }
 
+bool KVXFileLineEdit::isOwnFileBeside(const QString &document, const QString &path)
+{
+    const QFileInfo doc(document);
+    const QFileInfo file(path);
+    if (document.isEmpty() || file.absolutePath() != doc.absolutePath())
+        return false;
+    const QString name = file.fileName();
+    // The program's temporaries carry its mark; the backups, the working copy
+    // and SQLite's side files of either or of the document are named after
+    // it. A name the user gave a copy ("Bau.wj2.alt.bak") is listed.
+    if (name.contains(QLatin1String("~kvxdesk")))
+        return true;
+    static const QRegularExpression own(
+        QStringLiteral("^(?:\\.bak|\\.[0-9]{2}\\.bak|\\.workingcopy)?(?:-journal|-wal|-shm)?$"));
+    const QString rest = name.mid(doc.fileName().size());
+    return name.startsWith(doc.fileName()) && !rest.isEmpty() && own.match(rest).hasMatch();
+}
+
 QString KVXFileLineEdit::attachmentFolder(const KVXDocument *document)
 {
     if (!document || document->filepath().isEmpty())
@@ -343,8 +362,11 @@ void KVXFileLineEdit::completer_clicked()
                                    "Sie Dokumente hizufügen."));
         return;
     }
-    const QString chosen = getOpenFileName(nullptr, tr("Dokument auswählen"), QString(), QString(),
-                                           nullptr, QFileDialog::Options(), FileDialogDocumentAdd);
+    const QString chosen = getOpenFileName(
+        nullptr, tr("Dokument auswählen"), QString(), QString(), QFileDialog::Options(),
+        FileDialogDocumentAdd, [document = m_document->filepath()](const QString &path) {
+            return isOwnFileBeside(document, path);
+        });
     // Without the field no row would name a copy made now.
     if (!dialogUp.editorAlive() || !m_document)
         return;

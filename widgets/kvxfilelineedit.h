@@ -28,6 +28,10 @@ public:
     bool writeCounter(const QString &path, int value);
 
     // "<folder of the document>/<base name>_files"; empty for an unsaved document.
+    // A file of the program's own beside the document (its backups, working
+    // copy, SQLite's side files, temporaries), which "Dokument auswählen"
+    // does not offer.
+    static bool isOwnFileBeside(const QString &document, const QString &path);
     static QString attachmentFolder(const KVXDocument *document);
     // The copy's path when name is a plain file name inside the document's
     // attachment folder, else empty: a cell text must never reach other files.

@@ -41,6 +41,8 @@ private slots:
     void counterNameHoldsNoFile();
     void takenCopyNameIsPassedOver_data();
     void takenCopyNameIsPassedOver();
+    void chooserLeavesOutTheProgramsOwnFiles_data();
+    void chooserLeavesOutTheProgramsOwnFiles();
     void unsavedDocumentAsksToSave();
     void foreignNamesReachNothing_data();
     void foreignNamesReachNothing();
@@ -280,6 +282,43 @@ void TstAttachments::takenCopyNameIsPassedOver()
     QFile counter(folder() + QStringLiteral("/counter.txt"));
     QVERIFY(counter.open(QIODevice::ReadOnly));
     QCOMPARE(counter.readAll(), QByteArray::fromHex("000000020032"));
+}
+
+// The chooser opens where the document lies: the program's backups, working
+// copy and side files there are no documents to attach, a user's copy is.
+void TstAttachments::chooserLeavesOutTheProgramsOwnFiles_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("newest backup") << ".bak" << true;
+    QTest::newRow("numbered backup") << ".03.bak" << true;
+    QTest::newRow("working copy") << ".workingcopy" << true;
+    QTest::newRow("working copy's journal") << ".workingcopy-journal" << true;
+    QTest::newRow("document's log") << "-wal" << true;
+    QTest::newRow("backup's journal") << ".bak-journal" << true;
+    QTest::newRow("temporary") << ".~kvxdesk-save-1.new" << true;
+    QTest::newRow("the user's own copy") << ".alt.bak" << false;
+    QTest::newRow("the document itself") << "" << false;
+    QTest::newRow("another document") << "@other.pdf" << false;
+}
+
+void TstAttachments::chooserLeavesOutTheProgramsOwnFiles()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, hidden);
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    field.show();
+    field.chooseButton()->click();
+    QCOMPARE(m_files->requests().size(), 1);
+    const KVXFileDialog::Request request = m_files->requests().first();
+    QVERIFY(request.hides);
+    const QString document = m_document->filepath();
+    const QString name = suffix.startsWith(QLatin1Char('@'))
+        ? QFileInfo(document).absolutePath() + QLatin1Char('/') + suffix.mid(1)
+        : document + suffix;
+    QCOMPARE(request.hides(name), hidden);
+    // Another folder's files of the same name are listed.
+    QVERIFY(!request.hides(QStringLiteral("/elsewhere/") + QFileInfo(name).fileName()));
 }
 
 void TstAttachments::unsavedDocumentAsksToSave()
