@@ -37,7 +37,6 @@ using namespace KVXFileLookWithoutConnection;
 using namespace KVXSideFileParking;
 
 namespace {
-constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The name of a save's new file beside its target, with the program's own
 // mark (SaveFileMark).
@@ -671,7 +670,10 @@ KVXError KVXDocument::saveAs(const QString &newPath)
             tr("Dateifehler"),
             withWriteFailureReason(tr("Fehler beim Kopieren der Working Copy Datei.")));
     }
-    QFile::setPermissions(newWorkingCopy, UserOnly);
+    // Through the file held open, never by name: a link put at the name
+    // meanwhile would hand its target the working copy's mode.
+    if (m_workingCopyLock >= 0 && nameIsFile(newWorkingCopy, m_workingCopyLock))
+        ::fchmod(m_workingCopyLock, S_IRUSR | S_IWUSR);
     m_workingCopyPath = newWorkingCopy;
     return KVXError();
 }

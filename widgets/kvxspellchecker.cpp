@@ -2,18 +2,26 @@
 
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QTextStream>
 #include <QtDebug>
 
 #include <hunspell.hxx>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 KVXSpellChecker *g_spellChecker = nullptr;
+
+namespace {
+// A word list of the user's own: far beyond any list typed word by word.
+constexpr qint64 MaxUserDictionaryBytes = 64 * 1024 * 1024;
+} // namespace
 
 KVXSpellChecker::KVXSpellChecker(const QString &userDictionaryPath)
     : m_userDictionaryPath(userDictionaryPath)
@@ -84,9 +92,16 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
     if (m_userDictionaryPath.isEmpty() || !m_loaded)
         return true;
 
-    QFile user(m_userDictionaryPath);
-    const QIODevice::OpenMode mode = user.exists() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
-    if (!user.open(mode | QIODevice::Text)) {
+    // Read without following a link or waiting at a FIFO; a list not there
+    // yet starts empty, as the user's own file.
+    const QByteArray path = QFile::encodeName(m_userDictionaryPath);
+    QByteArray words;
+    bool read = KVXFilePlacing::readPlain(path, MaxUserDictionaryBytes, &words);
+    if (!read && errno == ENOENT)
+        read = KVXFilePlacing::writeNew(KVXFilePlacing::Beside::UserDictionary, path, QByteArray(),
+                                        S_IRUSR | S_IWUSR)
+            || errno == EEXIST;
+    if (!read) {
         KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
                             QCoreApplication::translate("KVXSpellChecker",
                                                         "Anwender-Wörterbuch in %1 konnte nicht "
@@ -94,9 +109,10 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
                                 .arg(m_userDictionaryPath));
         return true;
     }
-    QTextStream in(&user);
-    while (!in.atEnd()) {
-        const QString word = in.readLine();
+    const QString text = QTextCodec::codecForLocale()->toUnicode(words);
+    for (QString word : text.split(QLatin1Char('\n'))) {
+        if (word.endsWith(QLatin1Char('\r')))
+            word.chop(1);
         if (!word.isEmpty())
             addWord(word);
     }
@@ -139,8 +155,20 @@ bool KVXSpellChecker::addToUserDictionary(const QString &word, QWidget *parent)
     addWord(word);
     if (m_userDictionaryPath.isEmpty())
         return true;
-    QFile user(m_userDictionaryPath);
-    if (!user.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Read and written whole through the file placing: a link at the name is
+    // never followed, a FIFO never waited for.
+    const QByteArray path = QFile::encodeName(m_userDictionaryPath);
+    QByteArray words;
+    bool written
+        = KVXFilePlacing::readPlain(path, MaxUserDictionaryBytes, &words) || errno == ENOENT;
+    if (written) {
+        if (!words.isEmpty() && !words.endsWith('\n'))
+            words += '\n';
+        words += QTextCodec::codecForLocale()->fromUnicode(word) + '\n';
+        written = KVXFilePlacing::writeOver(KVXFilePlacing::Beside::UserDictionary, path, words,
+                                            S_IRUSR | S_IWUSR);
+    }
+    if (!written) {
         KVXMessage::warning(parent, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
                             QCoreApplication::translate("KVXSpellChecker",
                                                         "Anwender-Wörterbuch in %1 konnte nicht "
@@ -150,7 +178,5 @@ bool KVXSpellChecker::addToUserDictionary(const QString &word, QWidget *parent)
                                 .arg(m_userDictionaryPath));
         return false;
     }
-    QTextStream out(&user);
-    out << word << '\n';
     return true;
 }

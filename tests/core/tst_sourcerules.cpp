@@ -157,12 +157,8 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
            "QIODevice::Truncate\\)"),
         // The scripts' font list, in the program's own script folder.
         in("^script/kvxscriptenv\\.cpp$", SaveFile),
-        // Still written by name: the user's own word list, appended to word
-        // by word; the suggestion texts in the Dropbox folder; the mode of
-        // the working copy the save just placed.
-        in("^widgets/kvxspellchecker\\.cpp$", "QIODevice::Append"),
+        // Still written by name: the suggestion texts in the Dropbox folder.
         in("^exchange/kvxcompleterexchange\\.cpp$", SaveFile),
-        in("^document/kvxdocument_save\\.cpp$", "setPermissions\\(newWorkingCopy"),
     };
     const QRegularExpression raw(
         QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace {
 
 QString shippedBase(const QString &code)
@@ -46,6 +49,8 @@ private slots:
     void encodingFromAffixFile();
     void unknownEncodingMakesCheckerInert();
     void userDictionaryWord();
+    void userDictionaryNameHoldsNoList_data();
+    void userDictionaryNameHoldsNoList();
 };
 
 void TstSpellChecker::germanDictionary()
@@ -219,5 +224,44 @@ void TstSpellChecker::userDictionaryWord()
 }
 
 KVX_TEST_MAIN(TstSpellChecker, KvxTest::Names)
+
+// A link or a FIFO at the user's word list: a word added is never written
+// into another file through it, and neither loading nor adding waits for a
+// writer at a FIFO.
+void TstSpellChecker::userDictionaryNameHoldsNoList_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to another file") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void TstSpellChecker::userDictionaryNameHoldsNoList()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString userPath = dir.filePath(QStringLiteral("kvx_userDict_DE.txt"));
+    const QString other = dir.filePath(QStringLiteral("anderes.txt"));
+    if (kind == QLatin1String("link")) {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("fremd\n");
+        file.close();
+    }
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(userPath).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(other, userPath));
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXSpellChecker checker(userPath);
+    QVERIFY(checker.load(shippedBase(QStringLiteral("DE"))));
+    checker.addToUserDictionary(QStringLiteral("Kvxbaustellenheft"));
+    QVERIFY(checker.spell(QStringLiteral("Kvxbaustellenheft")));
+    if (kind == QLatin1String("link"))
+        QCOMPARE(readFile(other), QByteArray("fremd\n"));
+    else
+        QVERIFY(!QFileInfo::exists(other));
+}
 
 #include "tst_spellchecker.moc"
