@@ -4,6 +4,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
 #include "core/kvxplainfile.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,12 +14,13 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -285,9 +287,9 @@ bool exportTexts(const QString &appFolder)
     if (!writeXmlSettings(buffer, map) || buffer.size() > MaxFileSize)
         return false;
     const QString path = fileName(appFolder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size()
-        || !file.commit())
+    // The sync program carries the bytes to the other PCs, not the mode.
+    if (!KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SuggestionTexts, QFile::encodeName(path),
+                                   buffer.data(), S_IRUSR | S_IWUSR))
         return false;
     setLastSync(fileTime(path));
     return true;

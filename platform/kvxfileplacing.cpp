@@ -242,6 +242,8 @@ const char *besideName(Beside kind)
         return "attachment copy";
     case Beside::UserDictionary:
         return "user dictionary";
+    case Beside::SuggestionTexts:
+        return "suggestion texts";
     case Beside::KindCount:
         break;
     }

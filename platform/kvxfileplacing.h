@@ -66,6 +66,7 @@ enum class Beside {
     AttachmentCounter, // the running number of a document's attached copies
     AttachmentCopy, // the copy of a file attached to a document
     UserDictionary, // the user's words, taken over from the program's folder
+    SuggestionTexts, // the suggestion texts shared through the Dropbox folder
     KindCount
 };
 const char *besideName(Beside kind);

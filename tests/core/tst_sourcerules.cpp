@@ -157,8 +157,6 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
            "QIODevice::Truncate\\)"),
         // The scripts' font list, in the program's own script folder.
         in("^script/kvxscriptenv\\.cpp$", SaveFile),
-        // Still written by name: the suggestion texts in the Dropbox folder.
-        in("^exchange/kvxcompleterexchange\\.cpp$", SaveFile),
     };
     const QRegularExpression raw(
         QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("

@@ -11,6 +11,7 @@
 #include "document/kvxbackupturnover.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavedfingerprint.h"
+#include "exchange/kvxcompleterexchange.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxmail.h"
 #include "script/kvxphotoalbumdialog.h"
@@ -251,6 +252,15 @@ bool TstFilesBesideData::runWriter(Beside kind)
         return !KVXStartup::adoptUserDictionary(words.fileName(),
                                                 data + QStringLiteral("/kvx_userDict_de_DE.txt"))
                     .isEmpty();
+    }
+    case Beside::SuggestionTexts: {
+        const QString dropbox = m_dir->filePath(QStringLiteral("Dropbox/Werkjournal"));
+        if (!QDir().mkpath(dropbox))
+            return false;
+        // Refused where a folder has the name; the sync goes on without it.
+        const bool exported = KVXCompleterExchange::exportTexts(dropbox);
+        Q_UNUSED(exported);
+        return true;
     }
     case Beside::KindCount:
         break;
