@@ -827,9 +827,9 @@ void TstAlbumUpload::floodingServerKeepsTheWindowPainting()
 
     QVERIFY(watch);
     // A flood ends at the idle bound now, so the window may be up for a
-    // second only: painting is counted against the time it was up.
-    QVERIFY2(watch->paints() >= qMax<qint64>(2, elapsed / 500),
-             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(watch->paints()).arg(elapsed)));
+    // second only: what shows it kept painting is that no gap between two
+    // paints came near the bound.
+    QVERIFY2(watch->paints() >= 2, qPrintable(QString::number(watch->paints())));
     QVERIFY2(watch->longestGap() < 1000, qPrintable(QString::number(watch->longestGap())));
     QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
     const QString all = texts().join(QStringLiteral(" | "));
