@@ -18,6 +18,10 @@
 
 namespace {
 
+// The menu entries that bring up a window of their own.
+const QString AddToDictionary = QStringLiteral("addToDictionary");
+const QString CheckSpelling = QStringLiteral("checkSpelling");
+
 QString fieldTr(const char *text)
 {
     return QCoreApplication::translate("KVXSpellCheckerTextEdit", text);
@@ -83,8 +87,8 @@ QMenu *KVXSpellCheckerFieldSupport::suggestionMenu(const QString &word)
     }
     if (!suggestions.isEmpty())
         menu->addSeparator();
-    QObject::connect(menu->addAction(fieldTr("Zum Wörterbuch hinzufügen")), &QAction::triggered,
-                     m_field, [this] { add2Dictionary(); });
+    // Run by contextMenu once the menu is done: it may bring up a box.
+    menu->addAction(fieldTr("Zum Wörterbuch hinzufügen"))->setObjectName(AddToDictionary);
     return menu;
 }
 
@@ -92,6 +96,7 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event,
                                               const std::function<void()> &check)
 {
     m_requestPosition = event->pos();
+    event->accept();
     // The menu, and a box or the dialog that one of its entries shows, take
     // the focus from the field. A cell editor stays open under them; should
     // it go all the same, the menu (its child) goes with it, and so does
@@ -108,13 +113,27 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event,
         menu = m_field->createStandardContextMenu();
         if (check) {
             menu->addSeparator();
-            QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")),
-                             &QAction::triggered, m_field, check);
+            menu->addAction(fieldTr("Rechtschreibung prüfen"))->setObjectName(CheckSpelling);
         }
     }
+    // The entries that bring up a box or a dialog run once the menu is
+    // closed and done with the key or click that chose them: should the
+    // field go under that window, the menu would go too while its own
+    // event is still under way.
+    QString entry;
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == AddToDictionary || name == CheckSpelling)
+            QObject::connect(action, &QAction::triggered, menu, [&entry, name] { entry = name; });
+    }
     menu->exec(QCursor::pos());
-    event->accept();
     delete menu;
+    if (!dialogUp.editorAlive())
+        return;
+    if (entry == AddToDictionary)
+        add2Dictionary();
+    else if (entry == CheckSpelling && check)
+        check();
 }
 
 void KVXSpellCheckerFieldSupport::replaceWordBySuggestion(const QString &suggestion)

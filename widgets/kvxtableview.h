@@ -205,6 +205,7 @@ private:
     bool m_scrollsForWholeValues = false;
     QMap<int, int> m_fieldNeeds;
     bool m_selectingByCode = false;
+    bool m_closingEditor = false;
     bool m_layoutDone = false;
     bool m_sortingEnabled = false;
     int m_sortColumn = -1;

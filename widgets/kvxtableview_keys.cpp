@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimerEvent>
@@ -75,6 +76,11 @@ bool KVXTableView::focusNextPrevChild(bool next)
     QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == m_addButton || focus == m_deleteButton || focus == m_bigviewButton))
         return QWidget::focusNextPrevChild(next);
+    // The focus of an editor being closed stays with the table, on its cell.
+    if (m_closingEditor) {
+        setFocus();
+        return true;
+    }
     // Past the table's last cell Tab goes on to the form's next field.
     if (tabKeyNavigation() && model() && state() != EditingState
         && model()->rowCount(rootIndex()) > 0 && !nextTabStop(currentIndex(), next).isValid()) {
@@ -322,6 +328,11 @@ QModelIndex KVXTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 
 void KVXTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // Hiding an editor whose button or inner field holds the keyboard hands
+    // the focus on as a Tab would, and the item view takes that for a move
+    // of its current cell: inside a change of the current cell, the move
+    // would drop the cell that change is still busy with.
+    const QScopedValueRollback<bool> closing(m_closingEditor, true);
     if (hint != QAbstractItemDelegate::EditNextItem
         && hint != QAbstractItemDelegate::EditPreviousItem) {
         QTableView::closeEditor(editor, hint);

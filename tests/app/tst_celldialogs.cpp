@@ -460,6 +460,8 @@ void TstCellDialogs::everyCellDialog_data()
     }
     for (const QString &name : qAsConst(names)) {
         QTest::newRow(qPrintable(name)) << name << false << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", Bearbeitung endet")))
+            << name << false << true;
         auto *view = qobject_cast<KVXTableView *>(m_report.tableNamed(name));
         if (!KvxTest::quickRun() && view && view->bigviewButton()->isVisibleTo(view))
             QTest::newRow(qPrintable(name + QStringLiteral(", vergrößert")))
