@@ -4,6 +4,7 @@
 #include "ui_kvxspellcheckerdialog.h"
 #include "widgets/kvxspellchecker.h"
 
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -55,7 +56,12 @@ KVXSpellCheckerDialog::SpellCheckAction KVXSpellCheckerDialog::checkWord(const Q
         QSettings settings;
         move(settings.value(KeyX, 200).toInt(), settings.value(KeyY, 0).toInt());
     }
+    // The dialog belongs to the field it checks: a cell editor's dialog goes
+    // with the editor, should the edit end while it is up.
+    const QPointer<KVXSpellCheckerDialog> alive(this);
     exec();
+    if (!alive)
+        return AbortCheck;
     QSettings settings;
     settings.setValue(KeyX, pos().x());
     settings.setValue(KeyY, pos().y());

@@ -212,8 +212,12 @@ private:
     QPointer<QWidget> m_context;
     QPointer<QWidget> m_modal;
     int m_modalAge = 0;
-    // Where set, ends the edit under each dialog before it is answered.
+    // Where set, ends the edit under the m_endAt-th window of a path
+    // before it is answered; the windows before it get the answer that
+    // leads on.
     std::function<void()> m_endEdit;
+    int m_endAt = 1;
+    int m_windowsOfPath = 0;
     bool m_editEnded = false;
     int m_answered = 0;
     int m_serial = 0;
@@ -294,6 +298,7 @@ void TstCellDialogs::cleanup()
 {
     setFailing(false);
     m_endEdit = nullptr;
+    m_endAt = 1;
     m_document = nullptr;
     m_report.hideOtherWindows();
     m_report.closeDocument();
@@ -311,7 +316,7 @@ void TstCellDialogs::answerModal()
     if (modal != m_modal) {
         m_modal = modal;
         m_modalAge = 0;
-        m_editEnded = false;
+        ++m_windowsOfPath;
         return;
     }
     if (!modal->isActiveWindow()) {
@@ -320,7 +325,7 @@ void TstCellDialogs::answerModal()
     }
     if (++m_modalAge < 3)
         return;
-    if (m_endEdit && !m_editEnded) {
+    if (m_endEdit && !m_editEnded && m_windowsOfPath == m_endAt) {
         // The editor goes on the next turns of the dialog's loop, as it
         // does when its table is read afresh while the user reads.
         m_editEnded = true;
@@ -335,7 +340,8 @@ void TstCellDialogs::answerModal()
     ++m_answered;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         QAbstractButton *button = nullptr;
-        // Once the edit has ended, the answer that would act on the editor.
+        // Where the edit ends, the answer that leads on before it and the
+        // one that would act on the editor after it.
         for (QMessageBox::StandardButton acting :
              { QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save, QMessageBox::Retry }) {
             if (m_endEdit && !button)
@@ -394,6 +400,8 @@ void TstCellDialogs::setFailing(bool failing)
 bool TstCellDialogs::poke(const std::function<void()> &act)
 {
     const int before = m_answered;
+    m_windowsOfPath = 0;
+    m_editEnded = false;
     act();
     // What the poke opened and nothing answered: a menu, a calendar.
     for (int i = 0; i < 5; ++i) {
@@ -415,7 +423,8 @@ void TstCellDialogs::everyCellDialog_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("enlarged");
-    QTest::addColumn<bool>("ending");
+    // 0, or the window of each path under which the edit ends.
+    QTest::addColumn<int>("endAt");
     QStringList names;
     for (const QString &name : m_report.tableNames()) {
         if (qobject_cast<KVXTableView *>(m_report.tableNamed(name)))
@@ -459,13 +468,19 @@ void TstCellDialogs::everyCellDialog_data()
         names = covering;
     }
     for (const QString &name : qAsConst(names)) {
-        QTest::newRow(qPrintable(name)) << name << false << false;
+        QTest::newRow(qPrintable(name)) << name << false << 0;
         QTest::newRow(qPrintable(name + QStringLiteral(", Bearbeitung endet")))
-            << name << false << true;
+            << name << false << 1;
+        // A path's later windows come where the first one led on: a failed
+        // store after the company dialog, the counter's box after the file
+        // chosen.
+        for (int endAt = 2; endAt <= 3 && !KvxTest::quickRun(); ++endAt)
+            QTest::newRow(
+                qPrintable(name + QStringLiteral(", Bearbeitung endet im %1. Fenster").arg(endAt)))
+                << name << false << endAt;
         auto *view = qobject_cast<KVXTableView *>(m_report.tableNamed(name));
         if (!KvxTest::quickRun() && view && view->bigviewButton()->isVisibleTo(view))
-            QTest::newRow(qPrintable(name + QStringLiteral(", vergrößert")))
-                << name << true << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(", vergrößert"))) << name << true << 0;
     }
 }
 
@@ -634,7 +649,11 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
             continue;
         const QString path = QStringLiteral("%1: %2").arg(where, next->what);
         m_pathsFound << path;
-        if (m_endEdit) {
+        // A path with fewer windows than the one to end the edit under goes
+        // on as it does without ending.
+        if (m_endEdit && m_editEnded) {
+            m_pathsFound.last()
+                += QStringLiteral(", Bearbeitung endete im %1. Fenster").arg(m_endAt);
             // The edit ended under the dialog: the answer reaches nothing.
             if (editor)
                 errors << path + QStringLiteral(": the edit did not end under the dialog");
@@ -643,10 +662,18 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
                         + QStringLiteral(
                               ": the cell holds „%1“ after its editor went (before: „%2“)")
                               .arg(cellValue(kind, cell).toString(), before.toString());
+            // The next path in a new editor of the cell.
             QApplication::setActiveWindow(view->window());
             view->setFocus();
             settle();
-            break;
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            settle();
+            editor = view->indexWidget(cell);
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            settle();
+            continue;
         }
         if (!editor) {
             errors << path + QStringLiteral(": the editor did not outlive its dialog");
@@ -742,7 +769,7 @@ void TstCellDialogs::everyCellDialog()
 {
     QFETCH(QString, table);
     QFETCH(bool, enlarged);
-    QFETCH(bool, ending);
+    QFETCH(int, endAt);
     KVXMessage::setResponder([](const KVXMessage::Request &request) {
         QMessageBox box(request.icon, request.title, request.text, request.buttons);
         if (request.defaultButton != QMessageBox::NoButton)
@@ -778,13 +805,15 @@ void TstCellDialogs::everyCellDialog()
         QTest::mouseClick(view->bigviewButton(), Qt::LeftButton);
         settle();
         QVERIFY(opened);
-    } else if (ending) {
+    } else if (endAt > 0) {
         const QPointer<KVXTableView> read(view);
         m_endEdit = [read] {
             if (read)
                 read->reset();
         };
-        errors << walk(view, table + QStringLiteral(", Bearbeitung endet"));
+        m_endAt = endAt;
+        errors << walk(view,
+                       table + QStringLiteral(", Bearbeitung endet im %1. Fenster").arg(endAt));
         m_endEdit = nullptr;
     } else {
         errors << walk(view, table);
@@ -856,6 +885,8 @@ void TstCellDialogs::fieldGoesUnderItsDialog()
     }
     field->setFocus();
 
+    m_windowsOfPath = 0;
+    m_editEnded = false;
     m_endEdit = [&window] {
         if (!window)
             return;
