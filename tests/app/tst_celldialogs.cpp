@@ -67,6 +67,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -547,9 +548,13 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
         std::function<void()> act;
     };
     QSet<QString> done;
+    // A path whose edit ended under a window, to run once more without
+    // ending: the editor then holds what the path leads to, as in the walk
+    // without ending, and the next paths find what they find there.
+    QString redo;
     // One poke after another, each found afresh: what an editor offers
     // changes with what it holds.
-    for (int round = 0; round < 12 && editor; ++round) {
+    for (int round = 0; round < 24 && editor; ++round) {
         std::unique_ptr<Poke> next;
         for (QAbstractButton *button : editor->findChildren<QAbstractButton *>()) {
             const QString what
@@ -643,8 +648,12 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
         if (!next)
             break;
         done.insert(next->what);
+        const bool again = next->what == redo;
+        redo.clear();
+        const std::function<void()> endEdit = again ? std::exchange(m_endEdit, nullptr) : m_endEdit;
         const QVariant before = cellValue(kind, cell);
         const bool opened = poke(next->act);
+        m_endEdit = endEdit;
         if (!opened)
             continue;
         const QString path = QStringLiteral("%1: %2").arg(where, next->what);
@@ -662,7 +671,9 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
                         + QStringLiteral(
                               ": the cell holds „%1“ after its editor went (before: „%2“)")
                               .arg(cellValue(kind, cell).toString(), before.toString());
-            // The next path in a new editor of the cell.
+            done.remove(next->what);
+            redo = next->what;
+            // The path again in a new editor of the cell.
             QApplication::setActiveWindow(view->window());
             view->setFocus();
             settle();
