@@ -552,6 +552,16 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
     // ending: the editor then holds what the path leads to, as in the walk
     // without ending, and the next paths find what they find there.
     QString redo;
+    const auto reopen = [&]() -> QWidget * {
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        settle();
+        QWidget *opened = view->indexWidget(cell);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        settle();
+        return opened;
+    };
     // One poke after another, each found afresh: what an editor offers
     // changes with what it holds.
     for (int round = 0; round < 24 && editor; ++round) {
@@ -677,13 +687,7 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
             QApplication::setActiveWindow(view->window());
             view->setFocus();
             settle();
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-            settle();
-            editor = view->indexWidget(cell);
-            if (QWidget *popup = QApplication::activePopupWidget())
-                popup->close();
-            settle();
+            editor = reopen();
             continue;
         }
         if (!editor) {
@@ -726,13 +730,7 @@ QStringList TstCellDialogs::pokeEditor(KVXTableView *view, const QModelIndex &ce
         if (kind == Kind::Choice || cell.data(Qt::EditRole).userType() == QMetaType::QString)
             m_expected << QPersistentModelIndex(cell);
         // Back into the same editor for the next poke.
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        settle();
-        editor = view->indexWidget(cell);
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        settle();
+        editor = reopen();
     }
     if (editor) {
         view->setFocus();
