@@ -256,6 +256,20 @@ QRect PrintQTBackend::itemRect(PrintManager &manager, const helper::Position &po
     return QRect(p.left() + dx, p.top() + dy, p.width(), p.height());
 }
 
+bool PrintQTBackend::textStyle(PrintManager &manager, const QString &fontName,
+                               const QString &colorName, const QFont *&font, QColor &color) const
+{
+    font = m_fonts.value(fontName, nullptr);
+    if (!font || !isActive())
+        return false;
+    // An unregistered colour name is skipped like an unknown font.
+    const helper::Color *named = manager.color(colorName);
+    if (!named)
+        return false;
+    color = named->color();
+    return true;
+}
+
 bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedTextItem &item)
 {
     if (m_lookingAhead)
@@ -265,14 +279,10 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
         manager.substituteVariables(content);
     if (content.isEmpty())
         return true;
-    const QFont *qfont = m_fonts.value(item.font(), nullptr);
-    if (!qfont || !isActive())
+    const QFont *qfont = nullptr;
+    QColor qcolor;
+    if (!textStyle(manager, item.font(), item.color(), qfont, qcolor))
         return false;
-    // An unregistered colour name is skipped like an unknown font.
-    const helper::Color *color = manager.color(item.color());
-    if (!color)
-        return false;
-    const QColor qcolor = color->color();
 
     int flags = item.singleLine() ? Qt::TextSingleLine : Qt::TextWordWrap;
     switch (item.align()) {
@@ -351,11 +361,9 @@ bool PrintQTBackend::drawTextBand(PrintManager &manager,
         for (QString &text : texts)
             manager.substituteVariables(text);
     }
-    const QFont *qfont = m_fonts.value(item.font(), nullptr);
-    if (!qfont || !isActive())
-        return false;
-    const helper::Color *color = manager.color(item.color());
-    if (!color)
+    const QFont *qfont = nullptr;
+    QColor qcolor;
+    if (!textStyle(manager, item.font(), item.color(), qfont, qcolor))
         return false;
     const QRect rect = itemRect(manager, item.position());
     const int lines = rect.height() / std::max(1, fontLineHeight(*qfont));
@@ -367,7 +375,7 @@ bool PrintQTBackend::drawTextBand(PrintManager &manager,
         const QRect room(rect.left() + band.roomX(cell), rect.top(), band.roomWidth(cell),
                          rect.height());
         paintText(room, Qt::TextWordWrap | Qt::AlignTop | aligns[cell], false, *qfont,
-                  texts.value(cell), color->color());
+                  texts.value(cell), qcolor);
     }
     return true;
 }

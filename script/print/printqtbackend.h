@@ -81,6 +81,10 @@ private:
     QSize decodeSize(const QRect &target, const QSize &source) const;
     int fontLineHeight(const QFont &font) const;
     int measure(const QString &text, int lineHeight) const;
+    // The font and colour a text item names; false where either is unknown
+    // or nothing can be drawn, and the item is skipped.
+    bool textStyle(PrintManager &manager, const QString &fontName, const QString &colorName,
+                   const QFont *&font, QColor &color) const;
     QFont fittingFont(const QFont &font, const QRect &rect, int flags, const QString &text,
                       bool &fits) const;
     QRect itemRect(PrintManager &manager, const helper::Position &position) const;

@@ -4,10 +4,8 @@
 // index reads the same wherever it is read.
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "tests/common/sourcetexts.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -90,36 +88,28 @@ private slots:
 
 void TstCompleterStore::layoutIsSpelledByItsOwnersOnly()
 {
-    const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
-    const QStringList folders
-        = qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QVERIFY2(!root.isEmpty() && !folders.isEmpty(), "KVX_SOURCE_DIR or KVX_SOURCE_FOLDERS not set");
-    const QDir rootDir(root);
+    const QStringList folders = KvxTest::programFolders();
+    QVERIFY2(!qEnvironmentVariable("KVX_SOURCE_DIR").isEmpty() && !folders.isEmpty(),
+             "KVX_SOURCE_DIR or KVX_SOURCE_FOLDERS not set");
     QStringList offenders;
     QSet<QString> ownersSeen;
     int files = 0;
-    for (const QString &folder : folders) {
-        QDirIterator it(rootDir.filePath(folder),
-                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = rootDir.relativeFilePath(path);
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
-            ++files;
-            for (const auto &literal : stringLiterals(QString::fromUtf8(file.readAll()))) {
-                const QString name = layoutName(literal.second);
-                if (name.isEmpty())
-                    continue;
-                if (isOwner(relative, name))
-                    ownersSeen.insert(name);
-                else
-                    offenders << QStringLiteral("%1:%2: \"%3\"")
-                                     .arg(relative)
-                                     .arg(literal.first)
-                                     .arg(literal.second);
-            }
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(folders);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QString &relative = it.key();
+        QVERIFY2(!it.value().isNull(), qPrintable(relative));
+        ++files;
+        for (const auto &literal : stringLiterals(it.value())) {
+            const QString name = layoutName(literal.second);
+            if (name.isEmpty())
+                continue;
+            if (isOwner(relative, name))
+                ownersSeen.insert(name);
+            else
+                offenders << QStringLiteral("%1:%2: \"%3\"")
+                                 .arg(relative)
+                                 .arg(literal.first)
+                                 .arg(literal.second);
         }
     }
     QVERIFY(files > 100);

@@ -15,6 +15,23 @@
 
 Q_DECLARE_METATYPE(KVXError)
 
+namespace {
+
+// A line field in the window shown and active, with the keyboard; null
+// where the window never came up.
+QLineEdit *focusedFieldIn(QWidget &window)
+{
+    auto *field = new QLineEdit(&window);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    return field;
+}
+
+} // namespace
+
 class TstMessage : public QObject
 {
     Q_OBJECT
@@ -193,11 +210,8 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
     // Busy work and the keys of an earlier case are long over.
     QTest::qWait(KVXMessage::KeysStillMs + 50);
     QWidget report;
-    auto *field = new QLineEdit(&report);
-    report.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&report));
-    QApplication::setActiveWindow(&report);
-    field->setFocus();
+    QLineEdit *field = focusedFieldIn(report);
+    QVERIFY(field);
 
     bool closedAtOnce = false;
     bool spaceReleaseAnswered = false;
@@ -301,11 +315,8 @@ void TstMessage::keysBehindTheAnswerReachTheField()
 
     QTest::qWait(KVXMessage::KeysStillMs + 50);
     QWidget report;
-    auto *field = new QLineEdit(&report);
-    report.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&report));
-    QApplication::setActiveWindow(&report);
-    field->setFocus();
+    QLineEdit *field = focusedFieldIn(report);
+    QVERIFY(field);
 
     QPointer<QMessageBox> seen;
     std::function<void(int)> look = [&](int looksLeft) {

@@ -1,6 +1,7 @@
 // Rules over the source tree that the compiler cannot check.
+#include "tests/common/sourcetexts.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -8,14 +9,7 @@
 
 namespace {
 
-// Every folder of the programs' own sources, as the build names them: a
-// floor added to the build is under these rules without a line here.
-QStringList programFolders()
-{
-    return qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
-const QStringList ProgramFolders = programFolders();
+const QStringList ProgramFolders = KvxTest::programFolders();
 
 struct Scan
 {
@@ -29,35 +23,23 @@ Scan scanSources(const QStringList &folders, const QRegularExpression &pattern,
                  const std::function<bool(const QString &)> &skip = {})
 {
     Scan scan;
-    const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
-    if (root.isEmpty())
-        return scan;
-    const QDir rootDir(root);
-    for (const QString &folder : folders) {
-        QDirIterator it(rootDir.filePath(folder),
-                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = rootDir.relativeFilePath(path);
-            if (skip && skip(relative))
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                scan.offenders << relative + QStringLiteral(": nicht lesbar");
-                continue;
-            }
-            ++scan.files;
-            int line = 1;
-            for (const QString &l : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-                const QRegularExpressionMatch match = pattern.match(l);
-                if (match.hasMatch())
-                    scan.offenders << QStringLiteral("%1:%2: %3")
-                                          .arg(relative)
-                                          .arg(line)
-                                          .arg(match.captured(0));
-                ++line;
-            }
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(folders);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QString &relative = it.key();
+        if (skip && skip(relative))
+            continue;
+        if (it.value().isNull()) {
+            scan.offenders << relative + QStringLiteral(": nicht lesbar");
+            continue;
+        }
+        ++scan.files;
+        int line = 1;
+        for (const QString &l : it.value().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = pattern.match(l);
+            if (match.hasMatch())
+                scan.offenders
+                    << QStringLiteral("%1:%2: %3").arg(relative).arg(line).arg(match.captured(0));
+            ++line;
         }
     }
     return scan;
@@ -68,17 +50,10 @@ Scan scanSources(const QStringList &folders, const QRegularExpression &pattern,
 QMap<QString, QStringList> sourceLines(const QStringList &folders)
 {
     QMap<QString, QStringList> sources;
-    const QDir rootDir(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    for (const QString &folder : folders) {
-        QDirIterator it(rootDir.filePath(folder),
-                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                sources.insert(rootDir.relativeFilePath(file.fileName()),
-                               QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
-        }
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(folders);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (!it.value().isNull())
+            sources.insert(it.key(), it.value().split(QLatin1Char('\n')));
     }
     return sources;
 }

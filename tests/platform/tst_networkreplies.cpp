@@ -3,9 +3,8 @@
 // program's own client, the update list through the checker's download. This
 // test finds the sites itself in the sources, so a new request written
 // beside them fails here before it can hold an unbounded answer.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "tests/common/sourcetexts.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -18,22 +17,6 @@ struct Rule
     // Paths relative to the source root that may match.
     QStringList owners;
 };
-
-QStringList programFiles()
-{
-    QStringList files;
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    const QStringList folders
-        = qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &folder : folders) {
-        QDirIterator it(root.filePath(folder), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << root.relativeFilePath(it.next());
-    }
-    files.sort();
-    return files;
-}
 
 } // namespace
 
@@ -81,14 +64,14 @@ void TstNetworkReplies::everyReplyHasItsOwner()
     // would have nothing to send it with.
     const QRegularExpression network(QStringLiteral(
         "QNetworkAccessManager|QNetworkReply|QOAuth|QAbstractOAuth|Socket\\b|<sys/socket.h>"));
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
     QStringList offenders;
     QSet<QString> ownersSeen;
     int networkFiles = 0;
-    for (const QString &relative : programFiles()) {
-        QFile file(root.filePath(relative));
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
-        const QString text = QString::fromUtf8(file.readAll());
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(KvxTest::programFolders());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QString &relative = it.key();
+        const QString &text = it.value();
+        QVERIFY2(!text.isNull(), qPrintable(relative));
         if (!text.contains(network))
             continue;
         ++networkFiles;

@@ -1,0 +1,40 @@
+#include "tests/common/sourcetexts.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace KvxTest {
+
+QStringList programFolders()
+{
+    return qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QMap<QString, QString> sourceTexts(const QStringList &folders)
+{
+    QMap<QString, QString> texts;
+    const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
+    if (root.isEmpty())
+        return texts;
+    const QDir rootDir(root);
+    for (const QString &folder : folders) {
+        QDirIterator it(rootDir.filePath(folder),
+                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            const QString relative = rootDir.relativeFilePath(file.fileName());
+            if (!file.open(QIODevice::ReadOnly)) {
+                texts.insert(relative, QString());
+                continue;
+            }
+            // An empty file is read, not unreadable: its text is empty, not null.
+            QString text = QString::fromUtf8(file.readAll());
+            texts.insert(relative, text.isNull() ? QString(QLatin1String("")) : text);
+        }
+    }
+    return texts;
+}
+
+} // namespace KvxTest
