@@ -11,7 +11,12 @@ QStringList programFolders()
     return qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-QMap<QString, QString> sourceTexts(const QStringList &folders)
+QStringList cppSources()
+{
+    return { QStringLiteral("*.cpp"), QStringLiteral("*.h") };
+}
+
+QMap<QString, QString> sourceTexts(const QStringList &folders, const QStringList &nameFilters)
 {
     QMap<QString, QString> texts;
     const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
@@ -19,8 +24,7 @@ QMap<QString, QString> sourceTexts(const QStringList &folders)
         return texts;
     const QDir rootDir(root);
     for (const QString &folder : folders) {
-        QDirIterator it(rootDir.filePath(folder),
-                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+        QDirIterator it(rootDir.filePath(folder), nameFilters, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());

@@ -12,10 +12,17 @@ namespace KvxTest {
 // in a test.
 QStringList programFolders();
 
-// The text of every C++ source (*.cpp, *.h) under the folders of the source
-// root (KVX_SOURCE_DIR), by path relative to that root; a null text where
-// the file could not be read. Empty where the root is not set.
-QMap<QString, QString> sourceTexts(const QStringList &folders);
+// The C++ sources' name patterns, which the walk reads unless told others.
+QStringList cppSources();
+
+// The text of every file whose name matches one of the patterns (the C++
+// sources by default; forms, CMakeLists.txt, …) under the folders of the
+// source root (KVX_SOURCE_DIR), by path relative to that root; a null text
+// where the file could not be read. Empty where the root is not set. The
+// tests that hold a rule over the sources read them here, so that a floor
+// added to the build is under every rule at once.
+QMap<QString, QString> sourceTexts(const QStringList &folders,
+                                   const QStringList &nameFilters = cppSources());
 
 } // namespace KvxTest
 

@@ -4,7 +4,8 @@
 // (kvx_add_floor ... USES ... LIBS ...) are the design; the include table
 // below, and the table in the README, are checked against them, so a new
 // arrow is a decision taken in the commit that changes all three.
-#include <QDirIterator>
+#include "tests/common/sourcetexts.h"
+
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -52,6 +53,15 @@ QString floorOf(const QString &relativePath)
     return relativePath.section(QLatin1Char('/'), 0, 0);
 }
 
+// The folders whose sources the floors' rules hold for: every folder of the
+// programs' sources as the build names them, and the benchmarks, which link
+// the floors as the harness does. A folder added to the build without a row
+// of the table is found as "in no floor of the table".
+QStringList layeredFolders()
+{
+    return KvxTest::programFolders() << QStringLiteral("bench");
+}
+
 // Empty when the include is allowed, otherwise why not.
 QString checkInclude(const QString &file, const QString &included)
 {
@@ -81,22 +91,16 @@ struct LinkRow
 
 // kvx_add_floor(<target> USES ... LIBS ... EXCLUDE ...) of every folder's
 // CMakeLists.txt, by target.
-QMap<QString, LinkRow> readLinkLists(const QDir &root)
+QMap<QString, LinkRow> readLinkLists()
 {
     QMap<QString, LinkRow> rows;
     const QRegularExpression call(QStringLiteral("kvx_add_floor\\(([^)]*)\\)"));
-    QDirIterator walk(root.path(), { QStringLiteral("CMakeLists.txt") }, QDir::Files,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString folder = root.relativeFilePath(QFileInfo(path).path());
-        if (folder.startsWith(QLatin1String("build")) || folder.startsWith(QLatin1String("tests")))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+    const QMap<QString, QString> lists
+        = KvxTest::sourceTexts(KvxTest::programFolders(), { QStringLiteral("CMakeLists.txt") });
+    for (auto list = lists.cbegin(); list != lists.cend(); ++list) {
+        const QString folder = QFileInfo(list.key()).path();
         QString text;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        for (const QString &line : list.value().split(QLatin1Char('\n')))
             text += line.section(QLatin1Char('#'), 0, 0) + QLatin1Char(' ');
         auto it = call.globalMatch(text);
         while (it.hasNext()) {
@@ -158,32 +162,24 @@ QSet<QString> backticked(const QString &cell, const QString &prefix)
 
 // The floor of every class that a header of ours declares; a name declared
 // on two floors is left out, as a definition could mean either.
-QMap<QString, QString> classFloors(const QDir &root)
+QMap<QString, QString> classFloors()
 {
     const QRegularExpression declaration(
         QStringLiteral("^\\s*(?:class|struct)\\s+(\\w+)\\s*(?:final\\s*)?(?::[^;]*)?$"));
     QMap<QString, QString> floors;
     QSet<QString> ambiguous;
-    for (auto it = allowedIncludes().cbegin(); it != allowedIncludes().cend(); ++it) {
-        if (it.key() == QLatin1String("script/print"))
-            continue; // walked as part of "script"
-        QDirIterator walk(root.filePath(it.key()), { QStringLiteral("*.h") }, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = walk.next();
-            const QString floor = floorOf(root.relativeFilePath(path));
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+    const QMap<QString, QString> headers
+        = KvxTest::sourceTexts(layeredFolders(), { QStringLiteral("*.h") });
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header) {
+        const QString floor = floorOf(header.key());
+        for (const QString &raw : header.value().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = declaration.match(raw);
+            if (!match.hasMatch())
                 continue;
-            for (const QByteArray &raw : file.readAll().split('\n')) {
-                const QRegularExpressionMatch match = declaration.match(QString::fromUtf8(raw));
-                if (!match.hasMatch())
-                    continue;
-                const QString name = match.captured(1);
-                if (floors.contains(name) && floors.value(name) != floor)
-                    ambiguous.insert(name);
-                floors.insert(name, floor);
-            }
+            const QString name = match.captured(1);
+            if (floors.contains(name) && floors.value(name) != floor)
+                ambiguous.insert(name);
+            floors.insert(name, floor);
         }
     }
     for (const QString &name : ambiguous)
@@ -275,35 +271,23 @@ void TstLayering::rule()
 
 void TstLayering::sourcesFollowTheFloors()
 {
-    const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
-    QVERIFY2(!root.isEmpty(), "KVX_SOURCE_DIR not set");
-    const QDir rootDir(root);
+    QVERIFY2(!qEnvironmentVariable("KVX_SOURCE_DIR").isEmpty(), "KVX_SOURCE_DIR not set");
     // Only includes that name a folder of ours: "folder/file.h".
     const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([a-z]+/[^\"]+)\""));
     QStringList offenders;
-    int files = 0;
-    for (auto it = allowedIncludes().cbegin(); it != allowedIncludes().cend(); ++it) {
-        if (it.key() == QLatin1String("script/print"))
-            continue; // walked as part of "script"
-        const QString folder = rootDir.filePath(it.key());
-        QDirIterator walk(folder, { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = walk.next();
-            const QString relative = rootDir.relativeFilePath(path);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++files;
-            int line = 0;
-            for (const QByteArray &raw : file.readAll().split('\n')) {
-                ++line;
-                const QRegularExpressionMatch match = include.match(QString::fromUtf8(raw));
-                if (!match.hasMatch())
-                    continue;
-                const QString why = checkInclude(relative, match.captured(1));
-                if (!why.isEmpty())
-                    offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(line).arg(why);
-            }
+    const QMap<QString, QString> sources = KvxTest::sourceTexts(layeredFolders());
+    const int files = sources.size();
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        QVERIFY2(!source.value().isNull(), qPrintable(source.key()));
+        int line = 0;
+        for (const QString &raw : source.value().split(QLatin1Char('\n'))) {
+            ++line;
+            const QRegularExpressionMatch match = include.match(raw);
+            if (!match.hasMatch())
+                continue;
+            const QString why = checkInclude(source.key(), match.captured(1));
+            if (!why.isEmpty())
+                offenders << QStringLiteral("%1:%2: %3").arg(source.key()).arg(line).arg(why);
         }
     }
     QVERIFY(files > 50);
@@ -315,38 +299,30 @@ void TstLayering::sourcesFollowTheFloors()
 // include table's back.
 void TstLayering::membersAreDefinedOnTheirFloor()
 {
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    const QMap<QString, QString> floors = classFloors(root);
+    const QMap<QString, QString> floors = classFloors();
     QVERIFY(floors.contains(QStringLiteral("KVXSqlTableModel")));
     QVERIFY(floors.contains(QStringLiteral("KVXTableView")));
     // A definition starts its line: return type, then Class::member(.
     const QRegularExpression definition(
         QStringLiteral("^(?:[\\w:<>,*&]+[\\s*&]+)*(\\w+)::~?\\w+\\s*\\("));
     QStringList offenders;
-    for (auto it = allowedIncludes().cbegin(); it != allowedIncludes().cend(); ++it) {
-        if (it.key() == QLatin1String("script/print"))
-            continue;
-        QDirIterator walk(root.filePath(it.key()), { QStringLiteral("*.cpp") }, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = walk.next();
-            const QString relative = root.relativeFilePath(path);
-            const QString floor = floorOf(relative);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            int line = 0;
-            for (const QByteArray &raw : file.readAll().split('\n')) {
-                ++line;
-                const QRegularExpressionMatch match = definition.match(QString::fromUtf8(raw));
-                if (!match.hasMatch())
-                    continue;
-                const QString owner = floors.value(match.captured(1));
-                if (!owner.isEmpty() && owner != floor)
-                    offenders << QStringLiteral("%1:%2: a member of %3 (%4)")
-                                     .arg(relative)
-                                     .arg(line)
-                                     .arg(match.captured(1), owner);
-            }
+    const QMap<QString, QString> sources
+        = KvxTest::sourceTexts(layeredFolders(), { QStringLiteral("*.cpp") });
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        const QString floor = floorOf(source.key());
+        QVERIFY2(!source.value().isNull(), qPrintable(source.key()));
+        int line = 0;
+        for (const QString &raw : source.value().split(QLatin1Char('\n'))) {
+            ++line;
+            const QRegularExpressionMatch match = definition.match(raw);
+            if (!match.hasMatch())
+                continue;
+            const QString owner = floors.value(match.captured(1));
+            if (!owner.isEmpty() && owner != floor)
+                offenders << QStringLiteral("%1:%2: a member of %3 (%4)")
+                                 .arg(source.key())
+                                 .arg(line)
+                                 .arg(match.captured(1), owner);
         }
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
@@ -354,8 +330,7 @@ void TstLayering::membersAreDefinedOnTheirFloor()
 
 void TstLayering::includeTableFollowsTheLinkLists()
 {
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    const QMap<QString, LinkRow> rows = readLinkLists();
     QVERIFY(rows.size() >= 12);
     QStringList disagreements;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
@@ -381,7 +356,7 @@ void TstLayering::includeTableFollowsTheLinkLists()
 void TstLayering::readmeTableFollowsTheLinkLists()
 {
     const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    const QMap<QString, LinkRow> rows = readLinkLists();
     QFile readme(root.filePath(QStringLiteral("README.md")));
     QVERIFY(readme.open(QIODevice::ReadOnly));
     QSet<QString> described;
@@ -424,7 +399,7 @@ void TstLayering::everyFloorIsLinkedWhole()
     QVERIFY(floors.size() >= 12);
     floors << QStringLiteral("script/print");
 
-    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    const QMap<QString, LinkRow> rows = readLinkLists();
     QSet<QString> made;
     for (const LinkRow &row : rows)
         made.insert(row.folder);

@@ -5,9 +5,9 @@
 // the sources by the constant that names the key, not from a list here.
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
+#include "tests/common/sourcetexts.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -79,32 +79,25 @@ QHash<QString, QStringList> readingStatements()
         QStringLiteral("\\b(setValue|writeValue|remove)\\s*\\("));
     static const QRegularExpression lineComment(QStringLiteral("//[^\\n]*"));
     QHash<QString, QStringList> reads;
-    const QDir root(sourceRoot());
-    // Every folder of the programs' sources, as the build names them.
-    const QStringList folders
-        = qEnvironmentVariable("KVX_SOURCE_FOLDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &floor : folders) {
-        QDirIterator it(root.filePath(floor), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString relative = root.relativeFilePath(it.next());
-            if (isExchangeFile(relative))
-                continue;
-            QString text = readSource(relative);
-            text.replace(lineComment, QString());
-            auto match = named.globalMatch(text);
-            while (match.hasNext()) {
-                const QRegularExpressionMatch m = match.next();
-                int from = m.capturedStart();
-                while (from > 0 && !QStringLiteral(";{}").contains(text.at(from - 1)))
-                    --from;
-                int to = m.capturedEnd();
-                while (to < text.size() && !QStringLiteral(";{}").contains(text.at(to)))
-                    ++to;
-                const QString statement = text.mid(from, to - from).simplified();
-                if (!writes.match(statement).hasMatch())
-                    reads[m.captured(1)] << relative + QStringLiteral(": ") + statement;
-            }
+    const QMap<QString, QString> sources = KvxTest::sourceTexts(KvxTest::programFolders());
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        const QString &relative = source.key();
+        if (isExchangeFile(relative))
+            continue;
+        QString text = source.value();
+        text.replace(lineComment, QString());
+        auto match = named.globalMatch(text);
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            int from = m.capturedStart();
+            while (from > 0 && !QStringLiteral(";{}").contains(text.at(from - 1)))
+                --from;
+            int to = m.capturedEnd();
+            while (to < text.size() && !QStringLiteral(";{}").contains(text.at(to)))
+                ++to;
+            const QString statement = text.mid(from, to - from).simplified();
+            if (!writes.match(statement).hasMatch())
+                reads[m.captured(1)] << relative + QStringLiteral(": ") + statement;
         }
     }
     return reads;

@@ -23,6 +23,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "printout/kvxprinttextseditor.h"
+#include "tests/common/sourcetexts.h"
 #include "tests/common/testservices.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -31,7 +32,6 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -90,12 +90,6 @@ QStringList capturesOf(const QRegularExpression &pattern, const QString &text,
     return captures;
 }
 
-QString readSource(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // A class whose slots are wired by name, as its header declares them.
 struct WiredClass
 {
@@ -112,27 +106,22 @@ struct WiredClass
 // setObjectName calls.
 QList<WiredClass> wiredClasses()
 {
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    const QMap<QString, QString> sources = KvxTest::sourceTexts(
+        KvxTest::programFolders(),
+        { QStringLiteral("*.h"), QStringLiteral("*.ui"), QStringLiteral("*.cpp") });
     QHash<QString, QString> formFiles; // form class -> .ui path
     QStringList headers;
-    for (const char *folder :
-         { "app", "core", "document", "mainwindow", "editor", "images", "printout", "lists",
-           "exchange", "script", "widgets", "platform", "tools" }) {
-        QDirIterator it(root.filePath(QLatin1String(folder)),
-                        { QStringLiteral("*.h"), QStringLiteral("*.ui") }, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".h"))) {
-                headers << path;
-                continue;
-            }
-            const QRegularExpressionMatch form
-                = QRegularExpression(QStringLiteral("<class>(\\w+)</class>"))
-                      .match(readSource(path));
-            if (form.hasMatch())
-                formFiles.insert(form.captured(1), path);
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        if (source.key().endsWith(QLatin1String(".h"))) {
+            headers << source.key();
+            continue;
         }
+        if (!source.key().endsWith(QLatin1String(".ui")))
+            continue;
+        const QRegularExpressionMatch form
+            = QRegularExpression(QStringLiteral("<class>(\\w+)</class>")).match(source.value());
+        if (form.hasMatch())
+            formFiles.insert(form.captured(1), source.key());
     }
     static const QRegularExpression slotPattern(QStringLiteral("\\bvoid\\s+(on_\\w+_\\w+)\\s*\\("));
     static const QRegularExpression classPattern(
@@ -144,7 +133,7 @@ QList<WiredClass> wiredClasses()
         "setObjectName\\(\\s*(?:QStringLiteral|QLatin1String)?\\(?\\s*\"([^\"]+)\""));
     QList<WiredClass> found;
     for (const QString &header : qAsConst(headers)) {
-        const QString text = readSource(header);
+        const QString text = sources.value(header);
         QMap<QString, WiredClass> byClass;
         QList<int> slotAt;
         QList<int> classAt;
@@ -158,7 +147,7 @@ QList<WiredClass> wiredClasses()
             }
             WiredClass &wired = byClass[owner];
             wired.name = owner;
-            wired.header = root.relativeFilePath(header);
+            wired.header = header;
             wired.slotNames << slotNames.at(i);
         }
         for (WiredClass &wired : byClass) {
@@ -166,20 +155,23 @@ QList<WiredClass> wiredClasses()
             // A base of forms wires the objects its subclasses' forms give.
             if (forms.isEmpty()) {
                 for (const QString &other : qAsConst(headers)) {
-                    const QString otherText = readSource(other);
+                    const QString otherText = sources.value(other);
                     if (otherText.contains(QStringLiteral("public ") + wired.name))
                         forms << capturesOf(formPattern, otherText);
                 }
             }
             for (const QString &form : qAsConst(forms)) {
                 for (const QString &object :
-                     capturesOf(uiObject, readSource(formFiles.value(form))))
+                     capturesOf(uiObject, sources.value(formFiles.value(form))))
                     wired.objects << object;
             }
-            const QFileInfo info(header);
-            for (const QFileInfo &source : info.dir().entryInfoList(
-                     { info.completeBaseName() + QStringLiteral("*.cpp") }, QDir::Files)) {
-                for (const QString &object : capturesOf(codeObject, readSource(source.filePath())))
+            // The class's own sources: its header's name, and the files split from it by job.
+            const QString stem = header.chopped(2);
+            for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+                if (!source.key().startsWith(stem) || !source.key().endsWith(QLatin1String(".cpp"))
+                    || source.key().mid(stem.size()).contains(QLatin1Char('/')))
+                    continue;
+                for (const QString &object : capturesOf(codeObject, source.value()))
                     wired.objects << object;
             }
             found << wired;

@@ -6,6 +6,7 @@
 // counts where its file also names a resource folder to put it in (a name
 // built with %1 must match at least one compiled file).
 #include "images/kvximageeditorfonts.h"
+#include "tests/common/sourcetexts.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
@@ -16,14 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-const QStringList SourceFolders { QStringLiteral("app"),        QStringLiteral("core"),
-                                  QStringLiteral("document"),   QStringLiteral("widgets"),
-                                  QStringLiteral("mainwindow"), QStringLiteral("editor"),
-                                  QStringLiteral("images"),     QStringLiteral("printout"),
-                                  QStringLiteral("lists"),      QStringLiteral("script"),
-                                  QStringLiteral("exchange"),   QStringLiteral("platform"),
-                                  QStringLiteral("tools"),      QStringLiteral("resources") };
 
 struct Literal
 {
@@ -154,54 +147,50 @@ struct SourceNames
 SourceNames namesInSources()
 {
     SourceNames names;
-    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
-    for (const QString &folder : SourceFolders) {
-        QDirIterator it(root.filePath(folder),
-                        { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") },
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            ++names.files;
-            const QString relative = root.relativeFilePath(file.fileName());
-            const QString text = QString::fromUtf8(file.readAll());
-            if (relative.endsWith(QLatin1String(".ui"))) {
-                static const QRegularExpression inForm(QStringLiteral(":/[^<>\"\\s]+"));
-                auto match = inForm.globalMatch(text);
-                while (match.hasNext()) {
-                    const QRegularExpressionMatch m = match.next();
-                    const int line = text.leftRef(m.capturedStart()).count(QLatin1Char('\n')) + 1;
-                    names.paths.append(
-                        { QStringLiteral("%1:%2").arg(relative).arg(line), m.captured(0) });
-                }
-                continue;
+    const QMap<QString, QString> sources = KvxTest::sourceTexts(
+        KvxTest::programFolders(),
+        { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") });
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        if (source.value().isNull())
+            continue;
+        ++names.files;
+        const QString &relative = source.key();
+        const QString &text = source.value();
+        if (relative.endsWith(QLatin1String(".ui"))) {
+            static const QRegularExpression inForm(QStringLiteral(":/[^<>\"\\s]+"));
+            auto match = inForm.globalMatch(text);
+            while (match.hasNext()) {
+                const QRegularExpressionMatch m = match.next();
+                const int line = text.leftRef(m.capturedStart()).count(QLatin1Char('\n')) + 1;
+                names.paths.append(
+                    { QStringLiteral("%1:%2").arg(relative).arg(line), m.captured(0) });
             }
-            QList<Named> bare;
-            bool namesFolder = false;
-            for (const Literal &literal : stringLiterals(text)) {
-                const QString where = QStringLiteral("%1:%2").arg(relative).arg(literal.line);
-                if (literal.text.startsWith(QLatin1String(":/"))) {
-                    if (literal.text.endsWith(QLatin1Char('/'))) {
-                        names.folders.append({ where, literal.text });
-                        namesFolder = true;
-                    } else {
-                        names.paths.append({ where, literal.text });
-                    }
-                    continue;
-                }
-                // Suffixes (".png"), file filters ("*.png") and paths
-                // ("%1/image.jpg") are no names of a resource.
-                if (pictureName().match(literal.text).hasMatch()
-                    && !literal.text.startsWith(QLatin1Char('.'))
-                    && !literal.text.contains(QLatin1Char('*'))
-                    && !literal.text.contains(QLatin1Char('/'))
-                    && !literal.text.contains(QLatin1Char(' ')))
-                    bare.append({ where, literal.text });
-            }
-            if (namesFolder)
-                names.bareNames += bare;
+            continue;
         }
+        QList<Named> bare;
+        bool namesFolder = false;
+        for (const Literal &literal : stringLiterals(text)) {
+            const QString where = QStringLiteral("%1:%2").arg(relative).arg(literal.line);
+            if (literal.text.startsWith(QLatin1String(":/"))) {
+                if (literal.text.endsWith(QLatin1Char('/'))) {
+                    names.folders.append({ where, literal.text });
+                    namesFolder = true;
+                } else {
+                    names.paths.append({ where, literal.text });
+                }
+                continue;
+            }
+            // Suffixes (".png"), file filters ("*.png") and paths
+            // ("%1/image.jpg") are no names of a resource.
+            if (pictureName().match(literal.text).hasMatch()
+                && !literal.text.startsWith(QLatin1Char('.'))
+                && !literal.text.contains(QLatin1Char('*'))
+                && !literal.text.contains(QLatin1Char('/'))
+                && !literal.text.contains(QLatin1Char(' ')))
+                bare.append({ where, literal.text });
+        }
+        if (namesFolder)
+            names.bareNames += bare;
     }
     return names;
 }
