@@ -25,7 +25,8 @@ using namespace KVXDocumentPrivate;
 namespace {
 // Whether this trouble with the copies has not been told in this run: one
 // told once stays quiet at every later save. An entry that blocks a name
-// is known by its file, so that one put there anew is told again.
+// (told without a cause) is known by its file, so that one put there anew
+// is told again.
 bool firstTimeTold(const QString &what, const QString &name, int cause = 0)
 {
     static QSet<QString> told;

@@ -1238,7 +1238,10 @@ void TstDocumentFile::settingsCopyTroubleIsToldOnce()
         KVXFilePlacing::setWriteRecorder(previous);
     kvxHooks().writeSettingsFile = nullptr;
     QCOMPARE(projectName(file), QStringLiteral("Dann"));
-    QCOMPARE(boxes.requests().size(), 1);
+    QStringList told;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told << request.text;
+    QVERIFY2(told.size() == 1, qPrintable(told.join(QStringLiteral("\n--\n"))));
     const QString text = boxes.lastText();
     QVERIFY2(
         text.contains(QDir::toNativeSeparators(folder + QStringLiteral("/WJT-Settings.") + named))
