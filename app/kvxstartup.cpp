@@ -149,8 +149,8 @@ QString adoptUserDictionary(const QString &oldPath, const QString &newPath)
     // The user must be able to add words, whatever the mode of the file in a
     // read-only program folder. Never written through what has the new name
     // (a link there stays, and the old file is read on).
-    if (!KVXFilePlacing::copyNew(KVXFilePlacing::Beside::UserDictionary, QFile::encodeName(oldPath),
-                                 QFile::encodeName(newPath), 0600))
+    if (!KVXFilePlacing::copyOwnFile(KVXFilePlacing::Beside::UserDictionary,
+                                     QFile::encodeName(oldPath), QFile::encodeName(newPath), 0600))
         return oldPath;
     // Where the program folder is read-only the old file stays; the new one
     // exists from now on, so it is not read again.

@@ -9,11 +9,30 @@
 
 namespace KVXPlainFile {
 
-QString notPlainReason()
+QString entryKindText(const QString &path)
+{
+    struct stat entry;
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return QCoreApplication::translate("KVXPlainFile", "nichts mehr");
+    if (S_ISLNK(entry.st_mode))
+        return QCoreApplication::translate("KVXPlainFile", "eine Verknüpfung");
+    if (S_ISDIR(entry.st_mode))
+        return QCoreApplication::translate("KVXPlainFile", "ein Ordner");
+    if (S_ISFIFO(entry.st_mode))
+        return QCoreApplication::translate("KVXPlainFile", "eine Pipe");
+    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode))
+        return QCoreApplication::translate("KVXPlainFile", "ein Gerät");
+    if (S_ISSOCK(entry.st_mode))
+        return QCoreApplication::translate("KVXPlainFile", "ein Socket");
+    return QCoreApplication::translate("KVXPlainFile", "eine gewöhnliche Datei");
+}
+
+QString notPlainReason(const QString &path)
 {
     return QCoreApplication::translate("KVXPlainFile",
-                                       "Unter diesem Namen liegt keine gewöhnliche Datei "
-                                       "(sondern zum Beispiel eine Pipe oder ein Gerät).");
+                                       "Unter diesem Namen liegt keine gewöhnliche Datei, "
+                                       "sondern %1.")
+        .arg(entryKindText(path));
 }
 
 bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason)
@@ -37,7 +56,7 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
     // holds something else.
     struct stat named;
     if (::stat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode))
-        return refuse(notPlainReason());
+        return refuse(notPlainReason(path));
 
     int flags = O_NONBLOCK | O_CLOEXEC;
     flags |= reads && writes ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
@@ -48,7 +67,7 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
     const int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0) {
         // A FIFO that appeared meanwhile without a reader.
-        return refuse(errno == ENXIO ? notPlainReason() : qt_error_string(errno));
+        return refuse(errno == ENXIO ? notPlainReason(path) : qt_error_string(errno));
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
@@ -58,7 +77,7 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
     }
     if (!S_ISREG(opened.st_mode)) {
         ::close(fd);
-        return refuse(notPlainReason());
+        return refuse(notPlainReason(path));
     }
     // QIODevice's rule: writing alone starts the file anew.
     const bool truncate

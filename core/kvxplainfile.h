@@ -18,8 +18,11 @@ namespace KVXPlainFile {
 // Writing creates a missing file; only a plain file is ever truncated.
 bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *reason = nullptr);
 
-// The reason given for a name that holds no plain file.
-QString notPlainReason();
+// What lies under a name that holds no plain file, in words for the user
+// ("ein Ordner", "eine Verknüpfung" …), without following a link.
+QString entryKindText(const QString &path);
+// The reason given for a name that holds no plain file, naming what it holds.
+QString notPlainReason(const QString &path);
 
 } // namespace KVXPlainFile
 

@@ -1,11 +1,12 @@
 #include "core/kvxtempdir.h"
 
+#include "platform/kvxownnames.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -18,24 +19,59 @@
 namespace KVXTempDir {
 
 namespace {
-// The process's number is in the folder's name, so that a later run can
-// tell the folder of a run that was killed from that of one still running.
-const QString FolderMark = QStringLiteral("kvxdesk-");
+// The process's number and the host are in the folder's name, so that a
+// later run can tell the folder of a run that was killed from that of one
+// still running, here or on another host sharing the temporary folder; the
+// mark inside says the program made it, whatever its name.
+bool markFolder(const QString &path)
+{
+    QFile file(path + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName);
+    const QByteArray mark
+        = KVXOwnNames::runFolderMark(::getpid(), QString::fromLatin1(KVXOwnNames::hostName()));
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(mark) == mark.size();
+}
 
 QTemporaryDir *folder()
 {
     // Lives until static destruction, which removes the folder with its files.
     static const int swept = removeLeftovers();
     Q_UNUSED(swept);
-    static QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + FolderMark
-                             + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/')
+                             + KVXOwnNames::runFolderTemplate(::getpid()));
     static bool secured = false;
     if (!secured && dir.isValid()) {
         QFile::setPermissions(
             dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        markFolder(dir.path());
         secured = true;
     }
     return &dir;
+}
+
+// Whether the folder (this user's, no link) holds the mark a run of the
+// program with that number on this host put there: a plain file of this
+// user's with the mark's words, read without following a link.
+bool carriesRunMark(const QString &path, qint64 pid)
+{
+    const int folderFd = ::open(QFile::encodeName(path).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const QByteArray expected
+        = KVXOwnNames::runFolderMark(pid, QString::fromLatin1(KVXOwnNames::hostName()));
+    const int fd = ::openat(folderFd, QFile::encodeName(KVXOwnNames::RunFolderMarkName).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(folderFd);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    QByteArray read(int(expected.size()) + 1, '\0');
+    const bool marked = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid() && info.st_size == expected.size()
+        && ::read(fd, read.data(), size_t(read.size())) == expected.size()
+        && read.left(int(expected.size())) == expected;
+    ::close(fd);
+    return marked;
 }
 } // namespace
 
@@ -141,18 +177,18 @@ QString handOverFolder()
 
 int removeLeftovers()
 {
-    static const QRegularExpression mark(QStringLiteral("^%1([0-9]{1,9})-[A-Za-z0-9]{6}$")
-                                             .arg(QRegularExpression::escape(FolderMark)));
     const QString temp = QDir::tempPath();
     int removed = 0;
     const QStringList names
-        = QDir(temp).entryList({ FolderMark + QLatin1Char('*') },
-                               QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        = QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = mark.match(name);
-        if (!match.hasMatch())
+        qint64 number = 0;
+        QString host;
+        // Another host's run may live on: its number says nothing here.
+        if (!KVXOwnNames::isRunFolder(name, &number, &host)
+            || host != QString::fromLatin1(KVXOwnNames::hostName()))
             continue;
-        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        const pid_t pid = pid_t(number);
         // A process that lives (EPERM: another user's) keeps its folder.
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
@@ -160,7 +196,7 @@ int removeLeftovers()
         struct stat info;
         // Only a folder of this user's: /tmp is everyone's.
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-            || info.st_uid != ::geteuid())
+            || info.st_uid != ::geteuid() || !carriesRunMark(path, number))
             continue;
         if (QDir(path).removeRecursively())
             ++removed;

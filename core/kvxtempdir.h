@@ -28,10 +28,12 @@ constexpr int HandOverDays = 7;
 QString handOverFolder();
 // The folder that holds the hand-over folders.
 QString handOverRoot();
-// Removes the temporary folders that runs of this user which are gone (a
-// kill, a crash) left in the system's temporary folder; the folder of a
-// process still running stays. Done when the folder is first made, and at
-// start. Returns how many went.
+// Removes the temporary folders that runs of this user on this host which
+// are gone (a kill, a crash) left in the system's temporary folder: only a
+// folder under the program's own name that holds the mark its run put there.
+// The folder of a process still running, of another host's run, or one a
+// user named alike stays. Done when the folder is first made, and at start.
+// Returns how many went.
 int removeLeftovers();
 // Whether path lies in the program's temporary folder (after resolving links).
 bool contains(const QString &path);

@@ -18,29 +18,6 @@ using namespace KVXSideFileParking;
 
 namespace KVXBackupTurnOver {
 
-QString numberedName(const QString &base, int number, const QString &suffix)
-{
-    // Put together, not through arg(): a "%1" in a folder's name stays as it is.
-    return base + QLatin1Char('.') + QString::number(number).rightJustified(2, QLatin1Char('0'))
-        + suffix;
-}
-
-QString backupName(const QString &path, int generation)
-{
-    const QString suffix = QStringLiteral(".bak");
-    return generation == 0 ? path + suffix : numberedName(path, generation, suffix);
-}
-
-// The oldest generation waits under this name while the others move up, and
-// goes only once the newest is written: a save cut off in between loses no
-// generation. Ends in ".bak" like every generation, and carries the
-// program's mark, so that no name a user gives a copy ("F.wj2.alt.bak") is ever
-// taken for it.
-QString parkedBackupName(const QString &documentPath)
-{
-    return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
-}
-
 Series documentBackups(const QString &documentPath)
 {
     return { [documentPath](int generation) { return backupName(documentPath, generation); },

@@ -2,6 +2,7 @@
 #define KVXBACKUPTURNOVER_H
 
 #include "document/kvxfilecopy.h"
+#include "platform/kvxownnames.h"
 
 #include <QList>
 #include <QString>
@@ -32,16 +33,10 @@ struct Series
 // A document's backups, beside it and named after it.
 Series documentBackups(const QString &documentPath);
 
-// A copy's name with its number of at least two digits: "BASE.01SUFFIX" up
-// to "BASE.09SUFFIX", then "BASE.10SUFFIX" and on.
-QString numberedName(const QString &base, int number, const QString &suffix);
-
-// A document's backups, newest first: "%1.bak", then numbered from "%1.01.bak".
-QString backupName(const QString &path, int generation);
-
-// The name a turn-over parks the oldest backup under until the newest is
-// written.
-QString parkedBackupName(const QString &documentPath);
+// The series' names, newest first, and where the oldest is parked.
+using KVXOwnNames::backupName;
+using KVXOwnNames::numberedName;
+using KVXOwnNames::parkedBackupName;
 
 // Removes the parked oldest generation with its side files, where it is
 // the program's own plain file. Only once generation 0 is written (or no

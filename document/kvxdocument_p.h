@@ -3,6 +3,7 @@
 
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
+#include "platform/kvxownnames.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -27,7 +28,7 @@ namespace KVXDocumentPrivate {
 // the program's own, so that the sweep after an interrupted save
 // (KVXDocument::removeStaleSaveFiles) never takes a file the user named
 // "F.wj2.v2.new".
-inline constexpr char SaveFileMark[] = ".~kvxdesk-save-";
+using KVXOwnNames::SaveFileMark;
 
 // The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;

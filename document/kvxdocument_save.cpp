@@ -42,8 +42,7 @@ namespace {
 // mark (SaveFileMark).
 QByteArray saveFileName(const QByteArray &target)
 {
-    const quint64 random = QRandomGenerator::global()->generate64();
-    return target + SaveFileMark + QByteArray::number(random, 16).rightJustified(16, '0') + ".new";
+    return KVXOwnNames::saveFileName(target, QRandomGenerator::global()->generate64());
 }
 
 // A new file written beside its target and renamed over it on commit, so

@@ -26,15 +26,11 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     const QString target = resolvedTarget(documentPath);
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
-    const QRegularExpression pattern(
-        QStringLiteral("^%1%2[0-9a-f]{16}\\.new$")
-            .arg(QRegularExpression::escape(targetInfo.fileName()),
-                 QRegularExpression::escape(QLatin1String(SaveFileMark))));
-    const QStringList names = folder.entryList(
-        { targetInfo.fileName() + QLatin1String(SaveFileMark) + QLatin1Char('*') },
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names
+        = folder.entryList({ targetInfo.fileName() + SaveFileMark + QLatin1Char('*') },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
+        if (!KVXOwnNames::isSaveFileOf(targetInfo.fileName(), name))
             continue;
         KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
                                        KVXFileOwnership::mayRemoveOwnName);
@@ -48,15 +44,16 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     const QString suffix = targetInfo.suffix().isEmpty()
         ? QString()
         : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
-    const QRegularExpression copies(
-        QStringLiteral(
-            "^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
-            .arg(QRegularExpression::escape(targetInfo.fileName()), stem, suffix));
-    const QStringList temporaries
-        = folder.entryList({ QStringLiteral("~*.tmp") },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QRegularExpression aside(QStringLiteral("^%1 \\(.+\\)%2(?:%3|%4)?$")
+                                       .arg(stem, suffix,
+                                            QRegularExpression::escape(KVXOwnNames::JournalSuffix),
+                                            QRegularExpression::escape(KVXOwnNames::WalSuffix)));
+    const QStringList temporaries = folder.entryList(
+        { QStringLiteral("~*") }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : temporaries) {
-        if (copies.match(name).hasMatch())
+        const QString copied = KVXOwnNames::copyTemporaryTarget(name);
+        if (copied == KVXOwnNames::backupName(targetInfo.fileName(), 0)
+            || (!copied.isEmpty() && aside.match(copied).hasMatch()))
             // Only the newest backup's copy made this name; any other name
             // of its file is a backup generation, which keeps it.
             KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),

@@ -4,6 +4,7 @@
 #include "document/kvxdocument_p.h"
 
 #include "core/kvxhooks.h"
+#include "core/kvxplainfile.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "document/kvxbackupturnover.h"
@@ -22,21 +23,26 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
-// Whether the entry that blocks the copies at name has not been told in
-// this run: one told once stays quiet, one put there anew is told.
-bool firstTimeBlocked(const QString &name)
+// Whether this trouble with the copies has not been told in this run: one
+// told once stays quiet at every later save. An entry that blocks a name
+// (told without a cause) is known by its file, so that one put there anew
+// is told again.
+bool firstTimeTold(const QString &what, const QString &name, int cause = 0)
 {
-    static QSet<QByteArray> told;
+    static QSet<QString> told;
+    QString key = what + QLatin1Char('\0') + name + QLatin1Char('\0') + QString::number(cause);
     struct stat entry;
-    if (::lstat(QFile::encodeName(name).constData(), &entry) != 0)
-        return true;
-    const QByteArray key = QFile::encodeName(name) + '\0'
-        + QByteArray::number(quint64(entry.st_dev)) + ':'
-        + QByteArray::number(quint64(entry.st_ino));
+    if (cause == 0 && ::lstat(QFile::encodeName(name).constData(), &entry) == 0)
+        key += QStringLiteral(":%1:%2").arg(quint64(entry.st_dev)).arg(quint64(entry.st_ino));
     if (told.contains(key))
         return false;
     told.insert(key);
     return true;
+}
+
+QString causeText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 } // namespace
 
@@ -61,34 +67,61 @@ KVXError KVXDocument::saveSettingsBackup()
         user().tell(noFolder);
         return noFolder;
     }
-    const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
-    // "WJT-Settings.01.sxf" is the newest copy; only plain files turn over,
-    // as the backups of a document do: a rename onto a link would copy
-    // through it where the plain rename is refused.
-    const KVXBackupTurnOver::Series copies { [base](int generation) {
-                                                return KVXBackupTurnOver::numberedName(
-                                                    base, generation + 1, QStringLiteral(".sxf"));
-                                            },
-                                             base + QStringLiteral(".~kvxdesk-parked.sxf"), false };
+    // Only plain files turn over, as the backups of a document do: a rename
+    // onto a link would copy through it where the plain rename is refused.
+    const KVXBackupTurnOver::Series copies {
+        [folder](int generation) { return KVXOwnNames::settingsCopyName(folder, generation); },
+        KVXOwnNames::parkedSettingsCopyName(folder), false
+    };
     constexpr int SettingsCopiesKept = 12;
     const KVXBackupTurnOver::BackupRotation rotation
         = KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
     const QString newest = copies.name(0);
-    // Where the newest copy's name holds no plain file (a link, a FIFO, a
-    // folder), no copy is made until it goes: said once in a run, not at
-    // every save, and the document is saved all the same.
-    if (rotation.generations == 0) {
+    // What keeps the copies from turning over is said once in a run, not
+    // at every save, naming the file and the cause; the document is saved
+    // all the same.
+    const QString saved = tr("Das Dokument selbst wird gespeichert.");
+    if (!rotation.notPlain.isEmpty()) {
+        const QString kept = rotation.generations == 0
+            ? tr("Solange es dort liegt, wird keine Sicherungskopie der Einstellungen angelegt.")
+            : tr("Die Sicherungskopien der Einstellungen werden nur bis zu diesem Namen "
+                 "weitergeführt (%1 statt %2).")
+                  .arg(rotation.generations)
+                  .arg(SettingsCopiesKept);
         const KVXError blocked = KVXError::warning(
             tr("Datei-Warnung"),
             tr("Unter dem Namen der Sicherungskopie der Einstellungen\n%1\nliegt keine "
-               "gewöhnliche Datei (zum Beispiel eine Verknüpfung, ein Ordner oder eine "
-               "Named Pipe). Sie wird weder beschrieben noch umbenannt oder gelöscht; "
-               "solange sie dort liegt, wird keine Sicherungskopie der Einstellungen "
-               "angelegt.\nDas Dokument selbst wird gespeichert.")
-                .arg(native(rotation.notPlain)));
-        if (firstTimeBlocked(rotation.notPlain))
+               "gewöhnliche Datei, sondern %2. Es wird weder beschrieben noch umbenannt oder "
+               "gelöscht. %3\n%4")
+                .arg(native(rotation.notPlain), KVXPlainFile::entryKindText(rotation.notPlain),
+                     kept, saved));
+        if (firstTimeTold(QStringLiteral("blocked"), rotation.notPlain))
             user().tell(blocked);
-        return blocked;
+        if (rotation.generations == 0)
+            return blocked;
+    }
+    if (!rotation.removeFailed.isEmpty()) {
+        const KVXError stuck = KVXError::warning(
+            tr("Datei-Warnung"),
+            tr("Die älteste Sicherungskopie der Einstellungen\n%1\nkonnte nicht entfernt "
+               "werden: %2\nSolange sie bleibt, wird keine neue Sicherungskopie der "
+               "Einstellungen angelegt.\n%3")
+                .arg(native(rotation.removeFailed), causeText(rotation.removeError), saved));
+        if (firstTimeTold(QStringLiteral("remove"), rotation.removeFailed, rotation.removeError))
+            user().tell(stuck);
+        return stuck;
+    }
+    // A copies folder that takes no file fails each rename and the write:
+    // one message names them all.
+    QStringList troubles;
+    bool fresh = false;
+    for (int i = 0; i < rotation.renameFailed.size(); ++i) {
+        const QString &from = rotation.renameFailed.at(i);
+        const int error = rotation.renameErrors.value(i);
+        fresh = firstTimeTold(QStringLiteral("rename"), from, error) || fresh;
+        troubles << tr("Die Sicherungskopie der Einstellungen\n%1\nkonnte nicht umbenannt "
+                       "werden: %2")
+                        .arg(native(from), causeText(error));
     }
     // The settings may carry personal data: the copy is the user's alone
     // from its first byte. It is written in the program's private folder and
@@ -103,16 +136,25 @@ KVXError KVXDocument::saveSettingsBackup()
     // A copy that leaves out a setting is written all the same, and said.
     const bool made = !written.isEmpty() && QFileInfo(written).size() > 0;
     const bool placed = made
-        && KVXFilePlacing::copyNew(KVXFilePlacing::Beside::SettingsSafetyCopy,
-                                   QFile::encodeName(written), QFile::encodeName(newest),
-                                   S_IRUSR | S_IWUSR);
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        && KVXFilePlacing::copyOwnFile(KVXFilePlacing::Beside::SettingsSafetyCopy,
+                                       QFile::encodeName(written), QFile::encodeName(newest),
+                                       S_IRUSR | S_IWUSR);
+    const int placeError = errno;
     if (!written.isEmpty())
         QFile::remove(written);
     if (placed)
         KVXBackupTurnOver::removeParked(copies);
-    if (placed || !made)
+    if (made && !placed) {
+        fresh = firstTimeTold(QStringLiteral("write"), newest, placeError) || fresh;
+        troubles << tr("Die Sicherungskopie der Einstellungen\n%1\nkonnte nicht geschrieben "
+                       "werden: %2")
+                        .arg(native(newest), causeText(placeError));
+    }
+    if (troubles.isEmpty())
         return result;
-    return KVXError::warning(
-        tr("Fehler"), tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)), why);
+    const KVXError trouble = KVXError::warning(
+        tr("Datei-Warnung"), troubles.join(QLatin1Char('\n')) + QLatin1Char('\n') + saved);
+    if (fresh)
+        user().tell(trouble);
+    return placed ? result : trouble;
 }

@@ -6,6 +6,7 @@
 #include "document/kvxfileownership.h"
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
 #include <QDate>
@@ -423,8 +424,7 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         *stopped = KVXError::cancelled();
         return LeftWork::Stop;
     }
-    if (!nameIsFile(workingCopy, lockFd)
-        || !KVXWorkingCopyFiles::moveAside(workingCopy, copyAside)) {
+    if (!nameIsFile(workingCopy, lockFd) || !KVXFilePlacing::placeNew(workingCopy, copyAside)) {
         *stopped = KVXError::critical(
             KVXDocument::tr("Dateifehler"),
             KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "

@@ -4,11 +4,11 @@
 #include "document/kvxfileownership.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
+#include "platform/kvxownnames.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -22,10 +22,6 @@
 namespace KVXFileCopy {
 
 namespace {
-
-// In every temporary name a copy makes ("~NAME.~kvxdesk-XXXXXX.tmp"): the
-// clean-up takes only names with it, never a user's "~NAME.notiz1.tmp".
-const char TemporaryMark[] = ".~kvxdesk-";
 
 Outcome failure(QFileDevice::FileError error, int code)
 {
@@ -117,7 +113,6 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
         return failure(QFileDevice::OpenError, EINVAL);
     ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
 
-    const QFileInfo targetInfo(target);
     mode_t mode = sourceInfo.st_mode & 07777;
     struct stat existing;
     if (::lstat(QFile::encodeName(target).constData(), &existing) == 0) {
@@ -128,9 +123,9 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
     }
 
     TempFile temp;
-    const QByteArray pattern
-        = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/~") + targetInfo.fileName()
-                            + QLatin1String(TemporaryMark) + QStringLiteral("XXXXXX.tmp"));
+    // The clean-up takes only names with the program's mark, never a
+    // user's "~NAME.notiz1.tmp".
+    const QByteArray pattern = QFile::encodeName(KVXOwnNames::copyTemporaryTemplate(target));
     QByteArray name = pattern;
     temp.fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (temp.fd < 0)
@@ -273,15 +268,11 @@ void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
-    const QString prefix
-        = QStringLiteral("~") + targetInfo.fileName() + QLatin1String(TemporaryMark);
-    const QRegularExpression pattern(
-        QStringLiteral("^%1[A-Za-z0-9]{6}\\.tmp$").arg(QRegularExpression::escape(prefix)));
     const QStringList names
-        = folder.entryList({ prefix + QStringLiteral("*.tmp") },
+        = folder.entryList({ QLatin1Char('~') + targetInfo.fileName() + QLatin1Char('*') },
                            QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
+        if (KVXOwnNames::copyTemporaryTarget(name) != targetInfo.fileName())
             continue;
         removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
                              isSecondNameOf(folder.absoluteFilePath(name), target));

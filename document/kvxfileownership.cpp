@@ -1,5 +1,7 @@
 #include "document/kvxfileownership.h"
 
+#include "platform/kvxownnames.h"
+
 #include <unistd.h>
 
 namespace KVXFileOwnership {
@@ -26,7 +28,7 @@ bool hasOneName(const struct stat &info)
 
 bool carriesOwnMark(const QString &fileName)
 {
-    return fileName.contains(QLatin1String(".~kvxdesk-"));
+    return KVXOwnNames::carriesMark(fileName);
 }
 
 bool mayRemove(const struct stat &info)

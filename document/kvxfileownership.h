@@ -24,7 +24,7 @@ bool isPlainFile(const struct stat &info);
 bool isFolder(const struct stat &info);
 // A second name (a hard link) may be another document, or the document itself.
 bool hasOneName(const struct stat &info);
-// The program's temporary names beside a document carry ".~kvxdesk-".
+// The program's temporary names beside a document carry its mark.
 bool carriesOwnMark(const QString &fileName);
 
 // A file the program may remove or replace in place.

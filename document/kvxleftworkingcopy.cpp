@@ -5,6 +5,7 @@
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 using KVXWorkingCopyFiles::JournalSuffix;
-using KVXWorkingCopyFiles::moveAside;
 using KVXWorkingCopyFiles::moveSideFiles;
 using KVXWorkingCopyFiles::nameTaken;
 using KVXWorkingCopyFiles::SideFileSuffixes;
@@ -29,20 +29,9 @@ using KVXWorkingCopyFiles::WorkingCopySuffix;
 
 QString KVXLeftWorkingCopy::asideName(const QString &documentPath)
 {
-    const QFileInfo document(documentPath);
-    QString base = document.fileName();
-    if (base.endsWith(QLatin1String(".wj2")))
-        base.chop(4);
-    base += QStringLiteral(".unsaved_workingcopy");
-    const QDir folder = document.absoluteDir();
-    auto free
-        = [](const QString &path) { return !nameTaken(path) && !nameTaken(path + JournalSuffix); };
-    QString candidate = folder.filePath(base + QStringLiteral(".wj2"));
-    for (int i = 1; !free(candidate); ++i)
-        candidate
-            = folder.filePath((i < 10 ? QStringLiteral("%1.0%2.wj2") : QStringLiteral("%1.%2.wj2"))
-                                  .arg(base, QString::number(i)));
-    return candidate;
+    return KVXOwnNames::unsavedWorkingCopyName(documentPath, [](const QString &path) {
+        return !nameTaken(path) && !nameTaken(path + JournalSuffix);
+    });
 }
 
 namespace {
@@ -87,13 +76,15 @@ KVXLeftWorkingCopy::Result renamedAside(const QString &documentPath, const QStri
     KVXLeftWorkingCopy::Result result;
     result.notOurs = notOurs;
     result.aside = KVXLeftWorkingCopy::asideName(documentPath);
-    if (!moveAside(workingCopy, result.aside)) {
+    if (!KVXFilePlacing::placeNew(workingCopy, result.aside)) {
         result.aside.clear();
         result.outcome = KVXLeftWorkingCopy::Outcome::Failed;
         return result;
     }
     // A write cut short left its journal: without it the copy reads as
-    // the torn pages it holds, with it SQLite rolls them back.
+    // the torn pages it holds, with it SQLite rolls them back. One SQLite
+    // was done with holds nothing and stays behind no more.
+    KVXWorkingCopyFiles::removeFinishedJournal(workingCopy);
     moveSideFiles(workingCopy, result.aside);
     result.outcome = KVXLeftWorkingCopy::Outcome::SetAside;
     return result;

@@ -40,7 +40,7 @@ void removeOldSideFiles(const QString &path)
 // it gives the generation as SQLite saw the file.
 QString parkedSideName(const QString &generation, const QLatin1String &suffix)
 {
-    return generation + QStringLiteral(".~kvxdesk") + suffix;
+    return KVXOwnNames::parkedSideName(generation, suffix);
 }
 
 bool removeOwnFile(const QString &path)

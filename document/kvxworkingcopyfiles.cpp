@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace KVXWorkingCopyFiles {
 
@@ -25,21 +27,13 @@ bool nameTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// Gives what has the name from the free name to, in the file placing's
-// order (its last step a plain rename after a last look, which also moves
-// a folder that cannot have a second name).
-bool moveAside(const QString &from, const QString &to)
-{
-    return KVXFilePlacing::placeNew(from, to);
-}
-
 // Moves the side files of a database along with it, so that a journal
 // stays with the file it belongs to. Nothing is replaced.
 void moveSideFiles(const QString &from, const QString &to)
 {
     for (const QLatin1String &suffix : SideFileSuffixes) {
         if (nameTaken(from + suffix))
-            moveAside(from + suffix, to + suffix);
+            KVXFilePlacing::placeNew(from + suffix, to + suffix);
     }
 }
 
@@ -69,16 +63,24 @@ void removeSideFiles(const QString &database)
                                        KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
-QByteArray partName(const QByteArray &workingCopy)
+void removeFinishedJournal(const QString &database)
 {
-    const quint64 random = QRandomGenerator::global()->generate64();
-    return workingCopy + PartMark
-        + QByteArray::number(random, 16).rightJustified(PartRandomDigits, '0') + PartSuffix;
+    const QByteArray name = QFile::encodeName(database + JournalSuffix);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    char first = 0;
+    const bool finished = ::fstat(fd, &info) == 0 && KVXFileOwnership::mayRemoveStaleSideFile(info)
+        && (info.st_size == 0 || (::pread(fd, &first, 1, 0) == 1 && first == 0));
+    ::close(fd);
+    if (finished)
+        KVXFileOwnership::removeNameIf(name, KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
-QByteArray placedNoteName(const QByteArray &temp)
+QByteArray partName(const QByteArray &workingCopy)
 {
-    return temp.left(temp.size() - int(std::strlen(PartSuffix))) + PlacedNoteSuffix;
+    return KVXOwnNames::partName(workingCopy, QRandomGenerator::global()->generate64());
 }
 
 QByteArray placedNote(const struct stat &copy)

@@ -2,6 +2,7 @@
 #define KVXWORKINGCOPYFILES_H
 
 #include "core/kvxmessage.h"
+#include "platform/kvxownnames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,23 +21,19 @@
 // SQLite's own checks; the document's connection is KVXDocument's.
 namespace KVXWorkingCopyFiles {
 
-// A document's working copy lies beside it under its name with this suffix.
-inline const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
-
-// The files SQLite keeps beside a database under the database's name: a
-// rollback journal, or the write-ahead log and its index. They belong to
-// the one file of that name; SQLite plays a journal it finds there into
-// whatever file has the name now, and writes through a hard link there.
-inline const QLatin1String JournalSuffix("-journal");
-inline const QLatin1String WalSuffix("-wal");
-inline const QLatin1String WalIndexSuffix("-shm");
-inline const QLatin1String SideFileSuffixes[] = { JournalSuffix, WalSuffix, WalIndexSuffix };
+// The working copy's suffix and SQLite's side files beside a database
+// (journal, write-ahead log and its index): they belong to the one file of
+// that name; SQLite plays a journal it finds there into whatever file has the
+// name now, and writes through a hard link there.
+using KVXOwnNames::JournalSuffix;
+using KVXOwnNames::SideFileSuffixes;
+using KVXOwnNames::WalIndexSuffix;
+using KVXOwnNames::WalSuffix;
+using KVXOwnNames::WorkingCopySuffix;
 
 // The names (kvxworkingcopyfiles.cpp).
 // True when anything at all has that name, a dangling symbolic link included.
 bool nameTaken(const QString &path);
-// Gives what has the name from the free name to, never replacing anything.
-bool moveAside(const QString &from, const QString &to);
 // Moves the side files SQLite keeps beside a database (journal, write-ahead
 // log and its index) along with it, so they stay with their file.
 void moveSideFiles(const QString &from, const QString &to);
@@ -46,6 +43,10 @@ QString setAsideName(const QString &path, const QString &tag);
 // Removes the journal and log names of a database that the program may
 // remove (its own, stale ones).
 void removeSideFiles(const QString &database);
+// Removes the rollback journal beside a database where SQLite is done with
+// it (empty, or its header zeroed) and it is the program's to remove: it
+// holds nothing to roll back.
+void removeFinishedJournal(const QString &database);
 
 // What a working copy keeps of the document file it was made from or last
 // saved to (kvxworkingcopyfiles_documentstate.cpp): its size and
@@ -66,7 +67,7 @@ enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };
 // has no files without a name. The mark is the program's own, so that the
 // sweep of what a kill left (removeStaleWorkingCopyParts) never takes a file
 // of the user's.
-inline constexpr char PartMark[] = ".~kvxdesk-copy-";
+using KVXOwnNames::PartMark;
 
 // Copies the document to its working copy in a way that a crash, a kill or
 // a power cut at any moment never leaves a partial copy under the working

@@ -18,8 +18,8 @@ namespace KVXWorkingCopyFiles {
 // The temporary names of a copy being placed (kvxworkingcopyfiles.cpp): the
 // working copy's name, the mark, a random number in hexadecimal digits and
 // the suffix.
-inline constexpr int PartRandomDigits = 16;
-inline constexpr char PartSuffix[] = ".part";
+using KVXOwnNames::PartRandomDigits;
+using KVXOwnNames::PartSuffix;
 QByteArray partName(const QByteArray &workingCopy);
 
 // Where the file system has no hard links, the copy loses its temporary
@@ -28,8 +28,8 @@ QByteArray partName(const QByteArray &workingCopy);
 // work: a note beside it says which file that is (device, inode, size and
 // modification time), from just before the rename until the open is done
 // with placing it.
-inline constexpr char PlacedNoteSuffix[] = ".placed";
-QByteArray placedNoteName(const QByteArray &temp);
+using KVXOwnNames::placedNoteName;
+using KVXOwnNames::PlacedNoteSuffix;
 QByteArray placedNote(const struct stat &copy);
 
 // What a working copy is copied from: the document file open as in, and the

@@ -206,7 +206,7 @@ bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *fo
     for (int round = 0; round < 4; ++round) {
         if (nameTaken(workingCopy)) {
             const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
-            if (!moveAside(workingCopy, aside)) {
+            if (!KVXFilePlacing::placeNew(workingCopy, aside)) {
                 if (!nameTaken(workingCopy))
                     continue;
                 return false;

@@ -27,9 +27,9 @@ namespace KVXWorkingCopyFiles {
 
 namespace {
 
-QString escaped(const char *suffix)
+QString escaped(const QLatin1String &suffix)
 {
-    return QRegularExpression::escape(QLatin1String(suffix));
+    return QRegularExpression::escape(suffix);
 }
 
 // What lies in the folder of a working copy under the mark of its temporary

@@ -10,6 +10,7 @@
 #include "document/kvxdocument_p.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxsideconnection.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
 #include <QFile>
@@ -97,7 +98,8 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow)
                 cleared = false;
             continue;
         }
-        if (!moveAside(side, setAsideName(side, QStringLiteral(".aside"))) && nameTaken(side))
+        if (!KVXFilePlacing::placeNew(side, setAsideName(side, KVXOwnNames::AsideTag))
+            && nameTaken(side))
             cleared = false;
     }
     return cleared;
@@ -122,7 +124,7 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
         return true;
     }
     const QString aside = setAsideName(workingCopy, tag);
-    const bool setAside = moveAside(workingCopy, aside);
+    const bool setAside = KVXFilePlacing::placeNew(workingCopy, aside);
     ::close(fd);
     if (!setAside)
         return false;
@@ -269,7 +271,7 @@ Step takeUpWholeCopy(const QString &workingCopy, const FoundCopy &found, KVXMess
         return answer(Taking::Taken);
     }
     if (!keepAside(
-            workingCopy, found.fd, found.info.st_size, QStringLiteral(".damaged"), user,
+            workingCopy, found.fd, found.info.st_size, KVXOwnNames::DamagedTag, user,
             KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
                             "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
                             "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "

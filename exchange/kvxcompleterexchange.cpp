@@ -458,7 +458,7 @@ KVXError sync(const QString &appFolder)
     // to remove, and the user learns why the texts do not travel.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return readFailure(path, KVXPlainFile::notPlainReason());
+        return readFailure(path, KVXPlainFile::notPlainReason(path));
     const Action action = decide(QFileInfo::exists(path), lastSync(), fileTime(path),
                                  completerTextsChanged()->isSet());
     switch (action) {

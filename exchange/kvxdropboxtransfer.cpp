@@ -10,6 +10,7 @@
 #include "exchange/kvxdropboxnotice.h"
 #include "exchange/kvxsyncfilelist.h"
 #include "platform/kvxfilestate.h"
+#include "platform/kvxownnames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -251,19 +252,12 @@ QString KVXDropboxTransfer::ownVersionFileName(const QString &folder, const QStr
 QString KVXDropboxTransfer::freeName(const QString &folder, const QString &fileName,
                                      const QString &tag)
 {
-    QString base = fileName;
-    base.remove(QStringLiteral(".wj2"));
-    base += tag;
-    const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(".wj2");
-    if (KVXFileCopy::entryAt(candidate) == KVXFileCopy::Entry::Missing)
-        return native(candidate);
-    for (int i = 1;; ++i) {
-        const QString name = (i < 10 ? QStringLiteral("%1.0%2%3") : QStringLiteral("%1.%2%3"))
-                                 .arg(base, QString::number(i), QStringLiteral(".wj2"));
-        const QString path = folder + QLatin1Char('/') + name;
-        if (KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing)
-            return native(path);
-    }
+    const QString base
+        = folder + QLatin1Char('/') + KVXOwnNames::withoutDocumentSuffix(fileName) + tag;
+    return native(
+        KVXOwnNames::firstFreeNumbered(base, KVXOwnNames::DocumentSuffix, [](const QString &path) {
+            return KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing;
+        }));
 }
 
 // --- synchronisation runs ----------------------------------------------------------

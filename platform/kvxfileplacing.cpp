@@ -1,8 +1,9 @@
 #include "platform/kvxfileplacing.h"
 
+#include "platform/kvxownnames.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
@@ -37,19 +38,7 @@ QByteArray folderOf(const QByteArray &path)
 // here.
 const QByteArray &hostMark()
 {
-    static const QByteArray mark = [] {
-        char name[256] = {};
-        if (::gethostname(name, sizeof name - 1) != 0)
-            return QByteArray();
-        QByteArray kept;
-        for (const char *c = name; *c && kept.size() < 32; ++c) {
-            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
-                || *c == '-' || *c == '.')
-                kept += *c;
-        }
-        return kept;
-    }();
-    return mark;
+    return KVXOwnNames::hostName();
 }
 
 bool processGone(pid_t pid)
@@ -139,21 +128,11 @@ bool nameTaken(const QByteArray &path)
 QByteArray temporaryName(const QByteArray &path, pid_t pid, int attempt)
 {
     const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
-    QByteArray host = hostMark();
-    if (!host.isEmpty())
-        host.prepend('@');
-    return folderOf(path) + "/." + name + ".~kvxdesk-" + QByteArray::number(pid) + '-'
-        + QByteArray::number(attempt) + host + ".tmp";
+    return folderOf(path) + '/' + KVXOwnNames::placingTemporaryName(name, pid, attempt, hostMark());
 }
 
 int removeLeftovers(const QByteArray &folder)
 {
-    // Names without a host come from the program before it named its host;
-    // they were left on this one.
-    static const QRegularExpression mark(
-        QStringLiteral("^\\..+\\.~kvxdesk-([0-9]{1,9})-[0-9]{1,3}(?:@([A-Za-z0-9.-]{1,32}))?"
-                       "\\.tmp$"),
-        QRegularExpression::DotMatchesEverythingOption);
     const int error = errno;
     DIR *dir = ::opendir(folder.constData());
     if (!dir) {
@@ -162,13 +141,14 @@ int removeLeftovers(const QByteArray &folder)
     }
     int removed = 0;
     while (const dirent *entry = ::readdir(dir)) {
-        if (!std::strstr(entry->d_name, ".~kvxdesk-"))
+        qint64 pid = 0;
+        QString host;
+        if (!KVXOwnNames::isPlacingTemporary(QFile::decodeName(QByteArray(entry->d_name)), &pid,
+                                             &host))
             continue;
-        const QRegularExpressionMatch match
-            = mark.match(QFile::decodeName(QByteArray(entry->d_name)));
-        if (!match.hasMatch())
-            continue;
-        if (match.capturedLength(2) > 0 && match.captured(2).toLatin1() != hostMark())
+        // Names without a host come from the program before it named its
+        // host; they were left on this one.
+        if (!host.isEmpty() && host.toLatin1() != hostMark())
             continue;
         struct stat info;
         // Only a plain file of this user's: a link, a folder or anything of
@@ -176,7 +156,7 @@ int removeLeftovers(const QByteArray &folder)
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
             continue;
-        if (!processGone(pid_t(match.captured(1).toLongLong())))
+        if (!processGone(pid_t(pid)))
             continue;
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
@@ -269,7 +249,28 @@ bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode
     return writeWhole(path, bytes, mode, false);
 }
 
-bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode)
+namespace {
+// The umask of the process, read without changing it where the kernel
+// tells it.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask);
+        }
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mode_t *fixedMode)
 {
     heard(kind, to);
     const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -281,6 +282,10 @@ bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t m
         errno = EINVAL;
         return false;
     }
+    const mode_t mode = fixedMode
+        ? *fixedMode
+        : mode_t(source.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)
+                 & ~currentUmask());
     QByteArray temp;
     const int out = openTemporaryBeside(to, mode, &temp);
     if (out < 0) {
@@ -308,6 +313,17 @@ bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t m
     ::close(in);
     errno = error;
     return finish(out, written, temp, to, false);
+}
+} // namespace
+
+bool copyOwnFile(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode)
+{
+    return copyOwn(kind, from, to, &mode);
+}
+
+bool copyOwnFileKeepingAccess(Beside kind, const QByteArray &from, const QByteArray &to)
+{
+    return copyOwn(kind, from, to, nullptr);
 }
 
 bool replace(const QByteArray &from, const QByteArray &to)

@@ -76,12 +76,17 @@ const char *besideName(Beside kind);
 // byte, whatever the umask; never through what has the name already.
 // writeOver replaces what has the name (a link or a FIFO as themselves,
 // never what they lead to; a folder stays and the write fails); writeNew and
-// copyNew give a free name only (EEXIST where it is taken). The temporary
-// file goes on failure.
+// copyOwnFile give a free name only (EEXIST where it is taken). The
+// temporary file goes on failure.
 bool writeOver(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode);
 bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode);
-// The plain file `from` (a FIFO or a device is refused, not waited for).
-bool copyNew(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode);
+// A copy of the plain file `from` (a FIFO or a device is refused, not
+// waited for) as a new file of the program's own.
+bool copyOwnFile(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode);
+// The same with the source's read and write bits, never its execute bits,
+// and no more than the umask lets a new file have: a file only its owner
+// may read gives a copy only its owner may read.
+bool copyOwnFileKeepingAccess(Beside kind, const QByteArray &from, const QByteArray &to);
 
 // Reads the whole plain file at path, at most maxSize bytes (more is an
 // error, EFBIG): a link at the name is not followed (ELOOP), a FIFO or a

@@ -122,9 +122,9 @@ Result send(const Message &message)
         folder.setAutoRemove(false);
         copy = folder.filePath(attachmentFileName(
             message.attachmentName.isEmpty() ? source.fileName() : message.attachmentName));
-        if (!KVXFilePlacing::copyNew(KVXFilePlacing::Beside::MailCopy,
-                                     QFile::encodeName(source.absoluteFilePath()),
-                                     QFile::encodeName(copy), S_IRUSR | S_IWUSR)) {
+        if (!KVXFilePlacing::copyOwnFile(KVXFilePlacing::Beside::MailCopy,
+                                         QFile::encodeName(source.absoluteFilePath()),
+                                         QFile::encodeName(copy), S_IRUSR | S_IWUSR)) {
             QDir(folder.path()).removeRecursively();
             return failure(QStringLiteral("the attachment could not be copied to %1").arg(copy));
         }

@@ -101,8 +101,9 @@ QUrl KVXPhotoAlbumDialog::handOver(const QUrl &url)
                        .arg(folder)
                        .arg(copies.size() + 1)
                        .arg(QFileInfo(path).fileName());
-            if (KVXFilePlacing::copyNew(KVXFilePlacing::Beside::AlbumCopy, QFile::encodeName(path),
-                                        QFile::encodeName(copy), S_IRUSR | S_IWUSR))
+            if (KVXFilePlacing::copyOwnFile(KVXFilePlacing::Beside::AlbumCopy,
+                                            QFile::encodeName(path), QFile::encodeName(copy),
+                                            S_IRUSR | S_IWUSR))
                 copies.insert(path, copy);
             else
                 copy.clear();

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxopener.h"
+#include "platform/kvxownnames.h"
 #include "widgets/kvxeditordialogscope.h"
 
 #include <QDataStream>
@@ -239,20 +240,7 @@ void KVXFileLineEdit::paintEvent(QPaintEvent *event)
 
 bool KVXFileLineEdit::isOwnFileBeside(const QString &document, const QString &path)
 {
-    const QFileInfo doc(document);
-    const QFileInfo file(path);
-    if (document.isEmpty() || file.absolutePath() != doc.absolutePath())
-        return false;
-    const QString name = file.fileName();
-    // The program's temporaries carry its mark; the backups, the working copy
-    // and SQLite's side files of either or of the document are named after
-    // it. A name the user gave a copy ("Bau.wj2.alt.bak") is listed.
-    if (name.contains(QLatin1String("~kvxdesk")))
-        return true;
-    static const QRegularExpression own(
-        QStringLiteral("^(?:\\.bak|\\.[0-9]{2}\\.bak|\\.workingcopy)?(?:-journal|-wal|-shm)?$"));
-    const QString rest = name.mid(doc.fileName().size());
-    return name.startsWith(doc.fileName()) && !rest.isEmpty() && own.match(rest).hasMatch();
+    return KVXOwnNames::isOwnFileBeside(document, path);
 }
 
 QString KVXFileLineEdit::attachmentFolder(const KVXDocument *document)
@@ -300,7 +288,7 @@ int KVXFileLineEdit::readCounter(const QString &path)
         if (errno == ENOENT)
             return 0;
         const QString reason = errno == EFBIG     ? QString()
-            : (errno == ELOOP || errno == EINVAL) ? KVXPlainFile::notPlainReason()
+            : (errno == ELOOP || errno == EINVAL) ? KVXPlainFile::notPlainReason(path)
                                                   : qt_error_string(errno);
         KVXMessage::warning(
             this, tr("Fehler"),
@@ -405,10 +393,11 @@ void KVXFileLineEdit::completer_clicked()
         // file name would be taken for the next placeholder.
         copyName = source.completeBaseName() + QLatin1Char('_')
             + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) + suffix;
-        // Opening an attachment must never run it.
-        copied = KVXFilePlacing::copyNew(
+        // Opening an attachment must never run it, and a private file
+        // stays private.
+        copied = KVXFilePlacing::copyOwnFileKeepingAccess(
             KVXFilePlacing::Beside::AttachmentCopy, QFile::encodeName(chosen),
-            QFile::encodeName(folder + QDir::separator() + copyName), 0644);
+            QFile::encodeName(folder + QDir::separator() + copyName));
         error = errno;
         if (!copied && error != EEXIST)
             break;

@@ -5,6 +5,7 @@
 // and a link stay.
 #include "core/kvxtempdir.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxownnames.h"
 #include "tests/common/forkedchild.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ private slots:
     void initTestCase();
     void temporariesOfAKilledWriteGo();
     void temporaryFolderOfAKilledRunGoes();
+    void foldersTheProgramDidNotMakeStay_data();
+    void foldersTheProgramDidNotMakeStay();
 
 private:
     QTemporaryDir m_dir;
@@ -227,6 +230,47 @@ void TstLeftovers::temporaryFolderOfAKilledRunGoes()
     kept.removeOne(QFileInfo(running.made()).fileName());
     QCOMPARE(entries(temp), kept);
     QVERIFY(QFileInfo(own).isDir());
+}
+
+// What a user or another host put in the temporary folder under a name like
+// the program's is never swept, whatever it holds: only a folder named as a
+// run of this host names it and holding the mark that run put in it goes.
+void TstLeftovers::foldersTheProgramDidNotMakeStay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("mark"); // put inside, where not empty
+    // A run's folder as the program names it: "~kvxdesk-PID@HOST-XXXXXX".
+    const QString host = QString::fromLatin1(KVXOwnNames::hostName());
+    QTest::newRow("a user's backup folder") << "kvxdesk-%1-Backup" << QByteArray();
+    QTest::newRow("an older build's name") << "kvxdesk-%1-Ab12Cd" << QByteArray();
+    QTest::newRow("another host's live run")
+        << "~kvxdesk-%1@anderer-rechner-Ab12Cd"
+        << KVXOwnNames::runFolderMark(0, QStringLiteral("anderer-rechner"));
+    QTest::newRow("the name, no mark inside")
+        << QStringLiteral("~kvxdesk-%1@%2-Ab12Cd").arg(QStringLiteral("%1"), host) << QByteArray();
+    QTest::newRow("another run's mark")
+        << QStringLiteral("~kvxdesk-%1@%2-Cd34Ef").arg(QStringLiteral("%1"), host)
+        << KVXOwnNames::runFolderMark(1, host);
+}
+
+void TstLeftovers::foldersTheProgramDidNotMakeStay()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, mark);
+    Child killed([]() { return QByteArray("gone"); });
+    killed.kill();
+    const pid_t gone = killed.pid();
+    QVERIFY(gone > 0);
+    name = name.arg(gone);
+    mark.replace("kvxdesk 0@", "kvxdesk " + QByteArray::number(gone) + '@');
+    const QString folder = QDir::tempPath() + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/Bautagebuch.wj2"), "des Benutzers"));
+    if (!mark.isEmpty())
+        QVERIFY(writeFile(folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName, mark));
+    KVXTempDir::removeLeftovers();
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Bautagebuch.wj2")));
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(TstLeftovers)

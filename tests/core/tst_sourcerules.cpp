@@ -170,6 +170,35 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
     return offenders;
 }
 
+// The lines outside the owner of the program's own names beside a document
+// (platform/kvxownnames.*) that spell one of those names in a text: a
+// backup's, the working copy's, a side file's, a set-aside copy's or the
+// mark of a temporary or parked file. Texts with a space are sentences for
+// the user, which may name a suffix.
+QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
+{
+    static const QRegularExpression ownName(
+        QStringLiteral("\\.bak\\b|~kvxdesk|\\.workingcopy\\b|unsaved_workingcopy"
+                       "|\\.damaged\\b|-journal\\b|^-wal$|^-shm$|^\\.(part|placed|aside)$"
+                       "|WJT-Settings"));
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("platform/kvxownnames.")))
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            for (const QString &text : codeOf(it.value().at(i)).texts) {
+                if (!space.match(text).hasMatch() && ownName.match(text).hasMatch())
+                    offenders << QStringLiteral("%1:%2: %3")
+                                     .arg(it.key())
+                                     .arg(i + 1)
+                                     .arg(it.value().at(i).trimmed());
+            }
+        }
+    }
+    return offenders;
+}
+
 // Whether a call's argument (simplified) is a user text without words: an
 // empty or blank literal, alone or in a maker of strings, in a translation
 // (tr's second text only tells equal texts apart; translate's first is the
@@ -215,6 +244,9 @@ private slots:
     void filesGetNamesThroughThePlacing();
     void placingRuleFindsRawWrites_data();
     void placingRuleFindsRawWrites();
+    void ownNamesSpelledByTheirOwnerOnly();
+    void ownNamesRuleFindsAStrayName_data();
+    void ownNamesRuleFindsAStrayName();
 };
 
 void TstSourceRules::initTestCase()
@@ -684,6 +716,53 @@ void TstSourceRules::placingRuleFindsRawWrites()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("widgets/planted.cpp:2: ")));
+}
+
+// Every name the program gives its own files beside a document is spelled
+// by one owner, so that the code making a file, the sweeps and the file
+// picker that leaves them out agree.
+void TstSourceRules::ownNamesSpelledByTheirOwnerOnly()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.contains(QStringLiteral("platform/kvxownnames.cpp")));
+    const QStringList offenders = ownNameOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here, in a file of the
+// document, spells a name of the program's own files.
+void TstSourceRules::ownNamesRuleFindsAStrayName_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("backup") << "const QString backup = path + QStringLiteral(\".bak\");" << true;
+    QTest::newRow("numbered backup") << "QStringLiteral(\"%1.%2.bak\").arg(path).arg(n)" << true;
+    QTest::newRow("working copy") << "return path + QLatin1String(\".workingcopy\");" << true;
+    QTest::newRow("journal") << "QFile::exists(copy + \"-journal\")" << true;
+    QTest::newRow("log") << "const char *log = \"-wal\";" << true;
+    QTest::newRow("mark") << "if (name.contains(QLatin1String(\".~kvxdesk-\")))" << true;
+    QTest::newRow("pattern") << "QRegularExpression(\"^(?:\\\\.bak|\\\\.workingcopy)$\")" << true;
+    QTest::newRow("set aside") << "base + QStringLiteral(\".unsaved_workingcopy\")" << true;
+    QTest::newRow("settings copy")
+        << "dir.filePath(QStringLiteral(\"WJT-Settings.01.sxf\"))" << true;
+    QTest::newRow("sentence for the user")
+        << "tr(\"Die Dateien mit der Endung .bak neben ihm\")" << false;
+    QTest::newRow("in a comment") << "// the backups \"F.wj2.bak\" and on" << false;
+    QTest::newRow("a user's name") << "QStringLiteral(\"Bau.backup\")" << false;
+    QTest::newRow("document suffix") << "QStringLiteral(\"*.wj2\")" << false;
+}
+
+void TstSourceRules::ownNamesRuleFindsAStrayName()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("document/planted.cpp"), { QStringLiteral("{"), line });
+    const QStringList offenders = ownNameOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
@@ -24,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +94,8 @@ private slots:
     void settingsCopyIsNeverFollowed();
     void blockedSettingsCopyIsToldOnce_data();
     void blockedSettingsCopyIsToldOnce();
+    void settingsCopyTroubleIsToldOnce_data();
+    void settingsCopyTroubleIsToldOnce();
     void quotedNamesOpenAndSave();
     void saveAsOntoReadOnlyFileReplacesIt();
     void saveAsOntoFolderIsRefused();
@@ -1143,6 +1148,112 @@ void TstDocumentFile::blockedSettingsCopyIsToldOnce()
                                     | QDir::NoDotAndDotDot),
              QStringList { QStringLiteral("WJT-Settings.01.sxf") });
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("elsewhere.sxf"))));
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+void TstDocumentFile::settingsCopyTroubleIsToldOnce_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("named"); // the copy the message names
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder at the fifth copy") << "folder 5"
+                                              << "05.sxf"
+                                              << "ein Ordner";
+    QTest::newRow("folder at the second copy") << "folder 2"
+                                               << "02.sxf"
+                                               << "ein Ordner";
+    QTest::newRow("oldest copy has a second name")
+        << "second name"
+        << "12.sxf" << QString::fromLocal8Bit(std::strerror(EPERM));
+    QTest::newRow("name taken while written")
+        << "taken"
+        << "01.sxf" << QString::fromLocal8Bit(std::strerror(EEXIST));
+}
+
+// What keeps the settings' copies from turning over, or a copy from being
+// written, is told at the first save of the run, naming the copy and the
+// cause; the next save says nothing more, and both save the document.
+void TstDocumentFile::settingsCopyTroubleIsToldOnce()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, named);
+    QFETCH(QString, cause);
+    kvxHooks().writeSettingsFile = [](const QString &path) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0
+            ? KVXError()
+            : KVXError::failure(QStringLiteral("nicht geschrieben"));
+    };
+    const QString folder = settingsFolder();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const auto copy = [&folder](int number) {
+        return folder + QStringLiteral("/WJT-Settings.%1.sxf").arg(number, 2, 10, QLatin1Char('0'));
+    };
+    const auto plainCopies = [&copy](int upTo) {
+        for (int k = 1; k <= upTo; ++k) {
+            QFile f(copy(k));
+            if (!f.open(QIODevice::WriteOnly) || f.write("alt") != 3)
+                return false;
+        }
+        return true;
+    };
+    if (planted.startsWith(QLatin1String("folder"))) {
+        const int at = planted.mid(7).toInt();
+        QVERIFY(plainCopies(at - 1));
+        QVERIFY(QDir().mkpath(copy(at)));
+    } else if (planted == QLatin1String("second name")) {
+        QVERIFY(plainCopies(12));
+        QCOMPARE(
+            ::link(
+                QFile::encodeName(copy(12)).constData(),
+                QFile::encodeName(m_dir->filePath(QStringLiteral("zweiter Name.sxf"))).constData()),
+            0);
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/WJT-Settings.~kvxdesk-parked.sxf")));
+    }
+    KVXFilePlacing::WriteRecorder previous;
+    if (planted == QLatin1String("taken"))
+        previous = KVXFilePlacing::setWriteRecorder(
+            [](KVXFilePlacing::Beside kind, const QByteArray &path) {
+                if (kind == KVXFilePlacing::Beside::SettingsSafetyCopy) {
+                    QFile f(QFile::decodeName(path));
+                    f.open(QIODevice::WriteOnly);
+                }
+            });
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        KVX_VERIFY_OK(document.open(file));
+        for (const QString &name : { QStringLiteral("Erst"), QStringLiteral("Dann") }) {
+            QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), name));
+            QVERIFY(document.modelKvx()->submitAll());
+            QVERIFY(!KvxTest::shown(document.save()));
+        }
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    if (planted == QLatin1String("taken"))
+        KVXFilePlacing::setWriteRecorder(previous);
+    kvxHooks().writeSettingsFile = nullptr;
+    QCOMPARE(projectName(file), QStringLiteral("Dann"));
+    QStringList told;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told << request.text;
+    QVERIFY2(told.size() == 1, qPrintable(told.join(QStringLiteral("\n--\n"))));
+    const QString text = boxes.lastText();
+    QVERIFY2(
+        text.contains(QDir::toNativeSeparators(folder + QStringLiteral("/WJT-Settings.") + named))
+            && text.contains(cause),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("\n\n")), qPrintable(text));
+    if (planted.startsWith(QLatin1String("folder"))) {
+        // The copies below the folder are still made.
+        QFile newest(copy(1));
+        QVERIFY(newest.open(QIODevice::ReadOnly));
+        QCOMPARE(newest.readAll(), QByteArray("einstellungen"));
+    }
     QVERIFY(QDir(folder).removeRecursively());
 }
 

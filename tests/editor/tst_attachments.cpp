@@ -39,6 +39,8 @@ private slots:
     void counterEdgeCases();
     void counterNameHoldsNoFile_data();
     void counterNameHoldsNoFile();
+    void copyKeepsTheSourcesAccess_data();
+    void copyKeepsTheSourcesAccess();
     void takenCopyNameIsPassedOver_data();
     void takenCopyNameIsPassedOver();
     void chooserLeavesOutTheProgramsOwnFiles_data();
@@ -188,13 +190,53 @@ void TstAttachments::counterEdgeCases()
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList(QStringLiteral("counter.txt")));
 }
 
+void TstAttachments::copyKeepsTheSourcesAccess_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("copy");
+    QTest::newRow("private file") << 0600 << 0022 << 0600;
+    QTest::newRow("readable by all") << 0644 << 0022 << 0644;
+    QTest::newRow("shared with the group") << 0664 << 0002 << 0664;
+    QTest::newRow("umask takes more") << 0666 << 0077 << 0600;
+    QTest::newRow("runnable, not the copy") << 0755 << 0022 << 0644;
+    QTest::newRow("read-only") << 0444 << 0022 << 0444;
+}
+
+// The copy has the read and write bits of the file the user chose, no more
+// than a new file may have under the umask, and never an execute bit.
+void TstAttachments::copyKeepsTheSourcesAccess()
+{
+    QFETCH(int, source);
+    QFETCH(int, umask);
+    QFETCH(int, copy);
+    const QString plan = makeFile(QStringLiteral("Plan.pdf"), "%PDF-1.4 plan");
+    QCOMPARE(::chmod(QFile::encodeName(plan).constData(), mode_t(source)), 0);
+    const mode_t before = ::umask(mode_t(umask));
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
+    field.show();
+    const QString attached = attach(field, plan);
+    ::umask(before);
+    QCOMPARE(attached, QStringLiteral("Plan_00001.pdf"));
+    struct stat info;
+    QCOMPARE(
+        ::stat(QFile::encodeName(folder() + QStringLiteral("/Plan_00001.pdf")).constData(), &info),
+        0);
+    QCOMPARE(int(info.st_mode & 07777), copy);
+}
+
 void TstAttachments::counterNameHoldsNoFile_data()
 {
     QTest::addColumn<QString>("planted");
-    QTest::newRow("link to another project's counter") << "link";
-    QTest::newRow("link to a counter not yet made") << "dangling link";
-    QTest::newRow("FIFO") << "FIFO";
-    QTest::newRow("folder") << "folder";
+    QTest::addColumn<QString>("named"); // what the message says lies there
+    QTest::newRow("link to another project's counter") << "link"
+                                                       << "eine Verknüpfung";
+    QTest::newRow("link to a counter not yet made") << "dangling link"
+                                                    << "eine Verknüpfung";
+    QTest::newRow("FIFO") << "FIFO"
+                          << "eine Pipe";
+    QTest::newRow("folder") << "folder"
+                            << "ein Ordner";
 }
 
 // The counter is read without following a link (another project's counter
@@ -203,6 +245,7 @@ void TstAttachments::counterNameHoldsNoFile_data()
 void TstAttachments::counterNameHoldsNoFile()
 {
     QFETCH(QString, planted);
+    QFETCH(QString, named);
     const QString other = m_dir->filePath(QStringLiteral("Anderes_files"));
     QVERIFY(QDir().mkpath(other));
     const QString otherCounter = other + QStringLiteral("/counter.txt");
@@ -227,6 +270,10 @@ void TstAttachments::counterNameHoldsNoFile()
     QCOMPARE(m_messages->requests().size(), 1);
     QVERIFY2(m_messages->lastText().startsWith(QStringLiteral("Der Zähler konnte nicht gelesen "
                                                               "werden.")),
+             qPrintable(m_messages->lastText()));
+    // What lies there is named, not guessed at.
+    QVERIFY2(m_messages->lastText().contains(QStringLiteral("sondern ") + named)
+                 && !m_messages->lastText().contains(QStringLiteral("zum Beispiel")),
              qPrintable(m_messages->lastText()));
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                       | QDir::NoDotAndDotDot),
@@ -296,6 +343,9 @@ void TstAttachments::chooserLeavesOutTheProgramsOwnFiles_data()
     QTest::newRow("working copy's journal") << ".workingcopy-journal" << true;
     QTest::newRow("document's log") << "-wal" << true;
     QTest::newRow("backup's journal") << ".bak-journal" << true;
+    QTest::newRow("backup past 99") << ".100.bak" << true;
+    QTest::newRow("damaged working copy set aside") << ".workingcopy.damaged" << true;
+    QTest::newRow("parked backup") << ".~kvxdesk-parked.bak" << true;
     QTest::newRow("temporary") << ".~kvxdesk-save-1.new" << true;
     QTest::newRow("the user's own copy") << ".alt.bak" << false;
     QTest::newRow("the document itself") << "" << false;

@@ -603,8 +603,11 @@ void TstDropboxExchange::dropboxBackupNames_data()
     for (int i = 1; i <= 9; ++i)
         nine << QStringLiteral("Bau.dropbox_backup.0%1.wj2").arg(i);
     QTest::newRow("tenth") << "Bau.wj2" << nine << "Bau.dropbox_backup.10.wj2";
+    // Only the suffix at the end goes: the text elsewhere in a name is the user's.
     QTest::newRow(".wj2 inside the name")
-        << "a.wj2b.wj2" << QStringList() << "ab.dropbox_backup.wj2";
+        << "a.wj2b.wj2" << QStringList() << "a.wj2b.dropbox_backup.wj2";
+    QTest::newRow(".wj2 inside, no suffix")
+        << "Bau.wj2.alt" << QStringList() << "Bau.wj2.alt.dropbox_backup.wj2";
 }
 
 void TstDropboxExchange::dropboxBackupNames()

@@ -1,0 +1,124 @@
+#ifndef KVXOWNNAMES_H
+#define KVXOWNNAMES_H
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QString>
+
+#include <functional>
+
+#include <sys/types.h>
+
+// Every name the program gives a file of its own beside a document, and the
+// one answer to "is this file one of ours?". The backups, the working copy,
+// SQLite's side files, the temporaries of a copy, a save or a placing, the
+// parked and the set-aside copies are named here and nowhere else, so that
+// a sweep, a file picker and the code that makes a file agree on each name.
+// Only names: what a name holds is for the callers to check.
+namespace KVXOwnNames {
+
+// A document file's own suffix.
+inline const QLatin1String DocumentSuffix(".wj2");
+// The name without the document's suffix at its end (only there).
+QString withoutDocumentSuffix(const QString &fileName);
+
+// The program's mark. Every temporary and parked name carries it after a
+// dot, so that no name a user chooses ("Bau.wj2.alt.bak", "~Bau.notiz.tmp")
+// is ever taken for one of them.
+inline const QLatin1String Mark("~kvxdesk");
+inline const QLatin1String TemporaryMark(".~kvxdesk-");
+bool carriesMark(const QString &fileName);
+
+// A copy's name with its number of at least two digits: "BASE.01SUFFIX" up
+// to "BASE.09SUFFIX", then "BASE.10SUFFIX" and on.
+QString numberedName(const QString &base, int number, const QString &suffix);
+// The first of "BASE SUFFIX", "BASE.01SUFFIX", "BASE.02SUFFIX" … that isFree
+// accepts.
+QString firstFreeNumbered(const QString &base, const QString &suffix,
+                          const std::function<bool(const QString &)> &isFree);
+
+// A document's backups, newest first: "F.wj2.bak", then "F.wj2.01.bak" and on.
+inline const QLatin1String BackupSuffix(".bak");
+QString backupName(const QString &documentPath, int generation);
+// Where a turn-over parks the oldest backup until the newest is written.
+QString parkedBackupName(const QString &documentPath);
+
+// The settings' safety copies in the program's data folder, newest first:
+// "WJT-Settings.01.sxf" and on, and where the oldest waits.
+QString settingsCopyName(const QString &folder, int generation);
+QString parkedSettingsCopyName(const QString &folder);
+
+// A document's working copy lies beside it under its name with this suffix.
+inline const QLatin1String WorkingCopySuffix(".workingcopy");
+QString workingCopyName(const QString &documentPath);
+
+// The files SQLite keeps beside a database under the database's name: a
+// rollback journal, or the write-ahead log and its index.
+inline const QLatin1String JournalSuffix("-journal");
+inline const QLatin1String WalSuffix("-wal");
+inline const QLatin1String WalIndexSuffix("-shm");
+inline const QLatin1String SideFileSuffixes[] = { JournalSuffix, WalSuffix, WalIndexSuffix };
+// Where a side file of a replaced document is kept beside the backup
+// generation that holds that file ("F.wj2.bak.~kvxdesk-journal"): a name
+// SQLite never plays into anything.
+QString parkedSideName(const QString &generation, const QLatin1String &suffix);
+
+// A working copy being placed: "F.wj2.workingcopy.~kvxdesk-copy-<16 hex>.part",
+// and the note beside it while it gets its own name ("….placed").
+inline const QLatin1String PartMark(".~kvxdesk-copy-");
+inline const QLatin1String PartSuffix(".part");
+inline const QLatin1String PlacedNoteSuffix(".placed");
+inline constexpr int PartRandomDigits = 16;
+QByteArray partName(const QByteArray &workingCopy, quint64 random);
+QByteArray placedNoteName(const QByteArray &partName);
+
+// A save's new file beside its target: "F.wj2.~kvxdesk-save-<16 hex>.new".
+inline const QLatin1String SaveFileMark(".~kvxdesk-save-");
+QByteArray saveFileName(const QByteArray &target, quint64 random);
+bool isSaveFileOf(const QString &targetName, const QString &fileName);
+
+// A whole-file copy's temporary beside its target, for mkostemps:
+// "~NAME.~kvxdesk-XXXXXX.tmp", a name the Dropbox client does not upload.
+QString copyTemporaryTemplate(const QString &targetPath);
+// The target's file name a copy's temporary is named after; empty where the
+// name is none such.
+QString copyTemporaryTarget(const QString &fileName);
+
+// A file the placing writes beside the user's data, while it is written:
+// ".NAME.~kvxdesk-PID-ATTEMPT@HOST.tmp". Where the name matches, *pid and
+// *host say whose it was (an empty host: a build that named none).
+QByteArray placingTemporaryName(const QByteArray &fileName, pid_t pid, int attempt,
+                                const QByteArray &host);
+bool isPlacingTemporary(const QString &fileName, qint64 *pid, QString *host);
+
+// The host's name as the program's names carry it: letters, digits, "-" and
+// "." of the host name, at most 32; empty where the host has no name.
+const QByteArray &hostName();
+
+// A run's private temporary folder in the system's temporary folder, for
+// QTemporaryDir: "~kvxdesk-PID@HOST-XXXXXX", and the mark a run puts in it
+// as it makes it. Where the name matches, *pid and *host say whose it is.
+QString runFolderTemplate(qint64 pid);
+bool isRunFolder(const QString &fileName, qint64 *pid, QString *host);
+inline const QLatin1String RunFolderMarkName(".~kvxdesk-run");
+QByteArray runFolderMark(qint64 pid, const QString &host);
+
+// Set-aside copies: a working copy a killed run left, kept beside the
+// document ("Bau.unsaved_workingcopy.wj2", "Bau.unsaved_workingcopy.01.wj2"
+// …), and one found damaged ("F.wj2.workingcopy.damaged", "….damaged2" …).
+inline const QLatin1String UnsavedWorkingCopyTag(".unsaved_workingcopy");
+inline const QLatin1String DamagedTag(".damaged");
+// A side file found beside a working copy that is not its own: "…-journal.aside".
+inline const QLatin1String AsideTag(".aside");
+QString unsavedWorkingCopyName(const QString &documentPath,
+                               const std::function<bool(const QString &)> &isFree);
+
+// Whether the file at path is one the program keeps beside the document:
+// its backups, working copy, set-aside copies, SQLite's side files of any of
+// them or of the document, or a temporary or parked file with the mark. A
+// name the user gave a copy ("Bau.wj2.alt.bak") is not.
+bool isOwnFileBeside(const QString &documentPath, const QString &path);
+
+} // namespace KVXOwnNames
+
+#endif // KVXOWNNAMES_H
