@@ -116,7 +116,10 @@ void CWjPrintoutFormblatt::print_form_header(QPainter *painter)
 {
     painter->save();
     painter->setFont(title_font);
-    const QString number = elided_line(painter, number_label, box_width);
+    // Above a page number of its own line the report number has the width
+    // of the page.
+    const QString number
+        = elided_line(painter, number_label, page_below_number ? usable_width : box_width);
     QRect numberRect = single_line_rect(painter, number);
     numberRect.moveTo(left_margin, body_top);
     draw_single_line(painter, numberRect, number);
