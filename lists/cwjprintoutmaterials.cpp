@@ -39,9 +39,7 @@ QString CWjPrintoutMaterials::date_label(const QString &dateText)
 QString CWjPrintoutMaterials::material_text(const KVXPrintRow &row, const QString &companyText)
 {
     const QString separator = QStringLiteral(", ");
-    QString quantity = row.text(QStringLiteral("quantity"));
-    if (quantity.contains(QLatin1Char('.')))
-        quantity = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
+    const QString quantity = quantity_text(row.value(QStringLiteral("quantity")));
     const QString unit = row.text(QStringLiteral("unit"));
     const QString process = row.text(QStringLiteral("process"));
     const QString temperature = row.text(QStringLiteral("material_temperature"));

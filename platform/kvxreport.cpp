@@ -56,6 +56,16 @@ QString wrapped(const QString &text, const QFont &font, double width)
     return out.join(QLatin1Char('\n'));
 }
 
+int textAlign(const QDomElement &text)
+{
+    const QString a = text.attribute(QStringLiteral("align"));
+    if (a == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (a == QLatin1String("right"))
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
 QFont reportFont(double points, bool bold)
 {
     QFont font(QStringLiteral("Arial"));
@@ -405,16 +415,10 @@ void KVXReport::layoutBody(const QDomElement &body)
             continue;
         const QString tag = e.tagName();
         if (tag == QLatin1String("text")) {
-            int align = Qt::AlignLeft;
-            const QString a = e.attribute(QStringLiteral("align"));
-            if (a == QLatin1String("center"))
-                align = Qt::AlignHCenter;
-            else if (a == QLatin1String("right"))
-                align = Qt::AlignRight;
             addText(substitute(e.text()),
                     reportFont(e.attribute(QStringLiteral("size"), "10").toDouble(),
                                e.attribute(QStringLiteral("bold")) == QLatin1String("true")),
-                    align);
+                    textAlign(e));
         } else if (tag == QLatin1String("line")) {
             addLine();
         } else if (tag == QLatin1String("space")) {
@@ -426,6 +430,46 @@ void KVXReport::layoutBody(const QDomElement &body)
             addTable(e);
         } else if (tag == QLatin1String("group")) {
             layoutBody(e);
+        }
+    }
+}
+
+void KVXReport::addBand(const QDomElement &band, bool foot)
+{
+    if (band.isNull() || !wanted(band))
+        return;
+    QList<QDomElement> texts;
+    for (QDomElement e = band.firstChildElement(QStringLiteral("text")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("text"))) {
+        if (wanted(e))
+            texts << e;
+    }
+    if (texts.isEmpty())
+        return;
+    // The band's texts stand side by side on one line in the page's
+    // margin, each cut to its share of the width, so that they never reach
+    // into the body or off the paper.
+    const double width = KVXReportOutput::pageSize().width() - 2 * Margin;
+    const double share = width / texts.size();
+    const int count = m_output.pageCount();
+    for (int i = 0; i < count; ++i) {
+        for (const QDomElement &e : qAsConst(texts)) {
+            // The page numbers go in before the fields, so that a field's
+            // value is never read as one.
+            QString text = e.text();
+            text.replace(QLatin1String("$P{page}"), QString::number(i + 1));
+            text.replace(QLatin1String("$P{pages}"), QString::number(count));
+            KVXReportOutput::Item item;
+            item.font = reportFont(e.attribute(QStringLiteral("size"), "8").toDouble(),
+                                   e.attribute(QStringLiteral("bold")) == QLatin1String("true"));
+            const QFontMetricsF metrics(item.font);
+            item.text = metrics.elidedText(substitute(text).simplified(), Qt::ElideRight, share);
+            item.flags = textAlign(e) | Qt::AlignTop | Qt::TextSingleLine;
+            const double height = metrics.height();
+            const double y = foot ? KVXReportOutput::pageSize().height() - Margin + mm(5)
+                                  : Margin - mm(5) - height;
+            item.rect = QRectF(Margin, y, width, height);
+            m_output.pages[i].append(item);
         }
     }
 }
@@ -473,6 +517,8 @@ bool KVXReport::runReportToPreview()
     layoutBody(root.firstChildElement(QStringLiteral("body")));
     if (m_output.pages.isEmpty())
         newPage();
+    addBand(root.firstChildElement(QStringLiteral("header")), false);
+    addBand(root.firstChildElement(QStringLiteral("footer")), true);
     m_ran = true;
     emit reportFinished();
     return true;

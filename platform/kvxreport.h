@@ -11,8 +11,10 @@
 // switched to query_only; anything else stops the run with a reason.
 //
 // Body elements: text, line, space, pagebreak, table (of a source's rows)
-// and group (a run of elements). Any element may carry lang="xx" (only for
-// that language) and when="source.column" (only while that column of the
+// and group (a run of elements). Beside the body, "header" and "footer" hold
+// texts printed on every page above and below it, on one line, where
+// $P{page} and $P{pages} stand for the page's number and the page count. Any element may carry
+// lang="xx" (only for that language) and when="source.column" (only while that column of the
 // source's first row is set: not empty, 0 or false). Texts and table cells
 // wrap within their width, inside a word too where it is wider than that.
 
@@ -150,6 +152,9 @@ private:
     QString substitute(const QString &text) const;
     bool wanted(const QDomElement &element) const;
     void layoutBody(const QDomElement &body);
+    // The texts of a "header" or "footer" element on every laid-out page,
+    // with $P{page} and $P{pages} the page's number and the page count.
+    void addBand(const QDomElement &band, bool foot);
     void newPage();
     void ensureSpace(double height);
     void addText(const QString &text, const QFont &font, int align);

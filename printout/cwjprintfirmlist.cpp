@@ -64,24 +64,43 @@ void CWjPrintFirmList::print(bool pdf, const QString &fileName)
 
     // Wrapped names and addresses make blocks of different heights, so the
     // pages are laid out before the first one is printed: the footer needs
-    // the page count.
-    QList<QList<QStringList>> pages;
+    // the page count. A block goes whole onto the next page when it does not
+    // fit, and one taller than a page's body goes on over the pages,
+    // broken between its lines.
+    QList<QList<Slice>> pages;
     int used = 0;
-    for (const QStringList &row : qAsConst(rows)) {
-        const int height = block_height(&painter, row);
+    for (int r = 0; r < rows.size(); ++r) {
+        const Block block = layout_block(&painter, rows.at(r));
+        const int height = block.height();
         if (pages.isEmpty() || (used > 0 && used + height > body_height)) {
-            pages.append(QList<QStringList>());
+            pages.append(QList<Slice>());
             used = 0;
         }
-        pages.last() << row;
-        used += height;
+        const QList<int> cuts = block.cuts();
+        int from = 0;
+        while (from < height) {
+            int to = from;
+            for (int cut : cuts) {
+                if (cut > from && (cut - from <= body_height - used || to == from))
+                    to = cut;
+                if (cut - from > body_height - used)
+                    break;
+            }
+            pages.last() << Slice { r, from, to };
+            used += to - from;
+            from = to;
+            if (from < height) {
+                pages.append(QList<Slice>());
+                used = 0;
+            }
+        }
     }
     page_count = pages.size();
     current_page = 0;
     for (int page = 0; page < pages.size(); ++page) {
         ++current_page;
         print_header(&painter);
-        print_rows(pages.at(page), &painter);
+        print_slices(pages.at(page), &painter);
         print_footer(&painter);
         if (page + 1 < pages.size())
             new_page(&painter);
@@ -225,17 +244,41 @@ int CWjPrintFirmList::block_height(QPainter *painter, const QStringList &row)
     return layout_block(painter, row).height();
 }
 
-void CWjPrintFirmList::draw_lines(QPainter *painter, int x, int y, int width, int lineHeight,
-                                  const QStringList &lines)
+QList<int> CWjPrintFirmList::Block::cuts() const
 {
+    QList<int> at;
+    int heading_lines = 1;
+    for (const QStringList &column : heading)
+        heading_lines = qMax(heading_lines, int(column.size()));
+    for (int k = 1; k < heading_lines; ++k)
+        at << k * heading_line;
+    int y = heading_height() + 2 * descent;
+    at << y;
+    for (int i = 0; i < 4; ++i) {
+        const int lines = qMax(address.at(i).size(), contact.at(i).size());
+        for (int k = 1; k <= lines; ++k)
+            at << y + k * detail_line;
+        y += detail_height(i);
+    }
+    if (height() > y)
+        at << height();
+    return at;
+}
+
+void CWjPrintFirmList::draw_lines(QPainter *painter, int x, int y, int width, int lineHeight,
+                                  const QStringList &lines, int from, int to)
+{
+    // y is where the block's offset 0 stands; only the lines wholly within
+    // [from, to) of the block are on this page.
+    int offset = 0;
     for (const QString &line : lines) {
-        if (!line.isEmpty())
-            draw_single_line(painter, QRect(x, y, width, lineHeight), line);
-        y += lineHeight;
+        if (!line.isEmpty() && offset >= from && offset + lineHeight <= to)
+            draw_single_line(painter, QRect(x, y + offset, width, lineHeight), line);
+        offset += lineHeight;
     }
 }
 
-void CWjPrintFirmList::print_rows(const QList<QStringList> &pageRows, QPainter *painter)
+void CWjPrintFirmList::print_slices(const QList<Slice> &slices, QPainter *painter)
 {
     const int x1 = left_margin;
     const int x2 = left_margin + col1_width + ColumnGap;
@@ -244,25 +287,35 @@ void CWjPrintFirmList::print_rows(const QList<QStringList> &pageRows, QPainter *
     const int xs[3] = { x1, x2, x3 };
     const int widths[3] = { col1_width, col2_width, col3_width };
     int y = body_top;
-    for (const QStringList &row : pageRows) {
-        const Block block = layout_block(painter, row);
+    for (const Slice &slice : slices) {
+        const Block block = layout_block(painter, rows.at(slice.row));
+        // Where the block's top would stand on this page.
+        const int top = y - slice.from;
         const int h1 = block.heading_height();
         painter->setFont(heading_font);
-        clip_to_page(painter);
-        painter->fillRect(QRect(x1, y, usable_width, h1), Wj::FirmListHeaderColor);
+        if (slice.from < h1) {
+            clip_to_page(painter);
+            painter->fillRect(QRect(x1, y, usable_width, qMin(h1, slice.to) - slice.from),
+                              Wj::FirmListHeaderColor);
+        }
         for (int c = 0; c < 3; ++c)
-            draw_lines(painter, xs[c], y, widths[c], block.heading_line, block.heading.at(c));
-        y += h1 + block.descent;
-        clip_to_page(painter);
-        painter->drawLine(x1, y, right, y);
-        y += block.descent;
+            draw_lines(painter, xs[c], top, widths[c], block.heading_line, block.heading.at(c),
+                       slice.from, slice.to);
+        int offset = h1 + block.descent;
+        if (offset >= slice.from && offset < slice.to) {
+            clip_to_page(painter);
+            painter->drawLine(x1, top + offset, right, top + offset);
+        }
+        offset += block.descent;
 
         painter->setFont(row_font);
         for (int i = 0; i < 4; ++i) {
-            draw_lines(painter, x2, y, col2_width, block.detail_line, block.address.at(i));
-            draw_lines(painter, x3, y, col3_width, block.detail_line, block.contact.at(i));
-            y += block.detail_height(i);
+            draw_lines(painter, x2, top + offset, col2_width, block.detail_line,
+                       block.address.at(i), slice.from - offset, slice.to - offset);
+            draw_lines(painter, x3, top + offset, col3_width, block.detail_line,
+                       block.contact.at(i), slice.from - offset, slice.to - offset);
+            offset += block.detail_height(i);
         }
-        y += qMax(0, block.detail_line - 2 * block.descent);
+        y += slice.to - slice.from;
     }
 }

@@ -17,7 +17,14 @@ public:
     bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
     bool read_data();
     void calc_row_height(QPainter *painter);
-    void print_rows(const QList<QStringList> &pageRows, QPainter *painter);
+    // The part [from, to) of row's block, in offsets from the block's top.
+    struct Slice
+    {
+        int row = 0;
+        int from = 0;
+        int to = 0;
+    };
+    void print_slices(const QList<Slice> &slices, QPainter *painter);
     // Height of a row's block with its texts wrapped into their columns.
     int block_height(QPainter *painter, const QStringList &row);
     // The text broken into lines no wider than width, in the painter's font.
@@ -38,10 +45,13 @@ public:
         int heading_height() const;
         int detail_height(int i) const;
         int height() const;
+        // The offsets from the top at which a page may break the block,
+        // between its lines, ending with its height.
+        QList<int> cuts() const;
     };
     Block layout_block(QPainter *painter, const QStringList &row);
     void draw_lines(QPainter *painter, int x, int y, int width, int lineHeight,
-                    const QStringList &lines);
+                    const QStringList &lines, int from, int to);
 
     QFont heading_font;
     QFont row_font;

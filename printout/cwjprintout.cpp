@@ -24,9 +24,12 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryFile>
+
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -524,9 +527,11 @@ void CWjPrintout::print_title(QPainter *painter)
     if (title.isEmpty())
         return;
     painter->setFont(title_font);
+    // The title band is one line high: a title wider than the page is cut.
+    const QString shown = elided_line(painter, title, usable_width);
     const QRect box(left_margin, top_margin + headline_height + logo_height + title_gap,
-                    single_line_rect(painter, title).width(), title_height);
-    draw_single_line(painter, box, title);
+                    qMin(usable_width, single_line_rect(painter, shown).width()), title_height);
+    draw_single_line(painter, box, shown);
 }
 
 void CWjPrintout::print_footer(QPainter *painter)
@@ -541,6 +546,24 @@ void CWjPrintout::print_footer_texts(QPainter *painter)
     const int y = page_size().height() - (bottom_margin + footer_height + small_footer_height);
     // Shorter texts stand on the band's last line, next to the footer line.
     draw_band(painter, m_footerCells, y, footer_height);
+}
+
+QString CWjPrintout::quantity_text(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const QString text = value.toString().trimmed();
+    bool number = false;
+    const double quantity = value.type() == QVariant::String ? QLocale::c().toDouble(text, &number)
+                                                             : value.toDouble(&number);
+    if (!number || !std::isfinite(quantity))
+        return text;
+    const QLocale locale;
+    // Beyond 2^53 a double holds only whole numbers, so it prints as one.
+    const double exactWhole = 9007199254740992.0;
+    if (quantity == std::floor(quantity) && std::fabs(quantity) < exactWhole)
+        return locale.toString(qlonglong(quantity));
+    return locale.toString(quantity, 'f', std::fabs(quantity) < exactWhole ? 2 : 0);
 }
 
 QString CWjPrintout::page_text(const QString &pageTemplate, int current, int count)
@@ -617,6 +640,13 @@ QRect CWjPrintout::single_line_rect(QPainter *painter, const QString &text)
 void CWjPrintout::draw_single_line(QPainter *painter, const QRect &rect, const QString &text)
 {
     draw_text(painter, rect, text, LineFlags);
+}
+
+QString CWjPrintout::elided_line(QPainter *painter, const QString &text, int width)
+{
+    if (single_line_rect(painter, text).width() <= width)
+        return text;
+    return painter->fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, width));
 }
 
 QRect CWjPrintout::text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags)

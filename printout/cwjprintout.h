@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -107,6 +108,9 @@ public:
     // Text helpers. The drawing ones leave the clip set to their rectangle.
     QRect single_line_rect(QPainter *painter, const QString &text);
     void draw_single_line(QPainter *painter, const QRect &rect, const QString &text);
+    // The text cut with "…" where one line of it in the painter's font would
+    // be wider than width.
+    QString elided_line(QPainter *painter, const QString &text, int width);
     QRect text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags);
     void draw_text(QPainter *painter, const QRect &rect, const QString &text, int flags);
     // Draws text at (x, y) laid out at width, the width it was measured at,
@@ -141,6 +145,12 @@ public:
     // Data.
     void read_page_info();
     void read_image(int id, QImage &image);
+
+    // A stored quantity as every printout shows it: in the locale's form,
+    // whole numbers without decimals ("1.000.000"), others with two
+    // ("1.000,50"), whatever their size; a text that is no number as it
+    // stands, and nothing for none.
+    static QString quantity_text(const QVariant &value);
 
     // "${page.cur}" and "${page.count}" replaced by the numbers.
     static QString page_text(const QString &pageTemplate, int current, int count);

@@ -36,9 +36,11 @@ void CWjPrintoutFormblatt::print(bool pdf)
     if (!begin_painter(painter))
         return;
     prepare(&painter);
-    box_width = (usable_width - ColumnGap) / 2;
+    // Wide page margins narrow the gap too, so the columns keep their room.
+    const int gap = qMin(ColumnGap, usable_width / 6);
+    box_width = (usable_width - gap) / 2;
     left_column_x = left_margin;
-    right_column_x = left_margin + box_width + ColumnGap;
+    right_column_x = left_margin + box_width + gap;
     calc_header_height(&painter);
     calc_box_metrics(&painter);
     page_count = count_pages(&painter);
@@ -60,7 +62,16 @@ void CWjPrintoutFormblatt::calc_header_height(QPainter *painter)
 {
     painter->save();
     painter->setFont(title_font);
-    header_height = 2 * single_line_rect(painter, Wj::LineHeightSample).height();
+    const int titleLine = single_line_rect(painter, Wj::LineHeightSample).height();
+    const int numberWidth = qMin(box_width, single_line_rect(painter, number_label).width());
+    painter->setFont(contents_font);
+    // The page count is not known yet: the widest page text the form can
+    // have decides where it stands.
+    const int most = labels.size() + 1;
+    const QRect page = single_line_rect(painter, page_text(page_template, most, most));
+    const int gap = single_line_rect(painter, QStringLiteral("X")).width();
+    page_below_number = numberWidth + gap + page.width() > box_width;
+    header_height = 2 * titleLine + (page_below_number ? page.height() : 0);
     painter->restore();
 }
 
@@ -105,21 +116,29 @@ void CWjPrintoutFormblatt::print_form_header(QPainter *painter)
 {
     painter->save();
     painter->setFont(title_font);
-    QRect numberRect = single_line_rect(painter, number_label);
+    // Above a page number of its own line the report number has the width
+    // of the page.
+    const QString number
+        = elided_line(painter, number_label, page_below_number ? usable_width : box_width);
+    QRect numberRect = single_line_rect(painter, number);
     numberRect.moveTo(left_margin, body_top);
-    draw_single_line(painter, numberRect, number_label);
+    draw_single_line(painter, numberRect, number);
     const int th = numberRect.height();
 
     painter->setFont(contents_font);
-    const QString page = page_text(page_template, current_page, page_count);
+    const QString page
+        = elided_line(painter, page_text(page_template, current_page, page_count), box_width);
     QRect pageRect = single_line_rect(painter, page);
     const int ph = pageRect.height();
-    pageRect.moveTo(left_margin + box_width - pageRect.width(), body_top + th - ph);
+    const int y = page_below_number ? body_top + th : body_top + th - ph;
+    pageRect.moveTo(page_below_number ? left_margin : left_margin + box_width - pageRect.width(),
+                    y);
     draw_single_line(painter, pageRect, page);
 
-    QRect dateRect = single_line_rect(painter, date_label);
-    dateRect.moveTo(right_column_x, body_top + th - ph);
-    draw_single_line(painter, dateRect, date_label);
+    const QString date = elided_line(painter, date_label, box_width);
+    QRect dateRect = single_line_rect(painter, date);
+    dateRect.moveTo(right_column_x, y);
+    draw_single_line(painter, dateRect, date);
     painter->restore();
 }
 
@@ -127,9 +146,10 @@ void CWjPrintoutFormblatt::print_box(QPainter *painter, int x, int y, int index)
 {
     painter->save();
     painter->setFont(contents_font);
-    QRect labelRect = single_line_rect(painter, labels.value(index));
+    const QString label = elided_line(painter, labels.value(index), usable_width);
+    QRect labelRect = single_line_rect(painter, label);
     labelRect.moveTo(x, y);
-    draw_single_line(painter, labelRect, labels.value(index));
+    draw_single_line(painter, labelRect, label);
     const int h = labelRect.height();
 
     clip_to_page(painter);

@@ -25,6 +25,9 @@ public:
     static QList<int> label_indices();
 
     int header_height = 0;
+    // Where the page is too narrow for both on one line, the page number
+    // stands under the report number.
+    bool page_below_number = false;
     int box_height = 0;
     int line_height = 0;
     QStringList labels;

@@ -6,6 +6,7 @@
 #include "document/kvxprintoutrows.h"
 #include "printout/cwjtexts.h"
 #include "printout/pdfreadertimer.h"
+#include "script/print/charactercut.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 
 const int CWjPrintoutReport::BodyFlags
     = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
+const int CWjPrintoutReport::HeadPieceFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 namespace {
 const int ViewerDelayMs = 100;
@@ -184,6 +186,13 @@ QString CWjPrintoutReport::page_text()
     return CWjPrintout::page_text(print_text(PageTextIndex), current_page, page_count);
 }
 
+QString CWjPrintoutReport::person_type_text(const QString &type)
+{
+    if (type.size() <= 25)
+        return type;
+    return print::helper::leftCharacters(type, 22) + QStringLiteral("...");
+}
+
 void CWjPrintoutReport::print_report_head(QPainter *painter, int top)
 {
     const QString number = get_report_number();
@@ -193,57 +202,92 @@ void CWjPrintoutReport::print_report_head(QPainter *painter, int top)
     const int lineFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap;
     QFont lineFont = title_font;
     lineFont.setPointSize(14);
+    const int w = usable_width;
 
     painter->setFont(title_font);
-    QRect numberRect = single_line_rect(painter, number);
+    HeadPiece numberPiece = head_piece(painter, number);
     painter->setFont(lineFont);
-    QRect lineRect = text_rect(painter, QRect(0, 0, usable_width, 0), line, lineFlags);
+    QRect lineRect = text_rect(painter, QRect(0, 0, w, 0), line, lineFlags);
     painter->setFont(heading_font);
-    QRect pageRect = single_line_rect(painter, page);
-    QRect dateRect = single_line_rect(painter, date);
+    HeadPiece pagePiece = head_piece(painter, page);
+    HeadPiece datePiece = head_piece(painter, date);
 
-    const int w = usable_width;
-    const int nw = numberRect.width();
-    const int pw = pageRect.width();
-    const int dw = dateRect.width();
-    const int baseY = top + numberRect.height() - pageRect.height();
-    int pageX = 0;
-    int dateX = 0;
-    if (nw + pw + dw + 2 * char_width > w) {
-        pageX = left_margin + nw + char_width;
-        dateX = pageX + pw + char_width;
-    } else {
+    const int nw = numberPiece.rect.width();
+    const int pw = pagePiece.rect.width();
+    const int dw = datePiece.rect.width();
+    numberPiece.rect.moveTo(left_margin, top);
+    int rowBottom = numberPiece.rect.bottom() + 1;
+    if (!numberPiece.wrapped && !pagePiece.wrapped && !datePiece.wrapped
+        && nw + pw + dw + 2 * char_width <= w) {
         const int free = w - nw - 2 * char_width - dw;
-        pageX = left_margin + nw + char_width + ((free - pw) >> 1);
-        dateX = left_margin + w - dw;
+        const int baseY = rowBottom - pagePiece.rect.height();
+        pagePiece.rect.moveTo(left_margin + nw + char_width + ((free - pw) >> 1), baseY);
+        datePiece.rect.moveTo(left_margin + w - dw, baseY);
+    } else {
+        // Too narrow a page for one line: each text goes on beside the one
+        // before it while it fits, else under it, wrapped where it is wider
+        // than the page itself, so that nothing reaches into the margin.
+        int rowRight = numberPiece.wrapped ? w : nw;
+        for (HeadPiece *piece : { &pagePiece, &datePiece }) {
+            const int width = piece->rect.width();
+            if (!piece->wrapped && rowRight + char_width + width <= w) {
+                piece->rect.moveTo(left_margin + rowRight + char_width,
+                                   rowBottom - piece->rect.height());
+                rowRight += char_width + width;
+            } else {
+                piece->rect.moveTo(left_margin, rowBottom);
+                rowBottom = piece->rect.bottom() + 1;
+                rowRight = piece->wrapped ? w : width;
+            }
+        }
     }
-    numberRect.moveTo(left_margin, top);
     const QRect lineMeasured = lineRect;
-    lineRect.moveTo(left_margin, top + numberRect.height());
-    pageRect.moveTo(pageX, baseY);
-    dateRect.moveTo(dateX, baseY);
+    lineRect.moveTo(left_margin, rowBottom);
 
     if (paint_pass) {
         painter->setFont(title_font);
-        draw_single_line(painter, numberRect, number);
+        draw_head_piece(painter, numberPiece);
         painter->setFont(heading_font);
-        draw_single_line(painter, pageRect, page);
-        draw_single_line(painter, dateRect, date);
+        draw_head_piece(painter, pagePiece);
+        draw_head_piece(painter, datePiece);
         if (!line.isEmpty()) {
             painter->save();
             QPen pen = painter->pen();
             pen.setColor(Qt::red);
             painter->setPen(pen);
             painter->setFont(lineFont);
-            draw_measured_text(painter, lineRect.x(), lineRect.y(), usable_width, lineMeasured,
-                               line, lineFlags);
+            draw_measured_text(painter, lineRect.x(), lineRect.y(), w, lineMeasured, line,
+                               lineFlags);
             painter->restore();
         }
     }
-    QRect all = numberRect.united(pageRect).united(dateRect);
+    QRect all = numberPiece.rect.united(pagePiece.rect).united(datePiece.rect);
     if (!line.isEmpty())
         all = all.united(lineRect);
     head_height = photo_head_height = all.height() + (line_height >> 1);
+}
+
+CWjPrintoutReport::HeadPiece CWjPrintoutReport::head_piece(QPainter *painter, const QString &text)
+{
+    HeadPiece piece;
+    piece.text = text;
+    piece.rect = single_line_rect(painter, text);
+    if (piece.rect.width() <= usable_width)
+        return piece;
+    piece.wrapped = true;
+    piece.text = breakable_text(painter, text, usable_width, HeadPieceFlags);
+    piece.rect = text_rect(painter, QRect(0, 0, usable_width, 0), piece.text, HeadPieceFlags);
+    piece.measured = piece.rect;
+    return piece;
+}
+
+void CWjPrintoutReport::draw_head_piece(QPainter *painter, const HeadPiece &piece)
+{
+    if (!piece.wrapped)
+        draw_single_line(painter, piece.rect, piece.text);
+    else
+        draw_measured_text(painter, piece.rect.x(), piece.rect.y(), usable_width, piece.measured,
+                           piece.text, HeadPieceFlags);
 }
 
 void CWjPrintoutReport::print_separator(QPainter *painter, int)

@@ -80,7 +80,22 @@ public:
     void start_report(QPainter *painter);
     void next_page(QPainter *painter);
     void print_report_head(QPainter *painter, int top);
+    // A text of the report head: on one line, or wrapped at the usable
+    // width where one line would be wider.
+    struct HeadPiece
+    {
+        QString text;
+        QRect rect;
+        QRect measured;
+        bool wrapped = false;
+    };
+    static const int HeadPieceFlags;
+    HeadPiece head_piece(QPainter *painter, const QString &text);
+    void draw_head_piece(QPainter *painter, const HeadPiece &piece);
     QString page_text();
+    // A person type as the workforce columns print it: a long one cut after
+    // whole characters and marked.
+    static QString person_type_text(const QString &type);
     void print_separator(QPainter *painter, int y);
     bool print_report(QPainter *painter);
     // Column gap, line height and label width from the contents font; once

@@ -236,8 +236,7 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
             if (!haveGroup || id != currentId)
                 c1 << CWjTextBlock { CWjTextCell(company), CWjTextCell(comment, small_font) };
 
-            if (type.size() > 25)
-                type = type.left(22) + QStringLiteral("...");
+            type = person_type_text(type);
             const QString time = !from.isEmpty() && !to.isEmpty()
                 ? from + QLatin1Char('-') + to + QLatin1Char(' ') + print_text(4)
                 : QString("");

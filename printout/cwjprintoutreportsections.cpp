@@ -266,10 +266,8 @@ void CWjPrintoutReport::get_materials(int entryId, CWjTextColumn &column)
                 sentence += QStringLiteral(", ");
             sentence += part;
         };
-        QString quantity = row.text(QStringLiteral("quantity"));
+        const QString quantity = quantity_text(row.value(QStringLiteral("quantity")));
         const QString unit = row.text(QStringLiteral("unit"));
-        if (quantity.contains(QLatin1Char('.')))
-            quantity = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
         if (!quantity.isEmpty() || !unit.isEmpty())
             add(quantity + QLatin1Char(' ') + unit);
         const QString process = row.text(QStringLiteral("process"));

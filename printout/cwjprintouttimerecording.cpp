@@ -157,9 +157,7 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
                 flushPending();
         }
 
-        QString type = r.text(QStringLiteral("person_type"));
-        if (type.size() > 25)
-            type = type.left(22) + QStringLiteral("...");
+        const QString type = person_type_text(r.text(QStringLiteral("person_type")));
         const QString from = time_text(r.text(QStringLiteral("time_from")));
         const QString to = time_text(r.text(QStringLiteral("time_to")));
         QString time;

@@ -64,11 +64,11 @@ void KVXReportListPrintout::next_page(QPainter *painter, bool withFooter)
 void KVXReportListPrintout::print_title(QPainter *painter, int y)
 {
     painter->setFont(title_font);
-    QRect r = single_line_rect(painter, title);
-    r.moveTo(left_margin, y);
+    HeadPiece piece = head_piece(painter, title);
+    piece.rect.moveTo(left_margin, y);
     if (paint_pass)
-        draw_single_line(painter, r, title);
-    list_title_height = r.height() + half_line_height;
+        draw_head_piece(painter, piece);
+    list_title_height = piece.rect.height() + half_line_height;
 }
 
 QRect KVXReportListPrintout::measured(QPainter *painter, const QString &fontKey, int width,

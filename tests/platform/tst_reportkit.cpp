@@ -29,6 +29,8 @@ private slots:
     void brokenDefinitions();
     void languageFilter();
     void longTableBreaksPages();
+    void bandsOnEveryPage_data();
+    void bandsOnEveryPage();
     void boundedSources_data();
     void boundedSources();
 
@@ -254,6 +256,69 @@ void TstReportKit::longTableBreaksPages()
         for (const KVXReportOutput::Item &item : page)
             QVERIFY(item.rect.bottom() <= bottom);
     QVERIFY(report.output().plainText().contains(QStringLiteral("Firma 399")));
+}
+
+void TstReportKit::bandsOnEveryPage_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<bool>("foot");
+    QTest::newRow("footer") << "footer" << true;
+    QTest::newRow("header") << "header" << false;
+}
+
+// A header or footer stands on every page, outside the body and on the
+// paper, with the page's own number and the count; a field's value that
+// looks like a page number stays as it is.
+void TstReportKit::bandsOnEveryPage()
+{
+    QFETCH(QString, band);
+    QFETCH(bool, foot);
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("UPDATE kvx SET name = 'Nord $P{page}' WHERE id = 1")));
+    m_db.transaction();
+    for (int i = 10; i < 400; ++i)
+        q.exec(QStringLiteral("INSERT INTO company VALUES (%1, 'Firma %1')").arg(i));
+    m_db.commit();
+    const QString path = writeDefinition(
+        QStringLiteral("band.xml"),
+        QStringLiteral("<report><datasource name='p'>SELECT name FROM kvx</datasource>"
+                       "<datasource name='f'>SELECT company FROM company</datasource>"
+                       "<body><table source='f'><column title='Firma' field='company'/>"
+                       "</table></body><%1><text>Blatt $F{p.name}</text>"
+                       "<text align='right'>Seite $P{page}/$P{pages}</text></%1></report>")
+            .arg(band));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
+    QVERIFY(report.runReportToPreview());
+    const int count = report.output().pageCount();
+    QVERIFY(count > 1);
+    const QSizeF paper = KVXReportOutput::pageSize();
+    for (int i = 0; i < count; ++i) {
+        const KVXReportOutput::Page &page = report.output().pages.at(i);
+        QList<KVXReportOutput::Item> bandItems;
+        double bodyTop = paper.height();
+        double bodyBottom = 0;
+        for (const KVXReportOutput::Item &item : page) {
+            if (item.text.startsWith(QLatin1String("Seite "))
+                || item.text.startsWith(QLatin1String("Blatt "))) {
+                bandItems << item;
+            } else {
+                bodyTop = qMin(bodyTop, item.rect.top());
+                bodyBottom = qMax(bodyBottom, item.rect.bottom());
+            }
+        }
+        QCOMPARE(bandItems.size(), 2);
+        QCOMPARE(bandItems.at(0).text, QStringLiteral("Blatt Nord $P{page}"));
+        QCOMPARE(bandItems.at(1).text, QStringLiteral("Seite %1/%2").arg(i + 1).arg(count));
+        for (const KVXReportOutput::Item &item : qAsConst(bandItems)) {
+            QVERIFY(QRectF(QPointF(0, 0), paper).contains(item.rect));
+            if (foot)
+                QVERIFY(item.rect.top() >= bodyBottom);
+            else
+                QVERIFY(item.rect.bottom() <= bodyTop);
+        }
+    }
 }
 
 void TstReportKit::boundedSources_data()

@@ -20,6 +20,19 @@ grep -q "Projektdatenblatt" <<<"$text"
 grep -q "Baustelle Nord" <<<"$text"
 grep -q "Wohnbau Roth" <<<"$text"
 
+# A description of some pages: every page carries its number and the count,
+# below the body.
+sqlite3 "$work/doc.wj2" "UPDATE kvx SET show_projectdescription = 1,
+  projectdescription = replace(hex(zeroblob(2500)), '00', 'Baubeschreibung ') || 'Schluss'
+  WHERE id = 1;"
+"$tool" run-report "$work/doc.wj2" "$definition" "$work/lang.pdf" >/dev/null
+pages="$(pdfinfo "$work/lang.pdf" | sed -n 's/^Pages: *//p')"
+[ "$pages" -ge 3 ]
+for ((page = 1; page <= pages; ++page)); do
+  pdftotext -f "$page" -l "$page" "$work/lang.pdf" - | grep -q "Seite $page/$pages"
+done
+pdftotext "$work/lang.pdf" - | grep -q "Schluss"
+
 before="$(sqlite3 "$work/doc.wj2" "SELECT count(*) FROM company")"
 printf "<report><datasource name='x'>DELETE FROM company</datasource><body/></report>" \
   >"$work/weg.xml"
