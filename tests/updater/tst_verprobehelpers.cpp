@@ -114,6 +114,8 @@ private slots:
     void storedLanguageTable();
     void updateList_data();
     void updateList();
+    void readServerList_data();
+    void readServerList();
     void requestText_data();
     void requestText();
     void replySize_data();
@@ -374,6 +376,74 @@ void TstVerprobeHelpers::updateList()
     QCOMPARE(QString::fromStdString(verprobe::updateList(
                  toLines(installed), knownRead ? &knownLines : nullptr, toLines(server))),
              list);
+}
+
+void TstVerprobeHelpers::readServerList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("keptSize");
+
+    const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    QTest::newRow("plain list") << ok + "A:1.1\r\nB:2.0\n"
+                                << true << QStringList { "A:1.1", "B:2.0", "" } << 13;
+    // A version line across byte 2000 of the body: compared whole, and the
+    // lines after it too; only the remembered text stops at 2000.
+    const QByteArray comment = ";" + QByteArray(990, '#') + "\n";
+    QTest::newRow("version line across byte 2000")
+        << ok + "A:2.1\n" + comment + comment + "Other:2.1.0\nLast:1.1\n"
+        << true << QStringList { "A:2.1",       comment.chopped(1), comment.chopped(1),
+                                 "Other:2.1.0", "Last:1.1",         "" }
+        << 2000;
+    QTest::newRow("15 lines, 12 read")
+        << ok + "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n"
+        << true << QStringList { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" }
+        << 36;
+    QTest::newRow("lines after the twelfth are not bounded")
+        << ok + QByteArray(12, '\n') + QByteArray(5000, 'x') << true
+        << QStringList(QVector<QString>(12).toList()) << 2000;
+    QTest::newRow("line at the limit") << ok + "A:" + QByteArray(998, '1') << true
+                                       << QStringList { "A:" + QString(998, '1') } << 1000;
+    QTest::newRow("line beyond the limit, taken as empty")
+        << ok + "A:" + QByteArray(999, '1') + "\nB:2" << true << QStringList { "", "B:2" } << 1005;
+    QTest::newRow("a megabyte of one line") << ok + "Name:2.1\n" + QByteArray(1024 * 1024, 'x')
+                                            << true << QStringList { "Name:2.1", "" } << 2000;
+    // A chunk boundary inside a version would offer "2.1" for 2.1.0.
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           "9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+                             << false << QStringList() << 0;
+    QTest::newRow("chunked, other spelling") << QByteArray(
+        "HTTP/1.1 200 OK\r\ntransfer-encoding:\tChunked \r\n\r\n5\r\nA:1.1\r\n0\r\n\r\n")
+                                             << false << QStringList() << 0;
+    QTest::newRow("gzip coded") << QByteArray(
+        "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1f\x8b\x08")
+                                << false << QStringList() << 0;
+    QTest::newRow("identity is plain")
+        << QByteArray("HTTP/1.0 200 OK\r\nTransfer-Encoding: identity\r\n\r\nA:1.1") << true
+        << QStringList { "A:1.1" } << 5;
+    QTest::newRow("a header of another name")
+        << QByteArray("HTTP/1.0 200 OK\r\nX-Transfer-Encoding: chunked\r\n\r\nA:1.1") << true
+        << QStringList { "A:1.1" } << 5;
+    QTest::newRow("the name in the body is no header")
+        << ok + "Transfer-Encoding: chunked\n"
+        << true << QStringList { "Transfer-Encoding: chunked", "" } << 27;
+}
+
+void TstVerprobeHelpers::readServerList()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, readable);
+    QFETCH(QStringList, lines);
+    QFETCH(int, keptSize);
+    std::vector<std::string> read { "left over" };
+    std::string kept = "left over";
+    QCOMPARE(verprobe::readServerList(reply.toStdString(), read, kept), readable);
+    QCOMPARE(toList(read), lines);
+    QCOMPARE(int(kept.size()), keptSize);
+    const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    if (readable)
+        QCOMPARE(QByteArray::fromStdString(kept), body.left(2000));
 }
 
 void TstVerprobeHelpers::requestText_data()
