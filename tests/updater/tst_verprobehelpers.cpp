@@ -1,5 +1,7 @@
 // The checker's helpers and its download, called directly. The download runs
 // against a one-connection server on 127.0.0.1 inside the test.
+#include "core/kvxlanguage.h"
+#include "core/wjconstants.h"
 #include "linuxplatform.h"
 #include "textdialog.h"
 #include "verprobe.h"
@@ -112,6 +114,8 @@ private slots:
     void iniIntValue();
     void storedLanguageTable_data();
     void storedLanguageTable();
+    void storedLanguageFallbacks_data();
+    void storedLanguageFallbacks();
     void updateList_data();
     void updateList();
     void readServerList_data();
@@ -331,6 +335,127 @@ void TstVerprobeHelpers::storedLanguageTable()
     const int language = verprobe::messageLanguage(platform.storedLanguage());
     qputenv("XDG_CONFIG_HOME", previous);
     QCOMPARE(language - verprobe::LanguageGerman, edition);
+}
+
+void TstVerprobeHelpers::storedLanguageFallbacks_data()
+{
+    // Files under a scratch folder ("home", the working directory "work",
+    // "sys1", "sys2"), as "path=content" with "|" between files; the
+    // variables as set ("-" unset); the edition both programs must take.
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<int>("edition");
+    const QString app = QStringLiteral("home/.config/Tarnholm - Software/Werkjournal.conf");
+    const QString org = QStringLiteral("home/.config/Tarnholm - Software.conf");
+    const QString sys1App = QStringLiteral("sys1/Tarnholm - Software/Werkjournal.conf");
+    const QString sys1Org = QStringLiteral("sys1/Tarnholm - Software.conf");
+    const QString sys2App = QStringLiteral("sys2/Tarnholm - Software/Werkjournal.conf");
+    const QString sys2Org = QStringLiteral("sys2/Tarnholm - Software.conf");
+    const QString en = QStringLiteral("=[General]\nlanguage=31\n");
+    const QString es = QStringLiteral("=[General]\nlanguage=111\n");
+    const QString other = QStringLiteral("=[General]\nother=1\n");
+    QTest::newRow("the program's file") << app + en << "-"
+                                        << "-" << 1;
+    QTest::newRow("the organisation's file only") << org + es << "-"
+                                                  << "-" << 2;
+    QTest::newRow("the program's file without the key") << app + other + "|" + org + es << "-"
+                                                        << "-" << 2;
+    QTest::newRow("the program's file before the organisation's")
+        << app + en + "|" + org + es << "-"
+        << "-" << 1;
+    QTest::newRow("a key without text stops the search")
+        << app + "=[General]\nlanguage=@Invalid()\n|" + org + es << "-"
+        << "-" << 0;
+    QTest::newRow("an empty key stops the search")
+        << app + "=[General]\nlanguage=\n|" + org + es << "-"
+        << "-" << 0;
+    QTest::newRow("system-wide program file") << sys1App + en << "-"
+                                              << "sys1" << 1;
+    QTest::newRow("system-wide organisation file") << sys1Org + es << "-"
+                                                   << "sys1" << 2;
+    QTest::newRow("the user's files before the system's") << org + en + "|" + sys1App + es << "-"
+                                                          << "sys1" << 1;
+    QTest::newRow("program files of every folder before organisation files")
+        << sys1Org + es + "|" + sys2App + en << "-"
+        << "sys1:sys2" << 1;
+    QTest::newRow("the first folder first") << sys1App + es + "|" + sys2App + en << "-"
+                                            << "sys1:sys2" << 2;
+    QTest::newRow("relative XDG_CONFIG_HOME")
+        << "work/rel/Tarnholm - Software/Werkjournal.conf" + en + "|" + app + es << "rel"
+        << "-" << 1;
+    QTest::newRow("relative folder in XDG_CONFIG_DIRS")
+        << "work/sysrel/Tarnholm - Software.conf" + es << "-"
+        << "sysrel" << 2;
+    QTest::newRow("XDG_CONFIG_HOME elsewhere")
+        << "cfg/Tarnholm - Software/Werkjournal.conf" + es + "|" + app + en << "cfg"
+        << "-" << 2;
+    QTest::newRow("no file") << QString() << "-"
+                             << "-" << 0;
+}
+
+// Where the settings class falls back to other files, kvxdesk and the
+// checker still take the language from the same one. Each set-up runs in a
+// process of its own: the settings class takes its user folder once.
+void TstVerprobeHelpers::storedLanguageFallbacks()
+{
+    QFETCH(QString, files);
+    QFETCH(QString, configHome);
+    QFETCH(QString, configDirs);
+    QFETCH(int, edition);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath(QStringLiteral("work")));
+    QVERIFY(root.mkpath(QStringLiteral("home")));
+    for (const QString &file : files.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int equals = file.indexOf(QLatin1Char('='));
+        const QString path = root.filePath(file.left(equals));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file.mid(equals + 1).toUtf8());
+    }
+    auto absolute = [&root](const QString &value) {
+        QStringList folders;
+        for (const QString &folder : value.split(QLatin1Char(':')))
+            folders << (folder.startsWith(QLatin1String("sys")) && !folder.endsWith("rel")
+                            ? root.filePath(folder)
+                            : folder);
+        return folders.join(QLatin1Char(':'));
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KVX_LANGUAGE_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+    if (configHome != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           configHome == QLatin1String("cfg") ? root.filePath(configHome)
+                                                              : configHome);
+    // Unset, the system-wide folder is /etc/xdg: a folder without our files
+    // stands for it, so that the machine's own never count.
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
+                       configDirs == QLatin1String("-") ? root.filePath(QStringLiteral("none"))
+                                                        : absolute(configDirs));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(root.filePath(QStringLiteral("work")));
+    probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(probe.waitForFinished(30000));
+    const QStringList read
+        = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char(' '));
+    QCOMPARE(read.size(), 2);
+    const int kvxdesk = read.at(0).toInt();
+    const int checker = read.at(1).toInt();
+    QCOMPARE(
+        verprobe::messageLanguage(checker ? std::optional<std::int32_t>(checker) : std::nullopt)
+            - verprobe::LanguageGerman,
+        edition);
+    QCOMPARE(
+        verprobe::messageLanguage(kvxdesk ? std::optional<std::int32_t>(kvxdesk) : std::nullopt)
+            - verprobe::LanguageGerman,
+        edition);
 }
 
 void TstVerprobeHelpers::updateList_data()
@@ -855,5 +980,28 @@ void TstVerprobeHelpers::usableHost()
     }
 }
 
-QTEST_GUILESS_MAIN(TstVerprobeHelpers)
+// Run by storedLanguageFallbacks: prints the language code kvxdesk reads
+// and the one the checker reads (0 for none), from this process's
+// environment and working directory.
+static int probeStoredLanguage(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    const int kvxdesk = KVXLanguage::chosenLanguage(QSettings());
+    verprobe::LinuxPlatform platform;
+    const std::optional<std::int32_t> checker = platform.storedLanguage();
+    std::printf("%d %d", kvxdesk, checker ? int(*checker) : 0);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("KVX_LANGUAGE_PROBE"))
+        return probeStoredLanguage(argc, argv);
+    QCoreApplication application(argc, argv);
+    TstVerprobeHelpers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_verprobehelpers.moc"
