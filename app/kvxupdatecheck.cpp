@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -168,6 +169,26 @@ bool prepareChecker(QProcess &process, const QStringList &arguments)
     process.setProgram(path);
     process.setArguments(arguments);
     process.setWorkingDirectory(dataFolder);
+    // The checker reads the stored language from the settings files our
+    // settings read; it runs in another folder, so the folders that name
+    // them relative to ours are handed over whole.
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    const QDir here = QDir::current();
+    const QString configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (!configHome.isEmpty() && QDir::isRelativePath(configHome))
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), here.absoluteFilePath(configHome));
+    QStringList configDirs
+        = environment.value(QStringLiteral("XDG_CONFIG_DIRS")).split(QLatin1Char(':'));
+    for (QString &folder : configDirs) {
+        // An empty entry stands for the root to the settings class: kept.
+        if (!folder.isEmpty() && QDir::isRelativePath(folder))
+            folder = here.absoluteFilePath(folder);
+    }
+    if (environment.contains(QStringLiteral("XDG_CONFIG_DIRS")))
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs.join(QLatin1Char(':')));
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     return true;
 }

@@ -3,10 +3,14 @@
 #include <QHostAddress>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <climits>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,9 +25,6 @@ enum Step {
     StepDataConnect,
     StepTransfer
 };
-
-// Listings larger than this are refused rather than held in memory.
-constexpr int MaxListing = 16 * 1024 * 1024;
 
 int s_defaultTimeoutMs = 30000;
 int s_defaultCommandTimeoutMs = 120000;
@@ -635,6 +636,8 @@ void KVXFtp::onPassiveReply(int code, const QString &text)
         }
         if (m_busy && m_step == StepDataConnect)
             fail(m_data ? m_data->errorString() : QString());
+        else if (m_busy && m_current.command == Put)
+            failCutPut();
     });
     m_step = StepDataConnect;
     armTimer();
@@ -677,7 +680,7 @@ void KVXFtp::writeMoreData()
         if (chunk.isEmpty()) {
             m_putAllRead = true;
             if (m_data->bytesToWrite() == 0)
-                m_data->disconnectFromHost();
+                endPutData();
             return;
         }
         m_data->write(chunk);
@@ -686,19 +689,94 @@ void KVXFtp::writeMoreData()
 
 qint64 KVXFtp::bytesTakenByServer() const
 {
-    if (!m_data)
-        return m_putDone;
+    const qintptr socket = m_data ? m_data->socketDescriptor() : qintptr(m_putEndFd);
     // Handed to the kernel, less what it still holds unsent or unacknowledged.
     int queued = 0;
-    const qintptr socket = m_data->socketDescriptor();
     if (socket == -1 || ::ioctl(int(socket), TIOCOUTQ, &queued) != 0)
         return m_putDone;
     return qBound<qint64>(m_putDone, m_putHanded - queued, m_putHanded);
 }
 
+void KVXFtp::endPutData()
+{
+    if (!m_data || m_putEndFd != -1)
+        return;
+    if (m_putHanded != m_putTotal) {
+        fail(tr("Die Datei hat sich beim Hochladen verändert (%1 statt %2 Bytes gelesen). "
+                "Sie wurde nicht vollständig übertragen.")
+                 .arg(m_putHanded)
+                 .arg(m_putTotal));
+        return;
+    }
+    // The socket would hide whether the server ended the connection after
+    // the file's end or reset it halfway (it reads both as an end): the
+    // connection is watched on a descriptor of its own, the socket let go.
+    const int own = ::dup(int(m_data->socketDescriptor()));
+    if (own == -1) {
+        fail(tr("Die Datenverbindung zum FTP-Server konnte nicht beendet werden."));
+        return;
+    }
+    if (::shutdown(own, SHUT_WR) != 0) {
+        // Already reset by the server.
+        ::close(own);
+        failCutPut();
+        return;
+    }
+    QTcpSocket *data = m_data;
+    m_data = nullptr;
+    data->disconnect(this);
+    data->abort();
+    data->deleteLater();
+    m_putEndFd = own;
+    m_putEndWatch = new QSocketNotifier(own, QSocketNotifier::Read, this);
+    connect(m_putEndWatch, &QSocketNotifier::activated, this, &KVXFtp::onPutEndReadable);
+}
+
+// The server reads up to the file's end and then closes: an end read here
+// with every byte acknowledged is the whole file. A reset, or an end while
+// bytes are still unacknowledged, means the server stopped taking early.
+void KVXFtp::onPutEndReadable()
+{
+    if (!m_busy || m_putEndFd == -1 || m_dataClosed)
+        return;
+    char scrap[16 * 1024];
+    ssize_t got = 0;
+    // Bytes a server sends here are dropped, one portion per turn.
+    for (int round = 0; round < MaxBytesPerTurn / int(sizeof scrap); ++round) {
+        got = ::recv(m_putEndFd, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+    }
+    if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
+        return;
+    int pending = 0;
+    const bool clean = got == 0 && ::ioctl(m_putEndFd, TIOCOUTQ, &pending) == 0 && pending == 0;
+    if (!clean) {
+        failCutPut();
+        return;
+    }
+    m_putEndWatch->setEnabled(false);
+    noteTaken();
+    if (!m_busy)
+        return;
+    m_dataClosed = true;
+    checkTransferDone();
+}
+
+void KVXFtp::failCutPut()
+{
+    if (!m_busy)
+        return;
+    // What the server's kernel acknowledged is no measure of what the
+    // server kept: no count is named.
+    fail(tr("Der FTP-Server hat die Datenverbindung beendet, bevor er die ganze Datei (%1 Bytes) "
+            "gelesen hat. Die Datei auf dem Server ist unvollständig.")
+             .arg(m_putTotal));
+}
+
 void KVXFtp::noteTaken()
 {
-    if (!m_busy || m_current.command != Put || !m_data) {
+    if (!m_busy || m_current.command != Put || (!m_data && m_putEndFd == -1)) {
         m_takenPoll.stop();
         return;
     }
@@ -724,7 +802,7 @@ void KVXFtp::onDataBytesWritten(qint64 bytes)
         return;
     if (m_putAllRead) {
         if (m_data->bytesToWrite() == 0)
-            m_data->disconnectFromHost();
+            endPutData();
         return;
     }
     writeMoreData();
@@ -756,7 +834,6 @@ void KVXFtp::onDataReadyRead()
     const QByteArray bytes = m_data->read(MaxBytesPerTurn);
     if (m_current.command == List) {
         armTimer();
-        m_transferred += bytes.size();
         m_listData += bytes;
         if (m_listData.size() > MaxListing) {
             fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
@@ -771,6 +848,12 @@ void KVXFtp::onDataClosed()
 {
     if (!m_busy || m_dataClosed)
         return;
+    // A put's connection is ended by us, and its end watched apart: one
+    // that ends before is cut short by the server.
+    if (m_current.command == Put) {
+        failCutPut();
+        return;
+    }
     if (m_data && m_current.command == List) {
         m_listData += m_data->readAll();
         if (m_listData.size() > MaxListing) {
@@ -786,14 +869,10 @@ void KVXFtp::checkTransferDone()
 {
     if (!m_busy || !m_transferReplyDone || !m_dataClosed)
         return;
-    if (m_current.command == Put && m_putDone < m_putHanded) {
-        // The server says it has it all: what the kernel still counted as
-        // on its way has arrived.
-        m_putDone = m_putHanded;
-        QPointer<KVXFtp> self(this);
-        emit dataTransferProgress(m_putDone, m_putTotal);
-        if (!self || !m_busy)
-            return;
+    if (m_current.command == Put && (m_putDone != m_putTotal || m_putHanded != m_putTotal)) {
+        // A "226" alone does not make the file whole.
+        failCutPut();
+        return;
     }
     if (m_current.command == List) {
         const QList<QByteArray> lines = m_listData.split('\n');
@@ -818,9 +897,18 @@ void KVXFtp::checkTransferDone()
 
 void KVXFtp::dropDataSocket()
 {
+    m_takenPoll.stop();
+    if (m_putEndWatch) {
+        m_putEndWatch->setEnabled(false);
+        m_putEndWatch->deleteLater();
+        m_putEndWatch = nullptr;
+    }
+    if (m_putEndFd != -1) {
+        ::close(m_putEndFd);
+        m_putEndFd = -1;
+    }
     if (!m_data)
         return;
-    m_takenPoll.stop();
     QTcpSocket *data = m_data;
     m_data = nullptr;
     data->disconnect(this);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QIODevice;
+class QSocketNotifier;
 class QTcpSocket;
 
 // One entry of a remote folder listing.
@@ -51,9 +52,13 @@ private:
 // count), and every command must end within its own bound however the server
 // keeps the line busy (preliminary replies, a trickle of data): the command
 // time-out, plus one second for each minimumRate bytes that went through its
-// data connection. A put counts, for its progress and its time, the bytes the
-// server's side took, not those handed to the local socket. Data connections are passive (EPSV,
-// else PASV) and always go to the address of the control connection, whatever a PASV answer names.
+// data connection of a put (a listing earns no time: it is small). A put
+// counts, for its progress and its time, the bytes the server's side took,
+// not those handed to the local socket, and it succeeds only when the whole
+// file went out and the server ended the data connection after reading its
+// end; a server that drops it early fails the put, whatever it answers.
+// Data connections are passive (EPSV, else PASV) and always go to the
+// address of the control connection, whatever a PASV answer names.
 class KVXFtp : public QObject
 {
     Q_OBJECT
@@ -101,6 +106,8 @@ public:
     static constexpr int MaxBytesPerTurn = 64 * 1024;
     // The kernel's send buffer of a put's data connection.
     static constexpr int SendBuffer = 32 * 1024;
+    // Largest folder listing taken: some ten thousand entries.
+    static constexpr int MaxListing = 2 * 1024 * 1024;
 
 signals:
     void commandStarted(int id);
@@ -152,6 +159,11 @@ private:
     void sendTransferCommand();
     void checkTransferDone();
     void writeMoreData();
+    // Every byte of the file is with the socket: its end is sent and the
+    // server's end of the data connection awaited.
+    void endPutData();
+    void onPutEndReadable();
+    void failCutPut();
     void dropDataSocket();
     void dropControlSocket();
 
@@ -198,6 +210,10 @@ private:
     qint64 m_putDone = 0;
     qint64 m_putHanded = 0;
     bool m_putAllRead = false;
+    // After endPutData(): the data connection, taken from its socket, whose
+    // sending side is shut, and the watch for the server's end of it.
+    int m_putEndFd = -1;
+    QSocketNotifier *m_putEndWatch = nullptr;
 };
 
 #endif // KVXFTP_H

@@ -58,17 +58,51 @@ std::string commandLineText(int argc, char *argv[])
     return commandLine;
 }
 
+namespace {
+
+const char *const organisationFolder = "/Tarnholm - Software";
+const char *const programFile = "/Werkjournal.conf";
+
+std::string userConfigFolder()
+{
+    // As the settings class takes it: a relative folder from the working
+    // directory, no folder the home's ".config" (no home: the root's).
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] != '\0')
+        return config;
+    const char *home = std::getenv("HOME");
+    return std::string(home && home[0] != '\0' ? home : "/") + "/.config";
+}
+
+} // namespace
+
 std::string mainProgramSettingsPath()
 {
-    std::string base;
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char *home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.config";
+    return userConfigFolder() + organisationFolder + programFile;
+}
+
+std::vector<std::string> mainProgramSettingsFiles()
+{
+    const std::string user = userConfigFolder();
+    std::vector<std::string> files { user + organisationFolder + programFile,
+                                     user + organisationFolder + ".conf" };
+    std::vector<std::string> folders;
+    const char *dirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string list = dirs && dirs[0] != '\0' ? dirs : "/etc/xdg";
+    // Empty entries are kept, as the settings class keeps them.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = list.find(':', start);
+        folders.push_back(list.substr(start, colon == std::string::npos ? colon : colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
     }
-    return base + "/Tarnholm - Software/Werkjournal.conf";
+    for (const std::string &folder : folders)
+        files.push_back(folder + organisationFolder + programFile);
+    for (const std::string &folder : folders)
+        files.push_back(folder + organisationFolder + ".conf");
+    return files;
 }
 
 std::optional<std::int32_t> iniIntValue(const std::string &text, const std::string &section,
@@ -91,10 +125,17 @@ std::string LinuxPlatform::programFolder()
 
 std::optional<std::int32_t> LinuxPlatform::storedLanguage()
 {
-    const std::optional<std::string> text = readWholeFile(mainProgramSettingsPath());
-    if (!text)
-        return std::nullopt;
-    return iniIntValue(*text, "General", "language");
+    // The first file that has the key gives its value, whatever it is.
+    for (const std::string &path : mainProgramSettingsFiles()) {
+        const std::optional<std::string> text = readWholeFile(path);
+        if (!text)
+            continue;
+        bool present = false;
+        const std::optional<std::u16string> value = iniText(*text, "General", "language", &present);
+        if (present)
+            return value ? iniNumber(*value) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 int LinuxPlatform::download(const std::string &address, int timeoutMs,

@@ -6,6 +6,9 @@
 
 #include "verprobe.h"
 
+#include <string>
+#include <vector>
+
 namespace verprobe {
 
 class LinuxPlatform : public Platform
@@ -25,6 +28,12 @@ std::string commandLineText(int argc, char *argv[]);
 
 // The settings file QSettings("Tarnholm - Software", "Werkjournal") writes.
 std::string mainProgramSettingsPath();
+
+// The files that settings class reads from, in the order it looks a key up:
+// the user's file and the organisation's, then those of every folder of
+// XDG_CONFIG_DIRS (the program's of each, then the organisation's of each).
+// Folders are taken as the variables give them, relative ones included.
+std::vector<std::string> mainProgramSettingsFiles();
 
 // The integer value of key in [section] of an INI text, read as the main
 // program reads it (settingsini.h).

@@ -316,8 +316,10 @@ bool isTrimmedSpace(char16_t c)
 } // namespace
 
 std::optional<std::u16string> iniText(const std::string &data, const std::string &section,
-                                      const std::string &key)
+                                      const std::string &key, bool *present)
 {
+    if (present)
+        *present = false;
     // Keys before any section belong to [General]; "[general]" in any case
     // is it too, while an escaped or "%General" name is a group of its own.
     const bool wantGeneral
@@ -356,6 +358,8 @@ std::optional<std::u16string> iniText(const std::string &data, const std::string
             --keyEnd;
         if (unescapedKey(data, start, keyEnd) != std::u16string(key.begin(), key.end()))
             continue;
+        if (present)
+            *present = true;
         bool isList = false;
         const std::u16string value = unescapedValue(data, equals + 1, start + length, isList);
         found = isList ? std::nullopt : plainText(value);

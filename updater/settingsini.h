@@ -14,8 +14,11 @@ namespace verprobe {
 // of several; nothing where the key is missing, or where its value is no
 // text (a list, "@Invalid()", a stored rectangle or the like). Characters
 // beyond Latin-1 (from escapes) are kept as UTF-16 units.
+// present, where given, tells whether the key is in the section at all,
+// whatever its value: the settings class takes a key from the first file
+// that has it.
 std::optional<std::u16string> iniText(const std::string &iniText, const std::string &section,
-                                      const std::string &key);
+                                      const std::string &key, bool *present = nullptr);
 
 // The text as a number the way the program reads it: blanks at either end
 // dropped, then an optional sign and decimal digits only, within 32 bits.

@@ -3,7 +3,9 @@
 #include "kvxupdateserver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace verprobe {
 
@@ -19,7 +21,6 @@ const char *const noMessages = "no messages";
 const int configLines = 3;
 const int versionLines = 20;
 const int knownLines = 20;
-const int serverLines = 12;
 
 // Indexed by language - 1.
 const char *const errorMessages[6][3]
@@ -165,6 +166,67 @@ int splitLines(const std::string &text, char separator, std::vector<std::string>
         start = found + 1;
     }
     return static_cast<int>(lines.size());
+}
+
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A header that makes the bytes after it something else than the text they
+// stand for.
+bool undecodedFraming(const std::string &header)
+{
+    std::size_t line = header.find("\r\n");
+    while (line != std::string::npos && line < header.size()) {
+        line += 2;
+        std::size_t next = header.find("\r\n", line);
+        if (next == std::string::npos)
+            next = header.size();
+        const std::string field = header.substr(line, next - line);
+        const std::size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            const std::string name = lowered(trimmed(field.substr(0, colon)));
+            if ((name == "transfer-encoding" || name == "content-encoding")
+                && lowered(trimmed(field.substr(colon + 1))) != "identity")
+                return true;
+        }
+        line = next;
+    }
+    return false;
+}
+
+} // namespace
+
+bool readServerList(const std::string &reply, std::vector<std::string> &lines, std::string &kept)
+{
+    lines.clear();
+    kept.clear();
+    const std::size_t headerEnd = reply.find("\r\n\r\n");
+    if (headerEnd == std::string::npos || undecodedFraming(reply.substr(0, headerEnd)))
+        return false;
+    const std::string body = reply.substr(headerEnd + 4);
+    splitLines(body, '\n', lines, serverListLines);
+    // Read in part, a longer line could name a version the server never
+    // named: it takes no part.
+    for (std::string &line : lines) {
+        if (line.size() > serverLineLimit)
+            line.clear();
+    }
+    kept = body.substr(0, keptServerListSize);
+    return true;
 }
 
 bool sameName(const std::string &a, const std::string &b, char separator)
@@ -402,13 +464,11 @@ int run(const std::string &commandLine, Platform &platform)
         if (headerEnd == std::string::npos)
             errors |= ErrorServerFileInvalid;
 
-        if (errors == 0) {
-            const std::string body = received.substr(headerEnd + 4, keptServerListSize);
-            state.keptServerList = body;
-            std::vector<std::string> server;
-            splitLines(body, '\n', server, serverLines);
+        std::vector<std::string> server;
+        if (errors == 0 && !readServerList(received, server, state.keptServerList))
+            errors |= ErrorServerFileInvalid;
+        if (errors == 0)
             state.updateList = updateList(installed, knownRead ? &known : nullptr, server);
-        }
     }
 
     if (errors != 0) {

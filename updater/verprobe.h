@@ -26,10 +26,14 @@ enum : int {
 
 enum : int { LanguageGerman = 1, LanguageEnglish = 2, LanguageSpanish = 3 };
 
-// The server list is compared and remembered up to this size alike: a line
-// compared beyond what is remembered would be reported again at every
-// automatic check, whatever the user ticked.
+// What of the server list is remembered in versions_known.txt; the
+// comparison reads the whole list.
 constexpr std::size_t keptServerListSize = 2000;
+// The server list's lines that take part in the comparison, and the longest
+// each may be (its line end not counted): a longer one is no version line
+// and is read as an empty one.
+constexpr int serverListLines = 12;
+constexpr std::size_t serverLineLimit = 1000;
 constexpr int receiveTimeoutMs = 10000;
 
 // --- helpers -----------------------------------------------------------------
@@ -45,6 +49,12 @@ std::optional<std::string> readWholeFile(const std::string &path);
 // that ends the last line taken is ignored. Returns the number of lines.
 int splitLines(const std::string &text, char separator, std::vector<std::string> &lines,
                int maxCount);
+
+// The version list of a reply whose header has ended: its first lines, and
+// what is remembered of it. False (nothing taken) when it is no list the
+// checker can read: a body in a framing or coding it does not decode
+// ("Transfer-Encoding", "Content-Encoding" other than "identity").
+bool readServerList(const std::string &reply, std::vector<std::string> &lines, std::string &kept);
 
 // Equal up to the first separator (or the end) of each.
 bool sameName(const std::string &a, const std::string &b, char separator);

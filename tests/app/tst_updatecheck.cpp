@@ -159,6 +159,8 @@ private slots:
     void buildSettingShipsFiles();
     void startUp_data();
     void startUp();
+    void checkerReadsOurSettingsFolders_data();
+    void checkerReadsOurSettingsFolders();
 
 private:
     // A program folder with a blank in its name holding a checker that
@@ -778,6 +780,54 @@ void TstUpdateCheck::startUp()
         QCOMPARE(process.state(), QProcess::NotRunning);
         QVERIFY(!QFileInfo::exists(m_marker));
     }
+}
+
+void TstUpdateCheck::checkerReadsOurSettingsFolders_data()
+{
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<QString>("handedHome");
+    QTest::addColumn<QString>("handedDirs");
+    // "@" stands for the working directory of the program.
+    QTest::newRow("absolute folders as they are") << "/x/cfg"
+                                                  << "/x/sys:/y"
+                                                  << "/x/cfg"
+                                                  << "/x/sys:/y";
+    QTest::newRow("relative folders made whole") << "cfg"
+                                                 << "sys:/y:../z"
+                                                 << "@/cfg"
+                                                 << "@/sys:/y:@/../z";
+    QTest::newRow("an empty entry kept") << ""
+                                         << "sys::/y"
+                                         << ""
+                                         << "@/sys::/y";
+}
+
+// The checker runs in the user's data folder: settings folders named
+// relative to the program's working directory reach it whole, so that it
+// reads the language from the files the program reads.
+void TstUpdateCheck::checkerReadsOurSettingsFolders()
+{
+    QFETCH(QString, configHome);
+    QFETCH(QString, configDirs);
+    QFETCH(QString, handedHome);
+    QFETCH(QString, handedDirs);
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    kvxHooks().updateCheck
+        = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(), [] { return true; } };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QVERIFY(KVXUpdateCheck::prepareChecker(process, {}));
+    const QString here = QDir::currentPath();
+    const QProcessEnvironment handed = process.processEnvironment();
+    QCOMPARE(handed.value(QStringLiteral("XDG_CONFIG_HOME")),
+             QString(handedHome).replace(QLatin1Char('@'), here));
+    QCOMPARE(handed.value(QStringLiteral("XDG_CONFIG_DIRS")),
+             QString(handedDirs).replace(QLatin1Char('@'), here));
+    QVERIFY(QDir(process.workingDirectory()) != QDir::current());
 }
 
 KVX_TEST_MAIN_SERVICES(TstUpdateCheck, KvxTest::DocumentApp)

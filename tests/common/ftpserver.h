@@ -24,9 +24,12 @@ public:
                        + options);
     }
 
-    // Instead of a real server, the hostile one of ftpflood.py, flooding
-    // where the mode says.
-    bool startFlood(const QString &mode) { return run(QStringLiteral("ftpflood.py"), { mode }); }
+    // Instead of a real server, the hostile one of ftpflood.py, flooding or
+    // cutting where the mode says; what a put left on it is kept in root().
+    bool startFlood(const QString &mode)
+    {
+        return m_root.isValid() && run(QStringLiteral("ftpflood.py"), { mode, m_root.path() });
+    }
 
     ~KvxFtpServer()
     {

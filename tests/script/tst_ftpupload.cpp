@@ -128,12 +128,14 @@ private slots:
     void unreachableHostEndsTheRun();
     void badPeersFailWithinTheTimeout_data();
     void badPeersFailWithinTheTimeout();
-    void movingDataEarnsTime_data();
-    void movingDataEarnsTime();
+    void slowListingEndsAtTheCommandBound_data();
+    void slowListingEndsAtTheCommandBound();
     void floodingServerEndsWithinTheBound_data();
     void floodingServerEndsWithinTheBound();
     void photoCountsWhatTheServerTook_data();
     void photoCountsWhatTheServerTook();
+    void putCutShortByTheServerFails_data();
+    void putCutShortByTheServerFails();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
     void secondConnectLeavesTheOldOneSilent();
@@ -396,19 +398,19 @@ void TestFtpUpload::badPeersFailWithinTheTimeout()
     QVERIFY(recorder.errors.first().size() < 1000);
 }
 
-void TestFtpUpload::movingDataEarnsTime_data()
+void TestFtpUpload::slowListingEndsAtTheCommandBound_data()
 {
     QTest::addColumn<int>("bytesPerSecondRequired");
     QTest::addColumn<bool>("finished");
     // Ten bytes 100 ms apart: a second in all, over the command's bound of
-    // 400 ms; each byte earns 1000 / rate ms.
-    QTest::newRow("slow but steady listing ends") << 5 << true;
-    QTest::newRow("slower than required is cut off") << 1000 << false;
+    // 400 ms. A put's data would earn 1000 / rate ms a byte; a listing's
+    // earn nothing, however steadily they come.
+    QTest::newRow("slow but steady listing") << 5 << false;
+    QTest::newRow("slower than the rate a put must keep") << 1000 << false;
 }
 
-// A listing that keeps coming in at the rate asked for gets the time it
-// needs; the bound of the command alone would have cut it off.
-void TestFtpUpload::movingDataEarnsTime()
+// A listing is small: it ends within the bound of its command.
+void TestFtpUpload::slowListingEndsAtTheCommandBound()
 {
     QFETCH(int, bytesPerSecondRequired);
     QFETCH(bool, finished);
@@ -458,8 +460,12 @@ void TestFtpUpload::movingDataEarnsTime()
     QSignalSpy finishedCommands(&ftp, &KVXFtp::commandFinished);
     ftp.connectToHost(QStringLiteral("127.0.0.1"), control.serverPort());
     ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    QElapsedTimer timer;
+    timer.start();
     ftp.list();
     QVERIFY(done.wait(10000));
+    // The commands before the listing take a little of the bound too.
+    QVERIFY2(finished || timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(finishedCommands.size(), 3);
     QCOMPARE(finishedCommands.last().at(1).toBool(), !finished);
     if (!finished)
@@ -476,6 +482,9 @@ void TestFtpUpload::floodingServerEndsWithinTheBound_data()
     QTest::newRow("a thousand 120 a send instead of the greeting") << "greeting" << idle;
     QTest::newRow("a thousand 150 a send after STOR") << "stor" << idle;
     QTest::newRow("endless listing") << "listdata" << QStringLiteral("ist zu groß");
+    // At 1.2 kB/s the listing's cap would take half an hour to reach.
+    QTest::newRow("endless listing trickled at 1.2 kB/s")
+        << "listtrickle" << QStringLiteral("Zeitüberschreitung: Der FTP-Server hat nicht in 1 ");
     QTest::newRow("bytes back on the data connection of a put")
         << "stordata" << QStringLiteral("Zeitüberschreitung: Der FTP-Server");
 }
@@ -588,6 +597,70 @@ void TestFtpUpload::photoCountsWhatTheServerTook()
         // What the server's kernel holds unread is all it took.
         QVERIFY2(shown < size / 2, qPrintable(QString::number(shown)));
     }
+}
+
+void TestFtpUpload::putCutShortByTheServerFails_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("succeeds");
+    // The server takes 10 kB of each file, ends the data connection (closed,
+    // or reset) and answers "226" all the same. 60 kB go out to the
+    // server's kernel whole before it stops reading.
+    QTest::newRow("closed, 4 kB file") << "cut" << 4 * 1024 << true;
+    // Exactly what the server reads, then a close: it saw all there was.
+    QTest::newRow("closed, 10 kB file") << "cut" << 10 * 1024 << true;
+    QTest::newRow("closed, 60 kB file") << "cut" << 60 * 1024 << false;
+    QTest::newRow("closed, 1 MB file") << "cut" << 1024 * 1024 << false;
+    // A reset says nothing of what the server's side kept: even after the
+    // whole of a small file it fails the put.
+    QTest::newRow("reset, 4 kB file") << "cutreset" << 4 * 1024 << false;
+    QTest::newRow("reset, 60 kB file") << "cutreset" << 60 * 1024 << false;
+    QTest::newRow("reset, 1 MB file") << "cutreset" << 1024 * 1024 << false;
+}
+
+// A put is done only when the server took the whole file: a server that
+// stops reading early fails it with words, whatever it answers, and the
+// files queued behind it are not sent, as after a refused put.
+void TestFtpUpload::putCutShortByTheServerFails()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, size);
+    QFETCH(bool, succeeds);
+    KvxFtpServer server;
+    QVERIFY(server.startFlood(mode));
+    QTemporaryDir dir;
+    QByteArray photo(size, '\0');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 13 + i / 509);
+    const QString first = writeFile(dir.filePath(QStringLiteral("eins.jpg")), photo);
+    const QString second = writeFile(dir.filePath(QStringLiteral("zwei.jpg")), photo);
+
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()));
+    QSignalSpy progress(handler, &KVXFtpHandler::ftpProgress);
+    handler->connectAndLogin();
+    QVERIFY(handler->put(first, QStringLiteral("eins.jpg")));
+    QVERIFY(handler->put(second, QStringLiteral("zwei.jpg")));
+    QVERIFY(recorder.waitDone());
+    const QByteArray held = readFile(server.root() + QStringLiteral("/eins.jpg"));
+    qInfo("%s: %s; the server holds %d of %d bytes", QTest::currentDataTag(),
+          qPrintable(recorder.errors.value(0, QStringLiteral("no message"))), int(held.size()),
+          size);
+    QCOMPARE(held, photo.left(10 * 1024));
+    if (succeeds) {
+        QCOMPARE(recorder.events,
+                 QStringList({ "connect:0", "login:0", "put:0", "put:0", "done:0" }));
+        QVERIFY(recorder.errors.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(size));
+        return;
+    }
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:1", "done:1" }));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY2(recorder.errors.first().contains(QStringLiteral("unvollständig")),
+             qPrintable(recorder.errors.first()));
+    QVERIFY(!QFile::exists(server.root() + QStringLiteral("/zwei.jpg")));
 }
 
 void TestFtpUpload::messagesShowNoUserInfo()

@@ -155,4 +155,33 @@ for mode in greeting stor listdata stordata; do
     grep -q 'Fotoalbum nicht hochgeladen' "$work/err"
     unchanged
 done
+
+# A server that takes 10 kB of each file, ends the data connection (closed
+# or reset) and answers "226": the photo of 1 MB is not whole on the server,
+# and the upload says so and stops there.
+"$tool" new "$work/Gross.wj2" >/dev/null
+convert -size 600x600 xc: +noise Random "$work/gross.jpg"
+"$tool" add-photo "$work/Gross.wj2" 1 1 "$work/gross.jpg" >/dev/null
+for mode in cut cutreset; do
+    rm -rf "$work/cut"
+    mkdir "$work/cut"
+    /usr/bin/python3 "$flooder" "$mode" "$work/cut" >"$work/cutport" &
+    cutter=$!
+    for _ in $(seq 100); do
+        [ -s "$work/cutport" ] && break
+        sleep 0.1
+    done
+    cutport=$(head -n 1 "$work/cutport")
+    if printf 'pw\n' | "$tool" album-upload "$work/Gross.wj2" 0 \
+        "ftp://kvx@127.0.0.1:$cutport/x/album.html" >"$work/out" 2>"$work/err"; then
+        echo "upload against the $mode server succeeded" >&2
+        exit 1
+    fi
+    kill "$cutter" 2>/dev/null || true
+    wait "$cutter" 2>/dev/null || true
+    grep -q 'Die Datei auf dem Server ist unvollständig' "$work/err"
+    grep -q 'Fotoalbum nicht hochgeladen' "$work/err"
+    [ ! -s "$work/out" ]
+    unchanged
+done
 echo ok

@@ -1,5 +1,7 @@
 // The checker's helpers and its download, called directly. The download runs
 // against a one-connection server on 127.0.0.1 inside the test.
+#include "core/kvxlanguage.h"
+#include "core/wjconstants.h"
 #include "linuxplatform.h"
 #include "textdialog.h"
 #include "verprobe.h"
@@ -112,8 +114,12 @@ private slots:
     void iniIntValue();
     void storedLanguageTable_data();
     void storedLanguageTable();
+    void storedLanguageFallbacks_data();
+    void storedLanguageFallbacks();
     void updateList_data();
     void updateList();
+    void readServerList_data();
+    void readServerList();
     void requestText_data();
     void requestText();
     void replySize_data();
@@ -331,6 +337,127 @@ void TstVerprobeHelpers::storedLanguageTable()
     QCOMPARE(language - verprobe::LanguageGerman, edition);
 }
 
+void TstVerprobeHelpers::storedLanguageFallbacks_data()
+{
+    // Files under a scratch folder ("home", the working directory "work",
+    // "sys1", "sys2"), as "path=content" with "|" between files; the
+    // variables as set ("-" unset); the edition both programs must take.
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<int>("edition");
+    const QString app = QStringLiteral("home/.config/Tarnholm - Software/Werkjournal.conf");
+    const QString org = QStringLiteral("home/.config/Tarnholm - Software.conf");
+    const QString sys1App = QStringLiteral("sys1/Tarnholm - Software/Werkjournal.conf");
+    const QString sys1Org = QStringLiteral("sys1/Tarnholm - Software.conf");
+    const QString sys2App = QStringLiteral("sys2/Tarnholm - Software/Werkjournal.conf");
+    const QString sys2Org = QStringLiteral("sys2/Tarnholm - Software.conf");
+    const QString en = QStringLiteral("=[General]\nlanguage=31\n");
+    const QString es = QStringLiteral("=[General]\nlanguage=111\n");
+    const QString other = QStringLiteral("=[General]\nother=1\n");
+    QTest::newRow("the program's file") << app + en << "-"
+                                        << "-" << 1;
+    QTest::newRow("the organisation's file only") << org + es << "-"
+                                                  << "-" << 2;
+    QTest::newRow("the program's file without the key") << app + other + "|" + org + es << "-"
+                                                        << "-" << 2;
+    QTest::newRow("the program's file before the organisation's")
+        << app + en + "|" + org + es << "-"
+        << "-" << 1;
+    QTest::newRow("a key without text stops the search")
+        << app + "=[General]\nlanguage=@Invalid()\n|" + org + es << "-"
+        << "-" << 0;
+    QTest::newRow("an empty key stops the search")
+        << app + "=[General]\nlanguage=\n|" + org + es << "-"
+        << "-" << 0;
+    QTest::newRow("system-wide program file") << sys1App + en << "-"
+                                              << "sys1" << 1;
+    QTest::newRow("system-wide organisation file") << sys1Org + es << "-"
+                                                   << "sys1" << 2;
+    QTest::newRow("the user's files before the system's") << org + en + "|" + sys1App + es << "-"
+                                                          << "sys1" << 1;
+    QTest::newRow("program files of every folder before organisation files")
+        << sys1Org + es + "|" + sys2App + en << "-"
+        << "sys1:sys2" << 1;
+    QTest::newRow("the first folder first") << sys1App + es + "|" + sys2App + en << "-"
+                                            << "sys1:sys2" << 2;
+    QTest::newRow("relative XDG_CONFIG_HOME")
+        << "work/rel/Tarnholm - Software/Werkjournal.conf" + en + "|" + app + es << "rel"
+        << "-" << 1;
+    QTest::newRow("relative folder in XDG_CONFIG_DIRS")
+        << "work/sysrel/Tarnholm - Software.conf" + es << "-"
+        << "sysrel" << 2;
+    QTest::newRow("XDG_CONFIG_HOME elsewhere")
+        << "cfg/Tarnholm - Software/Werkjournal.conf" + es + "|" + app + en << "cfg"
+        << "-" << 2;
+    QTest::newRow("no file") << QString() << "-"
+                             << "-" << 0;
+}
+
+// Where the settings class falls back to other files, kvxdesk and the
+// checker still take the language from the same one. Each set-up runs in a
+// process of its own: the settings class takes its user folder once.
+void TstVerprobeHelpers::storedLanguageFallbacks()
+{
+    QFETCH(QString, files);
+    QFETCH(QString, configHome);
+    QFETCH(QString, configDirs);
+    QFETCH(int, edition);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath(QStringLiteral("work")));
+    QVERIFY(root.mkpath(QStringLiteral("home")));
+    for (const QString &file : files.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int equals = file.indexOf(QLatin1Char('='));
+        const QString path = root.filePath(file.left(equals));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file.mid(equals + 1).toUtf8());
+    }
+    auto absolute = [&root](const QString &value) {
+        QStringList folders;
+        for (const QString &folder : value.split(QLatin1Char(':')))
+            folders << (folder.startsWith(QLatin1String("sys")) && !folder.endsWith("rel")
+                            ? root.filePath(folder)
+                            : folder);
+        return folders.join(QLatin1Char(':'));
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KVX_LANGUAGE_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+    if (configHome != QLatin1String("-"))
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           configHome == QLatin1String("cfg") ? root.filePath(configHome)
+                                                              : configHome);
+    // Unset, the system-wide folder is /etc/xdg: a folder without our files
+    // stands for it, so that the machine's own never count.
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
+                       configDirs == QLatin1String("-") ? root.filePath(QStringLiteral("none"))
+                                                        : absolute(configDirs));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(root.filePath(QStringLiteral("work")));
+    probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(probe.waitForFinished(30000));
+    const QStringList read
+        = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char(' '));
+    QCOMPARE(read.size(), 2);
+    const int kvxdesk = read.at(0).toInt();
+    const int checker = read.at(1).toInt();
+    QCOMPARE(
+        verprobe::messageLanguage(checker ? std::optional<std::int32_t>(checker) : std::nullopt)
+            - verprobe::LanguageGerman,
+        edition);
+    QCOMPARE(
+        verprobe::messageLanguage(kvxdesk ? std::optional<std::int32_t>(kvxdesk) : std::nullopt)
+            - verprobe::LanguageGerman,
+        edition);
+}
+
 void TstVerprobeHelpers::updateList_data()
 {
     QTest::addColumn<QStringList>("installed");
@@ -374,6 +501,74 @@ void TstVerprobeHelpers::updateList()
     QCOMPARE(QString::fromStdString(verprobe::updateList(
                  toLines(installed), knownRead ? &knownLines : nullptr, toLines(server))),
              list);
+}
+
+void TstVerprobeHelpers::readServerList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("keptSize");
+
+    const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    QTest::newRow("plain list") << ok + "A:1.1\r\nB:2.0\n"
+                                << true << QStringList { "A:1.1", "B:2.0", "" } << 13;
+    // A version line across byte 2000 of the body: compared whole, and the
+    // lines after it too; only the remembered text stops at 2000.
+    const QByteArray comment = ";" + QByteArray(990, '#') + "\n";
+    QTest::newRow("version line across byte 2000")
+        << ok + "A:2.1\n" + comment + comment + "Other:2.1.0\nLast:1.1\n"
+        << true << QStringList { "A:2.1",       comment.chopped(1), comment.chopped(1),
+                                 "Other:2.1.0", "Last:1.1",         "" }
+        << 2000;
+    QTest::newRow("15 lines, 12 read")
+        << ok + "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n"
+        << true << QStringList { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" }
+        << 36;
+    QTest::newRow("lines after the twelfth are not bounded")
+        << ok + QByteArray(12, '\n') + QByteArray(5000, 'x') << true
+        << QStringList(QVector<QString>(12).toList()) << 2000;
+    QTest::newRow("line at the limit") << ok + "A:" + QByteArray(998, '1') << true
+                                       << QStringList { "A:" + QString(998, '1') } << 1000;
+    QTest::newRow("line beyond the limit, taken as empty")
+        << ok + "A:" + QByteArray(999, '1') + "\nB:2" << true << QStringList { "", "B:2" } << 1005;
+    QTest::newRow("a megabyte of one line") << ok + "Name:2.1\n" + QByteArray(1024 * 1024, 'x')
+                                            << true << QStringList { "Name:2.1", "" } << 2000;
+    // A chunk boundary inside a version would offer "2.1" for 2.1.0.
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           "9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+                             << false << QStringList() << 0;
+    QTest::newRow("chunked, other spelling") << QByteArray(
+        "HTTP/1.1 200 OK\r\ntransfer-encoding:\tChunked \r\n\r\n5\r\nA:1.1\r\n0\r\n\r\n")
+                                             << false << QStringList() << 0;
+    QTest::newRow("gzip coded") << QByteArray(
+        "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1f\x8b\x08")
+                                << false << QStringList() << 0;
+    QTest::newRow("identity is plain")
+        << QByteArray("HTTP/1.0 200 OK\r\nTransfer-Encoding: identity\r\n\r\nA:1.1") << true
+        << QStringList { "A:1.1" } << 5;
+    QTest::newRow("a header of another name")
+        << QByteArray("HTTP/1.0 200 OK\r\nX-Transfer-Encoding: chunked\r\n\r\nA:1.1") << true
+        << QStringList { "A:1.1" } << 5;
+    QTest::newRow("the name in the body is no header")
+        << ok + "Transfer-Encoding: chunked\n"
+        << true << QStringList { "Transfer-Encoding: chunked", "" } << 27;
+}
+
+void TstVerprobeHelpers::readServerList()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, readable);
+    QFETCH(QStringList, lines);
+    QFETCH(int, keptSize);
+    std::vector<std::string> read { "left over" };
+    std::string kept = "left over";
+    QCOMPARE(verprobe::readServerList(reply.toStdString(), read, kept), readable);
+    QCOMPARE(toList(read), lines);
+    QCOMPARE(int(kept.size()), keptSize);
+    const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    if (readable)
+        QCOMPARE(QByteArray::fromStdString(kept), body.left(2000));
 }
 
 void TstVerprobeHelpers::requestText_data()
@@ -785,5 +980,28 @@ void TstVerprobeHelpers::usableHost()
     }
 }
 
-QTEST_GUILESS_MAIN(TstVerprobeHelpers)
+// Run by storedLanguageFallbacks: prints the language code kvxdesk reads
+// and the one the checker reads (0 for none), from this process's
+// environment and working directory.
+static int probeStoredLanguage(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    const int kvxdesk = KVXLanguage::chosenLanguage(QSettings());
+    verprobe::LinuxPlatform platform;
+    const std::optional<std::int32_t> checker = platform.storedLanguage();
+    std::printf("%d %d", kvxdesk, checker ? int(*checker) : 0);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("KVX_LANGUAGE_PROBE"))
+        return probeStoredLanguage(argc, argv);
+    QCoreApplication application(argc, argv);
+    TstVerprobeHelpers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_verprobehelpers.moc"

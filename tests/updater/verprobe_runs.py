@@ -467,25 +467,38 @@ class Runs(TreeCase):
         self.assertEqual(self.update_dialog(out), b"Other\t 1.0\t Update: 1.2\r\n")
         self.assertEqual(self.tree.state("versions_known.txt"), listed)
 
-    def test_long_server_list_remembered_as_compared(self):
-        # A list longer than what is remembered: "Don't show again" must
-        # still hold at the next automatic check.
-        listed = b"Name:2.1\n" + b"#" * 2100 + b"\nOther:1.1\n"
+    def test_long_server_list_compared_whole(self):
+        # A version line across byte 2000 of the list: compared whole, and
+        # the lines after it too; only the remembered list stops at 2000.
+        comment = b";" + b"#" * 990 + b"\n"
+        listed = b"Name:2.1\n" + comment + comment + b"Other:2.1.0\nLast:1.1\n"
         server = self.serve(listed)
         self.tree.config_for(server.address)
-        self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\n")
+        self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\nLast:1.0\n")
         self.tree.set_state("msg1.txt", NO_MESSAGES)
         self.tree.set_state("msg2.txt", NO_MESSAGES)
 
         rc, out, _ = self.tree.run("-s", answers="tick cancel")
         self.assertEqual(rc, 0)
-        self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
+        self.assertEqual(self.update_dialog(out),
+                         b"Name\t 2.0\t Update: 2.1\r\nOther\t 1.0\t Update: 2.1.0\r\n"
+                         b"Last\t 1.0\t Update: 1.1\r\n")
         self.assertEqual(self.tree.state("versions_known.txt"), listed[:2000])
 
-        self.tree.set_state("msg1.txt", NO_MESSAGES)
-        self.tree.set_state("msg2.txt", NO_MESSAGES)
-        rc, out, _ = self.tree.run("-s", answers="")
-        self.assertEqual((rc, out), (0, b""), "the remembered list must stay silent")
+    def test_undecoded_framing_is_an_invalid_file(self):
+        # A chunk boundary inside a version would offer "2.1" for 2.1.0.
+        def chunked(connection, stopping):
+            connection.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               b"9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+
+        server = self.raw(chunked)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "kvxdesk:1.0\n")
+        rc, out, _ = self.tree.run(answers="ok")
+        self.assertEqual(rc, 0)
+        self.assertNotIn(b"(101)", out)
+        self.assertIn(error_dialog(32), out)
+        server.close()
 
     def test_updates_dialog_answers(self):
         listed = b"Name:2.1\n" + b"x" * 3000
