@@ -13,12 +13,17 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <memory>
+
 KeyPressEater::KeyPressEater(QObject *parent)
     : QObject(parent)
 {
 }
 
 namespace {
+// A dialog typed into since it was opened.
+const char *const TypedInto = "kvxKeysTypedIntoDialog";
+
 bool editsLines(const QObject *receiver)
 {
     // A key reaches the editor or, through the focus proxy, its viewport.
@@ -140,10 +145,41 @@ bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
     return true;
 }
 
+QDialog *KeyPressEater::keptOnlyOnAccept(const QObject *receiver)
+{
+    if (!receiver || !receiver->isWidgetType())
+        return nullptr;
+    // The rows of a table change as they are typed, in a dialog too.
+    for (const QObject *object = receiver; object; object = object->parent()) {
+        if (qobject_cast<const QAbstractItemView *>(object))
+            return nullptr;
+        if (object->isWidgetType() && static_cast<const QWidget *>(object)->isWindow())
+            break;
+    }
+    return qobject_cast<QDialog *>(static_cast<const QWidget *>(receiver)->window());
+}
+
 bool KeyPressEater::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress
-        && mayChange(watched, static_cast<const QKeyEvent *>(event)))
+    if (event->type() != QEvent::KeyPress
+        || !mayChange(watched, static_cast<const QKeyEvent *>(event)))
+        return QObject::eventFilter(watched, event);
+    // What is typed into a dialog's fields is kept once the dialog is
+    // accepted; Escape or Cancel drop it, and so nothing of the document
+    // changed. The dialog marks the document when it is accepted.
+    QDialog *dialog = keptOnlyOnAccept(watched);
+    if (!dialog) {
         markDocumentModified();
+    } else if (!dialog->property(TypedInto).toBool()) {
+        dialog->setProperty(TypedInto, true);
+        // Each opening of the dialog starts afresh.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(dialog, &QDialog::finished, dialog, [dialog, once](int result) {
+            QObject::disconnect(*once);
+            dialog->setProperty(TypedInto, false);
+            if (result == QDialog::Accepted)
+                markDocumentModified();
+        });
+    }
     return QObject::eventFilter(watched, event);
 }

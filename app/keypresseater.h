@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+class QDialog;
 class QKeyEvent;
 
 // Installed on the application object: a key press that can change what the
@@ -12,8 +13,9 @@ class QKeyEvent;
 // takes a dialog's button, and keys typed
 // where nothing of the document is edited (the search, a read-only text, a
 // table without rows), mark nothing, so that
-// they never bring a save question of their own. The key press itself is
-// passed on unchanged.
+// they never bring a save question of their own. Keys typed into a dialog's
+// fields mark the document once the dialog is accepted: Escape or Cancel
+// keeps nothing of them. The key press itself is passed on unchanged.
 class KeyPressEater : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,10 @@ public:
 
     // Whether the key, arriving at the receiver, may change what is edited.
     static bool mayChange(const QObject *receiver, const QKeyEvent *key);
+    // The dialog whose fields the receiver is among, where what is typed
+    // there is kept only when the dialog is accepted (a dialog's table
+    // changes its rows as they are typed); none elsewhere.
+    static QDialog *keptOnlyOnAccept(const QObject *receiver);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,6 +4,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "document/kvxcelleditortypes.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 
 namespace {
 const QString Separator = QStringLiteral(" ");
@@ -53,9 +55,16 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const QString text = event->text();
-    const bool typed = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
-        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!typed || isEditable()) {
+    const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool going
+        = m_lastTyped.isValid() && m_lastTyped.elapsed() <= QApplication::keyboardInputInterval();
+    // A space inside a name is part of it ("Jan W"); only a space on its own
+    // unfolds the list.
+    const bool typed = plain && !text.isEmpty() && text.at(0).isPrint()
+        && (!text.at(0).isSpace() || (going && !m_typed.isEmpty()));
+    const bool takenBack
+        = plain && event->key() == Qt::Key_Backspace && going && !m_typed.isEmpty();
+    if ((!typed && !takenBack) || isEditable()) {
         QComboBox::keyPressEvent(event);
         return;
     }
@@ -63,15 +72,23 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
     // unfolded list finds one. Never "Neu...": a letter must not open the
     // dialog that only a deliberate choice opens.
     event->accept();
-    if (!m_lastTyped.isValid() || m_lastTyped.elapsed() > QApplication::keyboardInputInterval())
+    if (!going)
         m_typed.clear();
     m_lastTyped.start();
-    m_typed += text;
+    if (takenBack)
+        m_typed.chop(1);
+    else
+        m_typed += text;
+    if (m_typed.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
     for (int i = 0; i < count(); ++i) {
         const QVariant id = itemData(i);
         if (id.isValid() && id.toInt() < 0)
             continue;
         if (itemText(i).startsWith(m_typed, Qt::CaseInsensitive)) {
+            QToolTip::hideText();
             if (i != currentIndex()) {
                 setCurrentIndex(i);
                 emit activated(i);
@@ -79,6 +96,27 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // A name the lists do not hold must not vanish without a word: what was
+    // typed stays to be typed on, and the user reads that nothing matches
+    // and where a new one is made.
+    const QString none = m_kind == KVXCellEditorTypes::PersonPicker
+        ? tr("Keine Person beginnt mit „%1“.")
+        : m_kind == KVXCellEditorTypes::PersonOrFirmPicker
+        ? tr("Keine Person und keine Firma beginnt mit „%1“.")
+        : tr("Keine Firma beginnt mit „%1“.");
+    QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                       none.arg(m_typed) + QLatin1Char('\n')
+                           + tr("Mit „Neu...“ oben in der Liste (Alt+↓) wird sie angelegt."),
+                       this);
+}
+
+void CWjCompanyComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // The hint belongs to the letters typed here.
+    if (!m_typed.isEmpty())
+        QToolTip::hideText();
+    m_typed.clear();
+    QComboBox::focusOutEvent(event);
 }
 
 void CWjCompanyComboBox::slot_selectedCompanyChanged(int index)
@@ -113,44 +151,60 @@ void CWjCompanyComboBox::createEntry(Target target)
     if (!m_document)
         return;
     // The dialog and the box of a failed store take the focus from the
-    // cell; the picker stays open under them and checks that it is still
-    // there after each.
-    const KVXEditorDialogScope dialogUp(this);
+    // cell; the picker stays open under them, and after each goes on only if
+    // it is still there.
     const int mode = target == Firms ? KVXCompanyDialog::FirmOnly
         : target == Persons          ? KVXCompanyDialog::PersonOnly
                                      : KVXCompanyDialog::PersonOrFirm;
-    // A child of the picker, so it goes with it; the pointer says whether it did.
-    const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
-    const int answer = dialog->exec();
-    if (!dialogUp.editorAlive() || !dialog || !m_document)
-        return;
-    const QString c = dialog->company();
-    const QString n = dialog->name();
-    const QString t = dialog->type();
-    const int category = dialog->category();
-    delete dialog;
-    if (answer == QDialog::Accepted) {
-        if (target == Firms) {
-            const QString text = m_kind == 2 ? companyOutputFormat1(c, n, t, Separator)
-                                             : companyOutputFormat2(c, n, t, Separator);
-            addItem(text, -1);
-            setCurrentIndex(count() - 1);
-            storeFirm(count() - 1, c, n, t);
-        } else if (target == Persons) {
-            addItem(companyOutputFormat2(c, n, t, Separator), -1);
-            setCurrentIndex(count() - 1);
-            storePerson(count() - 1, c, n, t);
-        } else if (category == 1) {
-            insertItem(1, companyOutputFormat2(c, n, t, Separator), -1);
-            setCurrentIndex(1);
-            storePerson(1, c, n, t);
-        } else if (category == 2) {
-            addItem(companyOutputFormat2(c, n, t, Separator), -1);
-            setCurrentIndex(count() - 1);
-            storeFirm(count() - 1, c, n, t);
+    struct Entered
+    {
+        int answer = QDialog::Rejected;
+        QString company, name, type;
+        int category = 0;
+    };
+    const std::optional<Entered> entered = KVXEditorDialogScope::ask(this, [this, mode] {
+        // A child of the picker, so it goes with it; the pointer says whether it did.
+        const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
+        Entered what;
+        what.answer = dialog->exec();
+        if (dialog) {
+            what.company = dialog->company();
+            what.name = dialog->name();
+            what.type = dialog->type();
+            what.category = dialog->category();
+            delete dialog;
         }
-        // The failed store's box may have outlived the picker.
-        if (!dialogUp.editorAlive())
+        return what;
+    });
+    if (!entered || !m_document)
+        return;
+    if (entered->answer == QDialog::Accepted) {
+        const QString &c = entered->company;
+        const QString &n = entered->name;
+        const QString &t = entered->type;
+        // The failed store's box may outlive the picker.
+        const bool alive = KVXEditorDialogScope::show(this, [&] {
+            if (target == Firms) {
+                const QString text = m_kind == 2 ? companyOutputFormat1(c, n, t, Separator)
+                                                 : companyOutputFormat2(c, n, t, Separator);
+                addItem(text, -1);
+                setCurrentIndex(count() - 1);
+                storeFirm(count() - 1, c, n, t);
+            } else if (target == Persons) {
+                addItem(companyOutputFormat2(c, n, t, Separator), -1);
+                setCurrentIndex(count() - 1);
+                storePerson(count() - 1, c, n, t);
+            } else if (entered->category == 1) {
+                insertItem(1, companyOutputFormat2(c, n, t, Separator), -1);
+                setCurrentIndex(1);
+                storePerson(1, c, n, t);
+            } else if (entered->category == 2) {
+                addItem(companyOutputFormat2(c, n, t, Separator), -1);
+                setCurrentIndex(count() - 1);
+                storeFirm(count() - 1, c, n, t);
+            }
+        });
+        if (!alive)
             return;
     } else {
         setEditable(true);

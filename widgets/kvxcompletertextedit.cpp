@@ -185,18 +185,19 @@ bool KVXCompleterTextEdit::wouldEdit(QKeyEvent *event) const
 bool KVXCompleterTextEdit::askToShorten()
 {
     const QLocale locale;
-    // A cell editor stays open under the question; it is asked whether it
-    // is still there before anything of it is touched again.
-    const KVXEditorDialogScope dialogUp(this);
-    const auto answer = KVXMessage::question(
-        this, tr("Langen Text kürzen"),
-        tr("Dieser Text ist zu lang, um ihn hier zu bearbeiten (%1 Zeichen).\n"
-           "Soll er auf die angezeigten ersten %2 Zeichen gekürzt werden? Die übrigen %3 "
-           "Zeichen werden dabei gelöscht.")
-            .arg(locale.toString(m_headOf), locale.toString(m_headLength),
-                 locale.toString(m_headOf - m_headLength)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (!dialogUp.editorAlive() || answer != QMessageBox::Yes || !showsTextHead())
+    // A cell editor stays open under the question; nothing of it is touched
+    // again once it went.
+    const std::optional<int> answer = KVXEditorDialogScope::ask(this, [&] {
+        return KVXMessage::question(
+            this, tr("Langen Text kürzen"),
+            tr("Dieser Text ist zu lang, um ihn hier zu bearbeiten (%1 Zeichen).\n"
+               "Soll er auf die angezeigten ersten %2 Zeichen gekürzt werden? Die übrigen %3 "
+               "Zeichen werden dabei gelöscht.")
+                .arg(locale.toString(m_headOf), locale.toString(m_headLength),
+                     locale.toString(m_headOf - m_headLength)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    });
+    if (!answer || *answer != QMessageBox::Yes || !showsTextHead())
         return false;
     showWholeText();
     // The key that asked was taken while the field was read-only, which

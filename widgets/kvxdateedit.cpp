@@ -186,21 +186,24 @@ void KVXDateEdit::showFormatWarning()
 {
     const QString refused = m_refusedText;
     m_refusedText.clear();
-    // A cell editor stays open under its warning.
-    const KVXEditorDialogScope dialogUp(this);
-    if (looksLikeDate(refused)) {
-        KVXMessage::warning(this, tr("Ungültiges Datum"),
-                            tr("Den %1 gibt es nicht. Bitte geben Sie ein Datum ein, das es im "
-                               "Kalender gibt.")
-                                .arg(refused.trimmed()),
-                            QMessageBox::Ok);
-        return;
-    }
-    KVXMessage::warning(
-        this, tr("Format-Fehler"),
-        tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format %1!")
-            .arg(formName(writingFormat())),
-        QMessageBox::Ok);
+    // A cell editor stays open under its warning; nothing of it is touched
+    // after the box.
+    const bool stillOpen = KVXEditorDialogScope::show(this, [this, &refused] {
+        if (looksLikeDate(refused)) {
+            KVXMessage::warning(this, tr("Ungültiges Datum"),
+                                tr("Den %1 gibt es nicht. Bitte geben Sie ein Datum ein, das es "
+                                   "im Kalender gibt.")
+                                    .arg(refused.trimmed()),
+                                QMessageBox::Ok);
+            return;
+        }
+        KVXMessage::warning(
+            this, tr("Format-Fehler"),
+            tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format %1!")
+                .arg(formName(writingFormat())),
+            QMessageBox::Ok);
+    });
+    Q_UNUSED(stillOpen)
 }
 
 void KVXDateEdit::on_calendarWidget_clicked(const QDate &date)

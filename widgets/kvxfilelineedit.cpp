@@ -342,49 +342,56 @@ void KVXFileLineEdit::completer_clicked()
     if (!m_document)
         return;
     // The dialogs below take the focus from the cell; the field stays open
-    // under them and checks that it is still there after each.
-    const KVXEditorDialogScope dialogUp(this);
+    // under them, and after each goes on only if it is still there.
     if (m_document->filepath().isEmpty()) {
-        KVXMessage::information(nullptr, tr("Dokument speichern"),
-                                tr("Bitte speichern Sie zunächst das Projekt, anschließend können "
-                                   "Sie Dokumente hizufügen."));
+        // Nothing of the field is touched after the box.
+        const bool stillOpen = KVXEditorDialogScope::show(this, [] {
+            KVXMessage::information(nullptr, tr("Dokument speichern"),
+                                    tr("Bitte speichern Sie zunächst das Projekt, anschließend "
+                                       "können Sie Dokumente hizufügen."));
+        });
+        Q_UNUSED(stillOpen)
         return;
     }
-    const QString chosen = getOpenFileName(
-        nullptr, tr("Dokument auswählen"), QString(), QString(), QFileDialog::Options(),
-        FileDialogDocumentAdd, [document = m_document->filepath()](const QString &path) {
-            return isOwnFileBeside(document, path);
-        });
+    const std::optional<QString> chosen = KVXEditorDialogScope::ask(this, [this] {
+        return getOpenFileName(nullptr, tr("Dokument auswählen"), QString(), QString(),
+                               QFileDialog::Options(), FileDialogDocumentAdd,
+                               [document = m_document->filepath()](const QString &path) {
+                                   return isOwnFileBeside(document, path);
+                               });
+    });
     // Without the field no row would name a copy made now.
-    if (!dialogUp.editorAlive() || !m_document)
+    if (!chosen || !m_document)
         return;
-    if (chosen.isEmpty()) {
+    if (chosen->isEmpty()) {
         setFocus();
         return;
     }
     const QString folder = attachmentFolder(m_document);
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-        KVXMessage::warning(this, tr("Fehler"),
-                            tr("Der Ordner für das Speichern der Dokumente konnte nicht erstellt "
-                               "werden."));
-        if (dialogUp.editorAlive())
+        if (KVXEditorDialogScope::show(this, [this] {
+                KVXMessage::warning(this, tr("Fehler"),
+                                    tr("Der Ordner für das Speichern der Dokumente konnte nicht "
+                                       "erstellt werden."));
+            }))
             setFocus();
         return;
     }
     const QString counterPath = folder + QDir::separator() + QStringLiteral("counter.txt");
-    const int value = readCounter(counterPath);
-    if (!dialogUp.editorAlive())
+    const std::optional<int> value
+        = KVXEditorDialogScope::ask(this, [&] { return readCounter(counterPath); });
+    if (!value)
         return;
-    if (value < 0) {
+    if (*value < 0) {
         setFocus();
         return;
     }
-    const QFileInfo source(chosen);
+    const QFileInfo source(*chosen);
     // A name taken (a copy the counter lost track of, or anything put there)
     // stays as it is; the copy takes the next number.
     const QString suffix = QLatin1Char('.') + source.suffix();
     QString copyName;
-    int next = value;
+    int next = *value;
     bool copied = false;
     int error = 0;
     for (int attempt = 0; attempt < MaxNumberAttempts && !copied; ++attempt) {
@@ -396,7 +403,7 @@ void KVXFileLineEdit::completer_clicked()
         // Opening an attachment must never run it, and a private file
         // stays private.
         copied = KVXFilePlacing::copyOwnFileKeepingAccess(
-            KVXFilePlacing::Beside::AttachmentCopy, QFile::encodeName(chosen),
+            KVXFilePlacing::Beside::AttachmentCopy, QFile::encodeName(*chosen),
             QFile::encodeName(folder + QDir::separator() + copyName));
         error = errno;
         if (!copied && error != EEXIST)
@@ -408,18 +415,21 @@ void KVXFileLineEdit::completer_clicked()
         setText(copyName);
         showButtons(true);
         markDocumentModified();
+        const QPointer<KVXFileLineEdit> alive(this);
         emit attachmentChanged();
-        if (!dialogUp.editorAlive())
+        if (!alive)
             return;
-        writeCounter(counterPath, next);
-        if (!dialogUp.editorAlive())
+        // A counter not written shows its box; the copy stands all the same.
+        if (!KVXEditorDialogScope::ask(this, [&] {
+                 return writeCounter(counterPath, next);
+             }).has_value())
             return;
-    } else {
-        KVXMessage::warning(this, tr("Fehler"),
-                            tr("Die gewählte Datei konnte nicht kopiert werden.")
-                                + QLatin1Char('\n') + qt_error_string(error));
-        if (!dialogUp.editorAlive())
-            return;
+    } else if (!KVXEditorDialogScope::show(this, [&] {
+                   KVXMessage::warning(this, tr("Fehler"),
+                                       tr("Die gewählte Datei konnte nicht kopiert werden.")
+                                           + QLatin1Char('\n') + qt_error_string(error));
+               })) {
+        return;
     }
     setFocus();
 }
@@ -440,12 +450,12 @@ void KVXFileLineEdit::opener_clicked()
         setFocus();
         return;
     }
-    const KVXEditorDialogScope dialogUp(this);
-    const QString path = existingAttachment();
-    if (!dialogUp.editorAlive())
+    const std::optional<QString> path
+        = KVXEditorDialogScope::ask(this, [this] { return existingAttachment(); });
+    if (!path)
         return;
-    if (!path.isEmpty())
-        KVXOpener::openPath(path);
+    if (!path->isEmpty())
+        KVXOpener::openPath(*path);
     setFocus();
 }
 
@@ -455,18 +465,19 @@ void KVXFileLineEdit::remover_clicked()
         setFocus();
         return;
     }
-    const KVXEditorDialogScope dialogUp(this);
     const QString path = attachmentPath(m_document, text());
     if (path.isEmpty()) {
-        KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
-        if (dialogUp.editorAlive())
+        if (KVXEditorDialogScope::show(this, [this] {
+                KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
+            }))
             setFocus();
         return;
     }
+    const QPointer<KVXFileLineEdit> alive(this);
     if (!QFileInfo::exists(path)) {
         clear();
         emit attachmentChanged();
-        if (dialogUp.editorAlive())
+        if (alive)
             setFocus();
         return;
     }
@@ -474,6 +485,6 @@ void KVXFileLineEdit::remover_clicked()
     clear();
     showButtons(false);
     emit attachmentChanged();
-    if (dialogUp.editorAlive())
+    if (alive)
         setFocus();
 }

@@ -14,13 +14,67 @@
 #include <hunspell.hxx>
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 KVXSpellChecker *g_spellChecker = nullptr;
 
 namespace {
 // A word list of the user's own: far beyond any list typed word by word.
 constexpr qint64 MaxUserDictionaryBytes = 64 * 1024 * 1024;
+// As many links as the system itself follows in one name.
+constexpr int MaxLinkHops = 40;
+
+// The file the user's word list is kept in. The list lives in the user's own
+// data folder, where only the user can put a link (dotfile managers keep such
+// lists elsewhere and link them in): a link of the user's own is where the
+// list lives, and reading and adding follow it. A link of another account is
+// not followed, nor is one in a chain longer than the system would follow.
+QByteArray wordListFile(const QString &path)
+{
+    QByteArray name = QFile::encodeName(path);
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat info;
+        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode)
+            || info.st_uid != ::geteuid())
+            return name;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return name;
+        target.truncate(int(length));
+        if (!target.startsWith('/')) {
+            const int slash = name.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : name.left(slash + 1));
+        }
+        name = target;
+    }
+    return name;
+}
+
+// Why the name holds no word list, where something other than a file is
+// there; empty where it is a file, nothing, or cannot be looked at.
+QString notAWordList(const QByteArray &file)
+{
+    struct stat info;
+    if (::lstat(file.constData(), &info) != 0)
+        return QString();
+    if (S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("KVXSpellChecker",
+                                           "Unter diesem Namen liegt ein Ordner, keine Datei.");
+    if (S_ISFIFO(info.st_mode))
+        return QCoreApplication::translate(
+            "KVXSpellChecker", "Unter diesem Namen liegt eine Pipe (FIFO), keine Datei.");
+    if (S_ISLNK(info.st_mode))
+        return QCoreApplication::translate(
+            "KVXSpellChecker",
+            "Unter diesem Namen liegt eine Verknüpfung, der nicht gefolgt wird.");
+    if (!S_ISREG(info.st_mode))
+        return QCoreApplication::translate(
+            "KVXSpellChecker", "Unter diesem Namen liegt ein Gerät oder Socket, keine Datei.");
+    return QString();
+}
 } // namespace
 
 KVXSpellChecker::KVXSpellChecker(const QString &userDictionaryPath)
@@ -92,9 +146,9 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
     if (m_userDictionaryPath.isEmpty() || !m_loaded)
         return true;
 
-    // Read without following a link or waiting at a FIFO; a list not there
-    // yet starts empty, as the user's own file.
-    const QByteArray path = QFile::encodeName(m_userDictionaryPath);
+    // Read without waiting at a FIFO; a list not there yet starts empty, as
+    // the user's own file.
+    const QByteArray path = wordListFile(m_userDictionaryPath);
     QByteArray words;
     bool read = KVXFilePlacing::readPlain(path, MaxUserDictionaryBytes, &words);
     if (!read && errno == ENOENT)
@@ -102,11 +156,15 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
                                         S_IRUSR | S_IWUSR)
             || errno == EEXIST;
     if (!read) {
+        QString text
+            = QCoreApplication::translate("KVXSpellChecker",
+                                          "Anwender-Wörterbuch in %1 konnte nicht geöffnet werden")
+                  .arg(m_userDictionaryPath);
+        const QString cause = notAWordList(path);
+        if (!cause.isEmpty())
+            text += QLatin1Char('\n') + cause;
         KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
-                            QCoreApplication::translate("KVXSpellChecker",
-                                                        "Anwender-Wörterbuch in %1 konnte nicht "
-                                                        "geöffnet werden")
-                                .arg(m_userDictionaryPath));
+                            text);
         return true;
     }
     const QString text = QTextCodec::codecForLocale()->toUnicode(words);
@@ -155,9 +213,10 @@ bool KVXSpellChecker::addToUserDictionary(const QString &word, QWidget *parent)
     addWord(word);
     if (m_userDictionaryPath.isEmpty())
         return true;
-    // Read and written whole through the file placing: a link at the name is
-    // never followed, a FIFO never waited for.
-    const QByteArray path = QFile::encodeName(m_userDictionaryPath);
+    // Read and written whole through the file placing: a FIFO is never
+    // waited for, and the list is replaced in one step. A list kept
+    // elsewhere through a link is written where it is kept, the link stays.
+    const QByteArray path = wordListFile(m_userDictionaryPath);
     QByteArray words;
     bool written
         = KVXFilePlacing::readPlain(path, MaxUserDictionaryBytes, &words) || errno == ENOENT;
@@ -165,17 +224,30 @@ bool KVXSpellChecker::addToUserDictionary(const QString &word, QWidget *parent)
         if (!words.isEmpty() && !words.endsWith('\n'))
             words += '\n';
         words += QTextCodec::codecForLocale()->fromUnicode(word) + '\n';
-        written = KVXFilePlacing::writeOver(KVXFilePlacing::Beside::UserDictionary, path, words,
-                                            S_IRUSR | S_IWUSR);
+        // A list the user keeps elsewhere keeps the rights the user gave it.
+        struct stat info;
+        const mode_t mode = ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)
+            ? mode_t(info.st_mode & 0777)
+            : mode_t(S_IRUSR | S_IWUSR);
+        written
+            = KVXFilePlacing::writeOver(KVXFilePlacing::Beside::UserDictionary, path, words, mode);
     }
     if (!written) {
-        KVXMessage::warning(parent, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
-                            QCoreApplication::translate("KVXSpellChecker",
-                                                        "Anwender-Wörterbuch in %1 konnte nicht "
-                                                        "geöffnet werden.\n(Evtl. fehlende "
-                                                        "Schreibrechte)\nHinzufügen des Wortes "
-                                                        "nicht möglich!")
-                                .arg(m_userDictionaryPath));
+        // Write rights are the likely cause but where something other than
+        // a file has the name: then that is said.
+        const QString cause = notAWordList(path);
+        KVXMessage::warning(
+            parent, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
+            cause.isEmpty() ? QCoreApplication::translate(
+                                  "KVXSpellChecker",
+                                  "Anwender-Wörterbuch in %1 konnte nicht geöffnet werden.\n(Evtl. "
+                                  "fehlende Schreibrechte)\nHinzufügen des Wortes nicht möglich!")
+                                  .arg(m_userDictionaryPath)
+                            : QCoreApplication::translate(
+                                  "KVXSpellChecker",
+                                  "Anwender-Wörterbuch in %1 konnte nicht geöffnet werden.\n%2\n"
+                                  "Hinzufügen des Wortes nicht möglich!")
+                                  .arg(m_userDictionaryPath, cause));
         return false;
     }
     return true;

@@ -42,10 +42,13 @@ void KVXSpellCheckerCompleterTextEdit::slot_checkSpelling()
 {
     // A correction in the start shown would be lost with it.
     if (showsTextHead()) {
-        const KVXEditorDialogScope dialogUp(this);
-        KVXMessage::information(this, tr("Rechtschreibprüfung"),
-                                tr("Dieser Text ist zu lang, um ihn hier zu prüfen: angezeigt "
-                                   "wird nur sein Anfang."));
+        // Nothing of the field is touched after the box.
+        const bool stillOpen = KVXEditorDialogScope::show(this, [this] {
+            KVXMessage::information(this, tr("Rechtschreibprüfung"),
+                                    tr("Dieser Text ist zu lang, um ihn hier zu prüfen: "
+                                       "angezeigt wird nur sein Anfang."));
+        });
+        Q_UNUSED(stillOpen)
         return;
     }
     m_spell->checkSpelling();

@@ -101,38 +101,42 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event,
     // the focus from the field. A cell editor stays open under them; should
     // it go all the same, the menu (its child) goes with it, and so does
     // this object: nothing of either is touched after that.
-    const KVXEditorDialogScope dialogUp(m_field);
-    QPointer<QMenu> menu;
-    const bool hasSelection = m_field->textCursor().hasSelection();
-    if (!hasSelection && g_spellChecker && g_spellChecker->isActive()) {
-        const QString word = wordAtRequest().selectedText();
-        if (!word.isEmpty() && !g_spellChecker->spell(word))
-            menu = suggestionMenu(word);
-    }
-    if (!menu) {
-        menu = m_field->createStandardContextMenu();
-        if (check) {
-            menu->addSeparator();
-            menu->addAction(fieldTr("Rechtschreibung prüfen"))->setObjectName(CheckSpelling);
-        }
-    }
+    QTextEdit *const field = m_field;
     // The entries that bring up a box or a dialog run once the menu is
     // closed and done with the key or click that chose them: should the
     // field go under that window, the menu would go too while its own
     // event is still under way.
-    QString entry;
-    for (QAction *action : menu->actions()) {
-        const QString name = action->objectName();
-        if (name == AddToDictionary || name == CheckSpelling)
-            QObject::connect(action, &QAction::triggered, menu, [&entry, name] { entry = name; });
-    }
-    menu->exec(QCursor::pos());
-    delete menu;
-    if (!dialogUp.editorAlive())
+    const std::optional<QString> entry = KVXEditorDialogScope::ask(field, [this, &check] {
+        QPointer<QMenu> menu;
+        const bool hasSelection = m_field->textCursor().hasSelection();
+        if (!hasSelection && g_spellChecker && g_spellChecker->isActive()) {
+            const QString word = wordAtRequest().selectedText();
+            if (!word.isEmpty() && !g_spellChecker->spell(word))
+                menu = suggestionMenu(word);
+        }
+        if (!menu) {
+            menu = m_field->createStandardContextMenu();
+            if (check) {
+                menu->addSeparator();
+                menu->addAction(fieldTr("Rechtschreibung prüfen"))->setObjectName(CheckSpelling);
+            }
+        }
+        QString chosen;
+        for (QAction *action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == AddToDictionary || name == CheckSpelling)
+                QObject::connect(action, &QAction::triggered, menu,
+                                 [&chosen, name] { chosen = name; });
+        }
+        menu->exec(QCursor::pos());
+        delete menu;
+        return chosen;
+    });
+    if (!entry)
         return;
-    if (entry == AddToDictionary)
+    if (*entry == AddToDictionary)
         add2Dictionary();
-    else if (entry == CheckSpelling && check)
+    else if (*entry == CheckSpelling && check)
         check();
 }
 
@@ -160,10 +164,12 @@ void KVXSpellCheckerFieldSupport::add2Dictionary()
         return;
     // A user dictionary that cannot be written is said in a box; this object
     // belongs to the field, and goes if the field goes meanwhile.
-    const KVXEditorDialogScope dialogUp(m_field);
     const int caret = m_field->textCursor().position();
-    g_spellChecker->addToUserDictionary(wordAtRequest().selectedText(), m_field);
-    if (!dialogUp.editorAlive())
+    const QString word = wordAtRequest().selectedText();
+    QTextEdit *const field = m_field;
+    if (!KVXEditorDialogScope::ask(field, [word, field] {
+             return g_spellChecker->addToUserDictionary(word, field);
+         }).has_value())
         return;
     QTextCursor back = m_field->textCursor();
     back.setPosition(caret);
@@ -238,8 +244,6 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
     // The walk lets events run between words; the field may go away with its
     // window meanwhile, and the user must not change the text under it.
     QPointer<QTextEdit> field = m_field;
-    // The dialog takes the focus: a cell editor stays open under the walk.
-    const KVXEditorDialogScope dialogUp(field);
     struct ReadOnlyDuringWalk
     {
         QPointer<QTextEdit> field;
@@ -269,106 +273,115 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
     bool found = false;
     bool aborted = false;
 
-    while (!aborted) {
-        letEventsRun();
-        if (gone())
-            return;
-        QTextDocument *document = field->document();
-        QTextCursor walk = nextCheckedWord(document, position);
-        if (walk.isNull())
-            break;
-        const int start = walk.selectionStart();
-        const QString word = walk.selectedText();
-        position = walk.selectionEnd();
-
-        if (!g_spellChecker->spell(word)) {
-            found = true;
-            QTextCursor caretAtWord = walk;
-            caretAtWord.setPosition(start);
-            field->setTextCursor(caretAtWord);
-            field->ensureCursorVisible();
-            QTextEdit::ExtraSelection mark;
-            mark.cursor = walk;
-            mark.format.setBackground(QColor(QStringLiteral("#ff6060")));
-            mark.format.setForeground(QColor(QStringLiteral("#000000")));
-            field->setExtraSelections({ mark });
+    // The dialog takes the focus: a cell editor stays open under the walk,
+    // which ends as soon as the field or its dialog went.
+    const bool walked = KVXEditorDialogScope::show(field, [&] {
+        while (!aborted) {
             letEventsRun();
             if (gone())
                 return;
-
-            const KVXSpellCheckerDialog::SpellCheckAction action = dialog->checkWord(word);
-            if (gone())
-                return;
-            field->setExtraSelections({});
-            letEventsRun();
-            if (gone())
-                return;
-            document = field->document();
-            walk = wordInCurrentText(document, start, word);
-            if (walk.isNull()) {
-                // The word went away meanwhile: go on behind where it stood.
-                walk = QTextCursor(document);
-                walk.setPosition(qBound(0, start, document->characterCount() - 1));
-            } else {
-                field->setTextCursor(walk);
-            }
-
-            const bool wordThere = walk.hasSelection();
-            switch (wordThere || action == KVXSpellCheckerDialog::AbortCheck
-                        ? action
-                        : KVXSpellCheckerDialog::IgnoreOnce) {
-            case KVXSpellCheckerDialog::AbortCheck:
-                aborted = true;
+            QTextDocument *document = field->document();
+            QTextCursor walk = nextCheckedWord(document, position);
+            if (walk.isNull())
                 break;
-            case KVXSpellCheckerDialog::ReplaceOnce: {
-                const QString replacement = dialog->replacement();
-                followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
-                           replacement.size());
-                walk.insertText(replacement);
-                break;
-            }
-            case KVXSpellCheckerDialog::ReplaceAll: {
-                const QString replacement = dialog->replacement();
-                walk.beginEditBlock();
-                followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
-                           replacement.size());
-                walk.insertText(replacement);
-                // Later occurrences only, in any case; the walk goes on right
-                // behind the first replacement so that no word is skipped,
-                // however long the replacement is.
-                const int resume = walk.position();
-                QTextCursor next = document->find(word, resume, QTextDocument::FindWholeWords);
-                while (!next.isNull()) {
-                    followEdit(next.selectionStart(), next.selectionEnd() - next.selectionStart(),
-                               replacement.size());
-                    next.insertText(replacement);
-                    next = document->find(word, next.position(), QTextDocument::FindWholeWords);
+            const int start = walk.selectionStart();
+            const QString word = walk.selectedText();
+            position = walk.selectionEnd();
+
+            if (!g_spellChecker->spell(word)) {
+                found = true;
+                QTextCursor caretAtWord = walk;
+                caretAtWord.setPosition(start);
+                field->setTextCursor(caretAtWord);
+                field->ensureCursorVisible();
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = walk;
+                mark.format.setBackground(QColor(QStringLiteral("#ff6060")));
+                mark.format.setForeground(QColor(QStringLiteral("#000000")));
+                field->setExtraSelections({ mark });
+                letEventsRun();
+                if (gone())
+                    return;
+
+                const auto asked
+                    = KVXEditorDialogScope::ask(field, [&] { return dialog->checkWord(word); });
+                if (!asked || gone())
+                    return;
+                const KVXSpellCheckerDialog::SpellCheckAction action = *asked;
+                field->setExtraSelections({});
+                letEventsRun();
+                if (gone())
+                    return;
+                document = field->document();
+                walk = wordInCurrentText(document, start, word);
+                if (walk.isNull()) {
+                    // The word went away meanwhile: go on behind where it stood.
+                    walk = QTextCursor(document);
+                    walk.setPosition(qBound(0, start, document->characterCount() - 1));
+                } else {
+                    field->setTextCursor(walk);
                 }
-                walk.endEditBlock();
-                walk.setPosition(resume);
-                field->setTextCursor(walk);
-                break;
+
+                const bool wordThere = walk.hasSelection();
+                switch (wordThere || action == KVXSpellCheckerDialog::AbortCheck
+                            ? action
+                            : KVXSpellCheckerDialog::IgnoreOnce) {
+                case KVXSpellCheckerDialog::AbortCheck:
+                    aborted = true;
+                    break;
+                case KVXSpellCheckerDialog::ReplaceOnce: {
+                    const QString replacement = dialog->replacement();
+                    followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
+                               replacement.size());
+                    walk.insertText(replacement);
+                    break;
+                }
+                case KVXSpellCheckerDialog::ReplaceAll: {
+                    const QString replacement = dialog->replacement();
+                    walk.beginEditBlock();
+                    followEdit(walk.selectionStart(), walk.selectionEnd() - walk.selectionStart(),
+                               replacement.size());
+                    walk.insertText(replacement);
+                    // Later occurrences only, in any case; the walk goes on right
+                    // behind the first replacement so that no word is skipped,
+                    // however long the replacement is.
+                    const int resume = walk.position();
+                    QTextCursor next = document->find(word, resume, QTextDocument::FindWholeWords);
+                    while (!next.isNull()) {
+                        followEdit(next.selectionStart(),
+                                   next.selectionEnd() - next.selectionStart(), replacement.size());
+                        next.insertText(replacement);
+                        next = document->find(word, next.position(), QTextDocument::FindWholeWords);
+                    }
+                    walk.endEditBlock();
+                    walk.setPosition(resume);
+                    field->setTextCursor(walk);
+                    break;
+                }
+                case KVXSpellCheckerDialog::IgnoreOnce:
+                case KVXSpellCheckerDialog::IgnoreAll:
+                case KVXSpellCheckerDialog::AddToDict:
+                    break;
+                }
+                if (aborted)
+                    break;
+                // Never stand still: a word that came back where it stood would
+                // be walked forever. Behind a word there is never a letter, so
+                // one step on never skips the next word.
+                position = qMax(walk.position(), start + 1);
             }
-            case KVXSpellCheckerDialog::IgnoreOnce:
-            case KVXSpellCheckerDialog::IgnoreAll:
-            case KVXSpellCheckerDialog::AddToDict:
-                break;
-            }
-            if (aborted)
-                break;
-            // Never stand still: a word that came back where it stood would
-            // be walked forever. Behind a word there is never a letter, so
-            // one step on never skips the next word.
-            position = qMax(walk.position(), start + 1);
         }
-    }
+    });
+    if (!walked || gone())
+        return;
 
     delete dialog;
-    KVXMessage::information(field, fieldTr("Rechtschreibprüfung"),
-                            found
-                                ? fieldTr("Die Rechtschreibprüfung ist beendet.")
-                                : fieldTr("Die Rechtschreibprüfung konnte keinen Fehler finden."));
-    if (!field)
+    if (!KVXEditorDialogScope::show(field, [&] {
+            KVXMessage::information(
+                field, fieldTr("Rechtschreibprüfung"),
+                found ? fieldTr("Die Rechtschreibprüfung ist beendet.")
+                      : fieldTr("Die Rechtschreibprüfung konnte keinen Fehler finden."));
+        }))
         return;
     QTextDocument *document = field->document();
     QTextCursor back(document);

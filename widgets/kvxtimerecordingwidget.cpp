@@ -196,6 +196,9 @@ int KVXTimeRecordingWidget::exec()
 
     m_tableView->setModel(m_model);
     m_model->showTimeRecords(m_entryId, m_workforceId);
+    m_storedCrews.clear();
+    for (int row = 0; row < m_model->rowCount(QModelIndex(), true); ++row)
+        m_storedCrews.insert(m_model->fieldData(row, QStringLiteral("id")).toInt());
 
     m_tableView->setDragDropMode(QAbstractItemView::DragDrop);
     m_tableView->setDropIndicatorShown(true);
@@ -308,6 +311,17 @@ void KVXTimeRecordingWidget::showTotal(const QString &text)
     if (need > m_totalHours->maximumWidth()) {
         m_totalHours->setMaximumWidth(need);
         m_totalHours->setMinimumWidth(need);
+        // Beyond the spacer's room the row would lay its labels over the
+        // field: the dialog's own least width is set by hand, so the layout
+        // does not grow it; the row's need does.
+        if (QLayout *rows = layout()) {
+            rows->activate();
+            const int least = rows->totalMinimumSize().width();
+            if (least > minimumWidth())
+                setMinimumWidth(least);
+            if (width() < least)
+                resize(least, height());
+        }
     }
     m_totalHours->setCursorPosition(0);
 }
@@ -667,6 +681,7 @@ void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
         reject();
         return;
     }
+    dropUntouchedCrews();
     if (m_model && m_document) {
         // The rows and the totals handed back must agree: on a failed store
         // nothing is handed back and the edits stay to be tried again.
@@ -685,6 +700,31 @@ void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
     calculatePersonCountAndTypes();
     accept();
     markDocumentModified();
+}
+
+void KVXTimeRecordingWidget::dropUntouchedCrews()
+{
+    if (!m_model)
+        return;
+    // Tab past the last crew starts one for what comes next; left as it came,
+    // it is no crew the user meant, and stored it would count in the report
+    // as a crew of nobody.
+    const auto untouched = [this](int row) {
+        if (m_storedCrews.contains(m_model->fieldData(row, QStringLiteral("id")).toInt()))
+            return false;
+        if (m_model->fieldData(row, PersonCount).toInt() != 0)
+            return false;
+        for (const QString &field : { PersonType, TimeFrom, TimeTo, Breaks, Hours }) {
+            const QVariant value = m_model->fieldData(row, field);
+            if (value.isValid() && !value.isNull() && !value.toString().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    for (int row = m_model->rowCount(QModelIndex(), true) - 1; row >= 0; --row) {
+        if (untouched(row))
+            m_model->removeRows(row, 1);
+    }
 }
 
 void KVXTimeRecordingWidget::on_pushButtonCancel_clicked()

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QModelIndex>
+#include <QSet>
 
 class KVXDocument;
 class KVXSqlTableModel;
@@ -84,6 +85,9 @@ private:
     // never beyond the screen; otherwise as wide as it is.
     void widenForContent();
     bool askToDiscard();
+    // Crews added since the dialog opened but never filled in are dropped
+    // before OK stores.
+    void dropUntouchedCrews();
     QString fieldOf(const QModelIndex &index) const;
 
     KVXDocument *m_document = nullptr;
@@ -98,6 +102,8 @@ private:
     QString m_personTypes;
     bool m_adjustColumnsOnShow = false;
     QList<int> m_rowHeights;
+    // The ids of the crews stored when the dialog opened.
+    QSet<int> m_storedCrews;
     QList<int> m_columnWidths;
 
     KVXTableView *m_tableView = nullptr;

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -89,6 +90,8 @@ private slots:
 
     void typedAfterTabPicksAnEntry_data();
     void typedAfterTabPicksAnEntry();
+    void nameMatchingNoEntryIsSaid_data();
+    void nameMatchingNoEntryIsSaid();
 
 private:
     // Tab into the picker cell, the letters typed, Tab on; what went wrong.
@@ -236,6 +239,80 @@ void TstCompanyPickerKeys::typedAfterTabPicksAnEntry()
     // The workforce, the attendees, the tasks, the equipment and more.
     QVERIFY2(found.size() >= 5, qPrintable(found.join(QStringLiteral(", "))));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("a name no person has") << QStringLiteral("Ulf Baermann") << false;
+    QTest::newRow("a first name and more") << QStringLiteral("Jan Wendtland") << false;
+    // Typed up to the second word's first letter.
+    QTest::newRow("a person's beginning, space and all") << QString() << true;
+}
+
+// "+", a name, Tab, a comment, Tab: the row held no person and no comment.
+// The picker says that no person matches what was typed (and how to make
+// one), and the keys after Tab go into the comment.
+void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, matches);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    auto *view
+        = qobject_cast<KVXTableView *>(m_report.tableNamed(QStringLiteral("entrydataAttendees")));
+    QVERIFY(view);
+    KvxTest::showPageOf(view);
+    KVXSqlTableModel *model = view->sqlModel();
+    QVERIFY(model);
+    QApplication::setActiveWindow(view->window());
+    const int rowsBefore = model->rowCount();
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    settle();
+    QCOMPARE(model->rowCount(), rowsBefore + 1);
+    const int row = rowsBefore;
+    const QModelIndex person = model->fieldModelIndex(row, QStringLiteral("company_id"));
+    QCOMPARE(view->currentIndex(), person);
+    QString entry;
+    if (matches) {
+        const std::unique_ptr<CWjCompanyComboBox> offered = pickerOf(view, person);
+        QVERIFY(offered);
+        for (int i = 0; i < offered->count(); ++i) {
+            if (offered->itemData(i).toInt() == 902)
+                entry = offered->itemText(i);
+        }
+        QVERIFY2(entry.indexOf(QLatin1Char(' ')) > 0, qPrintable(entry));
+        typed = entry.left(entry.indexOf(QLatin1Char(' ')) + 2);
+    }
+
+    KvxTest::typeAsUser(typed);
+    settle();
+    const QString said = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QVERIFY2(!QApplication::activePopupWidget(), "the letters went into the unfolded list");
+    auto *picker = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+    QVERIFY2(picker, "the letters opened no picker");
+    if (matches) {
+        QCOMPARE(picker->currentText(), entry);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    } else {
+        QVERIFY2(said.contains(QStringLiteral("Keine Person")) && said.contains(typed)
+                     && said.contains(QStringLiteral("Neu")),
+                 qPrintable(said));
+    }
+    KvxTest::press(Qt::Key_Tab);
+    QVERIFY2(!QApplication::activePopupWidget(), "Tab stayed in the list");
+    QCOMPARE(view->currentIndex(), model->fieldModelIndex(row, QStringLiteral("comment")));
+    KvxTest::typeAsUser(QStringLiteral("Bauleiter vor Ort"));
+    KvxTest::press(Qt::Key_Tab);
+    settle();
+    QCOMPARE(model->fieldData(row, QStringLiteral("comment")).toString(),
+             QStringLiteral("Bauleiter vor Ort"));
+    if (matches)
+        QCOMPARE(model->fieldData(row, QStringLiteral("company_id")).toInt(), 902);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }

@@ -2,6 +2,7 @@
 // spell-checker set-up, the SQLite check, the key-press filter, the style and
 // the restart.
 #include "app/keypresseater.h"
+#include "app/kvxfilesizeconfigdialog.h"
 #include "app/kvxstartup.h"
 #include "app/myproxystyle.h"
 #include "core/kvxdocumentmodified.h"
@@ -20,8 +21,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -85,6 +91,8 @@ private slots:
     void keyPressMarksDocumentModified();
     void keysThatChangeNothingMarkNothing_data();
     void keysThatChangeNothingMarkNothing();
+    void keysInADialogCountOnceItIsAccepted_data();
+    void keysInADialogCountOnceItIsAccepted();
     void smallIconsAre22Pixels();
     void restartStartsProgramWithArguments();
     void registryKeyReadsSettings();
@@ -716,6 +724,108 @@ void TstStartup::keysThatChangeNothingMarkNothing()
     }
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(KVXDocumentModified::isMarked(), marks);
+    qApp->removeEventFilter(&eater);
+    clearDocumentModified();
+}
+
+void TstStartup::keysInADialogCountOnceItIsAccepted_data()
+{
+    QTest::addColumn<QString>("dialog"); // "fields", "table" or "file size"
+    QTest::addColumn<QString>("end"); // how the dialog is left
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("field, Escape") << "fields"
+                                   << "Escape" << false;
+    QTest::newRow("field, Cancel") << "fields"
+                                   << "Cancel" << false;
+    QTest::newRow("field, window closed") << "fields"
+                                          << "close" << false;
+    QTest::newRow("field, OK") << "fields"
+                               << "OK" << true;
+    QTest::newRow("field, Escape, then opened again and OK untouched") << "fields"
+                                                                       << "Escape, OK" << false;
+    QTest::newRow("a table's rows change as typed") << "table"
+                                                    << "Escape" << true;
+    QTest::newRow("the file size settings, Escape") << "file size"
+                                                    << "Escape" << false;
+    QTest::newRow("the file size settings, OK") << "file size"
+                                                << "OK" << true;
+}
+
+// Typed into a settings dialog, then Escape: the document counted as changed,
+// and closing it asked to save what nothing had changed.
+void TstStartup::keysInADialogCountOnceItIsAccepted()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, end);
+    QFETCH(bool, marks);
+    KeyPressEater eater;
+    qApp->installEventFilter(&eater);
+    clearDocumentModified();
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+
+    std::unique_ptr<QDialog> window;
+    QWidget *typedInto = nullptr;
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    if (dialog == QLatin1String("file size")) {
+        auto *sizes = new KVXFileSizeConfigDialog;
+        window.reset(sizes);
+        typedInto = sizes->findChild<QSpinBox *>();
+        for (QPushButton *button : sizes->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("OK"))
+                ok = button;
+            else if (button->text() == QStringLiteral("Abbrechen"))
+                cancel = button;
+        }
+    } else {
+        window = std::make_unique<QDialog>();
+        auto *layout = new QVBoxLayout(window.get());
+        if (dialog == QLatin1String("table")) {
+            auto *table = new QTableWidget(2, 2, window.get());
+            layout->addWidget(table);
+            table->setCurrentCell(0, 0);
+            typedInto = table;
+        } else {
+            typedInto = new QLineEdit(window.get());
+            layout->addWidget(typedInto);
+        }
+        ok = new QPushButton(QStringLiteral("OK"), window.get());
+        cancel = new QPushButton(QStringLiteral("Abbrechen"), window.get());
+        layout->addWidget(ok);
+        layout->addWidget(cancel);
+        QObject::connect(ok, &QPushButton::clicked, window.get(), &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, window.get(), &QDialog::reject);
+    }
+    QVERIFY(typedInto && ok && cancel);
+    const auto leave = [&](const QString &how) {
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("Cancel"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("close"))
+            window->close();
+        else if (how == QLatin1String("reject"))
+            window->reject();
+        else
+            QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    typedInto->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+    const QStringList ends = end.split(QStringLiteral(", "));
+    leave(ends.first());
+    QVERIFY(!window->isVisible() || dialog == QLatin1String("table"));
+    if (ends.size() > 1) {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        leave(ends.at(1));
+    }
+    QCOMPARE(KVXDocumentModified::isMarked(), marks);
+    window.reset();
     qApp->removeEventFilter(&eater);
     clearDocumentModified();
 }

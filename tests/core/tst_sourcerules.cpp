@@ -2,9 +2,12 @@
 #include "tests/common/sourcetexts.h"
 
 #include <QDir>
+#include <QMultiHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -196,6 +199,236 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
             }
         }
     }
+// The places in the cell editors' sources where a dialog, a box or a menu runs
+// past KVXEditorDialogScope, whose ask() and show() hand the editor's code
+// nothing to go on once the editor went under the window. The editors are
+// found from the code: the widgets the item delegate creates, their bases
+// among the shared widgets, and every file that runs a dialog of an editor
+// (it includes the scope). A run is a box, a dialog's or menu's exec, a file
+// dialog, or a call of a function of the shared widgets that runs one
+// unguarded itself; such a function is fine only where every editor's call
+// of it is guarded, so a slot that shows a box unguarded is found.
+QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
+{
+    const QString scopeHeader = QStringLiteral("widgets/kvxeditordialogscope.h");
+    struct Function
+    {
+        QString file;
+        QString name;
+        QString qualified; // Class::name, or the name of a free function
+        int from = 0; // the header's offset in the file's code
+        int to = 0;
+    };
+    QMap<QString, QString> code; // comments left out, line by line
+    QList<Function> functions;
+    static const QRegularExpression definition(QStringLiteral(
+        "^(?=\\S)(?![#{}]|namespace\\b|class\\b|struct\\b|using\\b|[A-Z0-9_]+\\s*\\()[^;(]*?"
+        "\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        QString text;
+        Function *open = nullptr;
+        Function current;
+        for (const QString &line : it.value()) {
+            const QString lineCode = codeOf(line).code;
+            if (!open) {
+                const QRegularExpressionMatch match = definition.match(lineCode);
+                if (match.hasMatch() && !lineCode.trimmed().endsWith(QLatin1Char(';'))) {
+                    const QString name = match.captured(2);
+                    current = Function { it.key(), name,
+                                         match.captured(1).isEmpty()
+                                             ? name
+                                             : match.captured(1) + QStringLiteral("::") + name,
+                                         int(text.size()), 0 };
+                    open = &current;
+                }
+            } else if (lineCode == QLatin1String("}")) {
+                current.to = text.size() + 1;
+                functions << current;
+                open = nullptr;
+            }
+            text += lineCode + QLatin1Char('\n');
+        }
+        code.insert(it.key(), text);
+    }
+
+    // Where each file's guarded stretches lie: the arguments of the scope's
+    // runners, and of a timer that shows a box once the editor's code is done.
+    static const QRegularExpression guard(
+        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("));
+    QMap<QString, QList<QPair<int, int>>> guarded;
+    for (auto it = code.cbegin(); it != code.cend(); ++it) {
+        auto match = guard.globalMatch(it.value());
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            int depth = 1;
+            int at = m.capturedEnd();
+            for (; at < it.value().size() && depth > 0; ++at) {
+                if (it.value().at(at) == QLatin1Char('('))
+                    ++depth;
+                else if (it.value().at(at) == QLatin1Char(')'))
+                    --depth;
+            }
+            guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
+        }
+    }
+    const auto isGuarded = [&](const QString &file, int at) {
+        for (const auto &stretch : guarded.value(file))
+            if (at >= stretch.first && at < stretch.second)
+                return true;
+        return false;
+    };
+    const auto functionAt = [&](const QString &file, int at) -> const Function * {
+        for (const Function &function : functions)
+            if (function.file == file && at >= function.from && at < function.to)
+                return &function;
+        return nullptr;
+    };
+    // A match on a function's own header names it; it does not call it.
+    const auto onHeader = [&](const QString &file, int at) {
+        const Function *function = functionAt(file, at);
+        return function && code.value(file).indexOf(QLatin1Char('\n'), function->from) > at;
+    };
+    // A run: a box, a dialog's or a menu's exec, a file dialog, or a call of
+    // a function that runs one unguarded. A call by Class:: names its
+    // function; a call by name alone is taken for a run only where every
+    // function of that name runs one (a name many classes share says
+    // nothing).
+    static const QRegularExpression base(QStringLiteral(
+        "\\bKVXMessage::\\w+\\s*\\(|\\bexec\\s*\\(|\\bget(Open|Save)FileNames?\\s*\\("
+        "|\\bgetExistingDirectory\\s*\\(|\\bQ(File|Input|Color|Font)Dialog::get\\w*\\s*\\("));
+    static const QRegularExpression anyCall(QStringLiteral("\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
+    QSet<QString> running; // qualified
+    QMultiHash<QString, QString> definitions; // name -> qualified
+    for (const Function &function : functions)
+        definitions.insert(function.name, function.qualified);
+    const auto isRunCall = [&](const QRegularExpressionMatch &call) {
+        const QString name = call.captured(2);
+        if (!call.captured(1).isEmpty())
+            return running.contains(call.captured(1) + QStringLiteral("::") + name);
+        const QList<QString> all = definitions.values(name);
+        if (all.isEmpty())
+            return false;
+        for (const QString &qualified : all)
+            if (!running.contains(qualified))
+                return false;
+        return true;
+    };
+    const auto unguardedRuns = [&](const QString &file, int from, int to) {
+        QList<int> runs;
+        const QString text = code.value(file).mid(from, to - from);
+        QSet<int> seen;
+        auto boxes = base.globalMatch(text);
+        while (boxes.hasNext())
+            seen.insert(from + boxes.next().capturedStart());
+        auto calls = anyCall.globalMatch(text);
+        while (calls.hasNext()) {
+            const QRegularExpressionMatch call = calls.next();
+            if (isRunCall(call))
+                seen.insert(from + call.capturedStart());
+        }
+        for (const int at : seen)
+            if (!isGuarded(file, at) && !onHeader(file, at))
+                runs << at;
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Function &function : functions) {
+            if (running.contains(function.qualified)
+                || !function.file.startsWith(QLatin1String("widgets/"))
+                || unguardedRuns(function.file, function.from, function.to).isEmpty())
+                continue;
+            running.insert(function.qualified);
+            grew = true;
+        }
+    }
+
+    // The editors' files.
+    QSet<QString> editorClasses;
+    QStringList creators;
+
+    // The delegate's files (those that create editors) make each editor
+    // with the cell's parent.
+    static const QRegularExpression created(
+        QStringLiteral("\\bnew\\s+(\\w+)\\s*\\([^;]*?\\bparent\\s*[,)]"));
+    for (const Function &function : functions) {
+        if (function.name == QLatin1String("createEditor") && !creators.contains(function.file))
+            creators << function.file;
+    }
+    for (const QString &file : qAsConst(creators)) {
+        auto match = created.globalMatch(code.value(file));
+        while (match.hasNext())
+            editorClasses.insert(match.next().captured(1));
+    }
+    QSet<QString> editorFiles;
+    static const QRegularExpression declared(
+        QStringLiteral("^class\\s+(\\w+)\\s*(:\\s*public\\s+(\\w+))?\\s*$"));
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("widgets/"))
+                || !it.key().endsWith(QLatin1String(".h")))
+                continue;
+            for (const QString &line : it.value()) {
+                const QRegularExpressionMatch match = declared.match(line);
+                if (!match.hasMatch() || !editorClasses.contains(match.captured(1)))
+                    continue;
+                QString stem = it.key();
+                stem.chop(2);
+                for (const QString &file :
+                     { stem + QStringLiteral(".h"), stem + QStringLiteral(".cpp") })
+                    if (sources.contains(file) && !editorFiles.contains(file)) {
+                        editorFiles.insert(file);
+                        grew = true;
+                    }
+                if (!match.captured(3).isEmpty() && !editorClasses.contains(match.captured(3))) {
+                    editorClasses.insert(match.captured(3));
+                    grew = true;
+                }
+            }
+        }
+    }
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        if (it.value().contains(QStringLiteral("#include \"%1\"").arg(scopeHeader))
+            && !creators.contains(it.key())
+            && !it.key().startsWith(QLatin1String("widgets/kvxeditordialogscope.")))
+            editorFiles.insert(it.key());
+
+    QStringList offenders;
+    for (const QString &file : editorFiles) {
+        if (!file.endsWith(QLatin1String(".cpp")))
+            continue;
+        for (const int at : unguardedRuns(file, 0, code.value(file).size())) {
+            const Function *function = functionAt(file, at);
+            bool called = false;
+            if (function) {
+                for (const QString &other : editorFiles) {
+                    // A header's declaration is no call.
+                    if (!other.endsWith(QLatin1String(".cpp")))
+                        continue;
+                    auto calls = anyCall.globalMatch(code.value(other));
+                    while (calls.hasNext() && !called) {
+                        const QRegularExpressionMatch call = calls.next();
+                        called = call.captured(2) == function->name
+                            && (call.captured(1).isEmpty()
+                                || call.captured(1) + QStringLiteral("::") + call.captured(2)
+                                    == function->qualified)
+                            && !onHeader(other, call.capturedStart());
+                    }
+                }
+            }
+            if (called)
+                continue;
+            const QString text = code.value(file);
+            const int line = text.left(at).count(QLatin1Char('\n')) + 1;
+            offenders << QStringLiteral("%1:%2: %3")
+                             .arg(file)
+                             .arg(line)
+                             .arg(text.section(QLatin1Char('\n'), line - 1, line - 1).trimmed());
+        }
+    }
+    offenders.sort();
     return offenders;
 }
 
@@ -247,6 +480,9 @@ private slots:
     void ownNamesSpelledByTheirOwnerOnly();
     void ownNamesRuleFindsAStrayName_data();
     void ownNamesRuleFindsAStrayName();
+    void editorsRunDialogsThroughTheScope();
+    void editorDialogRuleFindsUnguardedRuns_data();
+    void editorDialogRuleFindsUnguardedRuns();
 };
 
 void TstSourceRules::initTestCase()
@@ -763,6 +999,95 @@ void TstSourceRules::ownNamesRuleFindsAStrayName()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
+// A cell editor's code after its dialog must not run once the editor went
+// under it; only the scope's ask() and show() hand it back what it needs to
+// go on, so a dialog of an editor runs through them.
+void TstSourceRules::editorsRunDialogsThroughTheScope()
+{
+    const QMap<QString, QStringList> sources = sourceLines({ QStringLiteral("widgets") });
+    QVERIFY(sources.contains(QStringLiteral("widgets/kvxeditordialogscope.h")));
+    const QStringList offenders = editorDialogOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above finds a dialog of an editor run past the scope, where the
+// editor is one the delegate creates, a base of one or a file using the scope.
+void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
+{
+    QTest::addColumn<QStringList>("editor");
+    QTest::addColumn<QString>("offence"); // empty where none is
+
+    const auto body = [](const QStringList &lines) {
+        return QStringList { QStringLiteral("void PlantedEdit::slot_clicked()"),
+                             QStringLiteral("{") }
+        + lines + QStringList { QStringLiteral("}") };
+    };
+    QTest::newRow("box before the field is touched")
+        << body({ QStringLiteral("    KVXMessage::warning(this, tr(\"Fehler\"), text);"),
+                  QStringLiteral("    setFocus();") })
+        << "KVXMessage::warning";
+    QTest::newRow("dialog's exec")
+        << body({ QStringLiteral("    if (dialog->exec()) {"),
+                  QStringLiteral("        setText(dialog->name());"), QStringLiteral("    }") })
+        << "dialog->exec()";
+    QTest::newRow("file dialog") << body(
+        { QStringLiteral("    const QString chosen = getOpenFileName(nullptr, title);"),
+          QStringLiteral("    setText(chosen);") })
+                                 << "getOpenFileName";
+    QTest::newRow("helper that shows a box, called unguarded")
+        << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
+                          QStringLiteral("    KVXMessage::warning(this, title, text);"),
+                          QStringLiteral("    return -1;"), QStringLiteral("}") }
+            + body({ QStringLiteral("    const int value = readCounter();"),
+                     QStringLiteral("    setValue(value);") }))
+        << "readCounter()";
+    QTest::newRow("box under show")
+        << body({ QStringLiteral("    if (!KVXEditorDialogScope::show(this, [this] {"),
+                  QStringLiteral("            KVXMessage::warning(this, title, text);"),
+                  QStringLiteral("        }))"), QStringLiteral("        return;"),
+                  QStringLiteral("    setFocus();") })
+        << QString();
+    QTest::newRow("helper asked through the scope")
+        << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
+                          QStringLiteral("    KVXMessage::warning(this, title, text);"),
+                          QStringLiteral("    return -1;"), QStringLiteral("}") }
+            + body({ QStringLiteral("    const auto value = KVXEditorDialogScope::ask("),
+                     QStringLiteral("        this, [this] { return readCounter(); });"),
+                     QStringLiteral("    if (value)"),
+                     QStringLiteral("        setValue(*value);") }))
+        << QString();
+    QTest::newRow("box shown by a timer once the editor's code is done")
+        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
+                  QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << QString();
+    QTest::newRow("in a comment") << body({ QStringLiteral("    // KVXMessage::warning(this);") })
+                                  << QString();
+}
+
+void TstSourceRules::editorDialogRuleFindsUnguardedRuns()
+{
+    QFETCH(QStringList, editor);
+    QFETCH(QString, offence);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("widgets/kvxplanteddelegate.cpp"),
+                   { QStringLiteral("#include \"widgets/kvxeditordialogscope.h\""),
+                     QStringLiteral("QWidget *Delegate::createEditor(QWidget *parent) const"),
+                     QStringLiteral("{"), QStringLiteral("    return new PlantedEdit(parent);"),
+                     QStringLiteral("}") });
+    sources.insert(QStringLiteral("widgets/kvxplantededit.h"),
+                   { QStringLiteral("class PlantedEdit : public QLineEdit"), QStringLiteral("{"),
+                     QStringLiteral("};") });
+    // Without the scope's header: a forgotten guard is found all the same.
+    sources.insert(QStringLiteral("widgets/kvxplantededit.cpp"), editor);
+    const QStringList offenders = editorDialogOffenders(sources);
+    if (offence.isEmpty()) {
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(offenders.size(), 1);
+    QVERIFY2(offenders.first().startsWith(QStringLiteral("widgets/kvxplantededit.cpp:"))
+                 && offenders.first().contains(offence),
+             qPrintable(offenders.first()));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -7,6 +7,7 @@
 #include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,8 +51,8 @@ private slots:
     void encodingFromAffixFile();
     void unknownEncodingMakesCheckerInert();
     void userDictionaryWord();
-    void userDictionaryNameHoldsNoList_data();
-    void userDictionaryNameHoldsNoList();
+    void whatTheUserDictionaryNameHolds_data();
+    void whatTheUserDictionaryNameHolds();
 };
 
 void TstSpellChecker::germanDictionary()
@@ -225,43 +227,81 @@ void TstSpellChecker::userDictionaryWord()
 
 KVX_TEST_MAIN(TstSpellChecker, KvxTest::Names)
 
-// A link or a FIFO at the user's word list: a word added is never written
-// into another file through it, and neither loading nor adding waits for a
-// writer at a FIFO.
-void TstSpellChecker::userDictionaryNameHoldsNoList_data()
+// What has the user's word list's name. The list lives in the user's own
+// data folder, where only the user can put a link: a link there (a dotfile
+// manager's) is followed for reading and adding, and stays a link. A FIFO or
+// a folder holds no list: it is refused with words that name it, not with
+// write rights, and neither loading nor adding waits for a writer at a FIFO.
+void TstSpellChecker::whatTheUserDictionaryNameHolds_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("link to another file") << "link";
-    QTest::newRow("dangling link") << "dangling";
-    QTest::newRow("fifo") << "fifo";
+    QTest::addColumn<bool>("followed");
+    QTest::addColumn<QString>("cause"); // words the refusal names it by
+    QTest::newRow("link to the user's list elsewhere") << "link" << true << QString();
+    QTest::newRow("link by a relative name") << "relative link" << true << QString();
+    QTest::newRow("link to a list not there yet") << "dangling" << true << QString();
+    QTest::newRow("fifo") << "fifo" << false << "Pipe (FIFO)";
+    QTest::newRow("folder") << "folder" << false << "Ordner";
+    QTest::newRow("link to a fifo") << "link to fifo" << false << "Pipe (FIFO)";
 }
 
-void TstSpellChecker::userDictionaryNameHoldsNoList()
+void TstSpellChecker::whatTheUserDictionaryNameHolds()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, followed);
+    QFETCH(QString, cause);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dotfiles")));
     const QString userPath = dir.filePath(QStringLiteral("kvx_userDict_DE.txt"));
-    const QString other = dir.filePath(QStringLiteral("anderes.txt"));
-    if (kind == QLatin1String("link")) {
-        QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("fremd\n");
-        file.close();
+    const QString kept = dir.filePath(QStringLiteral("dotfiles/woerter.txt"));
+    const QByteArray userName = QFile::encodeName(userPath);
+    if (kind == QLatin1String("link") || kind == QLatin1String("relative link"))
+        writeFile(kept, "Kvxbetonruettler\n");
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(kept, userPath));
+    else if (kind == QLatin1String("relative link") || kind == QLatin1String("dangling"))
+        QCOMPARE(::symlink("dotfiles/woerter.txt", userName.constData()), 0);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(userName.constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(userPath));
+    else if (kind == QLatin1String("link to fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+        QVERIFY(QFile::link(kept, userPath));
     }
-    if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(userPath).constData(), 0600), 0);
-    else
-        QVERIFY(QFile::link(other, userPath));
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXSpellChecker checker(userPath);
     QVERIFY(checker.load(shippedBase(QStringLiteral("DE"))));
+    if (kind == QLatin1String("link") || kind == QLatin1String("relative link"))
+        QVERIFY(checker.spell(QStringLiteral("Kvxbetonruettler")));
     checker.addToUserDictionary(QStringLiteral("Kvxbaustellenheft"));
     QVERIFY(checker.spell(QStringLiteral("Kvxbaustellenheft")));
-    if (kind == QLatin1String("link"))
-        QCOMPARE(readFile(other), QByteArray("fremd\n"));
-    else
-        QVERIFY(!QFileInfo::exists(other));
+    if (kind != QLatin1String("folder"))
+        QVERIFY(QFileInfo(userPath).isSymLink() || kind == QLatin1String("fifo"));
+
+    if (followed) {
+        QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.requests().value(0).text));
+        QCOMPARE(readFile(kept),
+                 kind == QLatin1String("dangling")
+                     ? QByteArray("Kvxbaustellenheft\n")
+                     : QByteArray("Kvxbetonruettler\nKvxbaustellenheft\n"));
+        // The next start reads the list through the link.
+        KVXSpellChecker nextStart(userPath);
+        QVERIFY(nextStart.load(shippedBase(QStringLiteral("DE"))));
+        QVERIFY(nextStart.spell(QStringLiteral("Kvxbaustellenheft")));
+        return;
+    }
+    // Told at loading and at adding, by its cause; nothing written anywhere.
+    QCOMPARE(recorder.requests().size(), 2);
+    for (const KVXMessage::Request &request : recorder.requests()) {
+        QCOMPARE(request.title, QStringLiteral("Dateifehler"));
+        QVERIFY2(request.text.contains(userPath) && request.text.contains(cause)
+                     && !request.text.contains(QStringLiteral("Schreibrechte")),
+                 qPrintable(request.text));
+    }
+    const QFileInfo there(kind == QLatin1String("link to fifo") ? kept : userPath);
+    QVERIFY(!there.isFile());
 }
 
 #include "tst_spellchecker.moc"

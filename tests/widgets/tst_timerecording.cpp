@@ -23,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -65,6 +66,8 @@ private slots:
     void keysAtOpeningGoIntoTheFirstCrew_data();
     void keysAtOpeningGoIntoTheFirstCrew();
     void tabFromTheLastCellStartsANewCrew();
+    void crewLeftAsTabStartedItIsNotStored_data();
+    void crewLeftAsTabStartedItIsNotStored();
     void totalShownWhole_data();
     void totalShownWhole();
 
@@ -707,6 +710,53 @@ void TstTimeRecording::tabFromTheLastCellStartsANewCrew()
              QStringLiteral("3 Maurer|2 Helfer"));
 }
 
+void TstTimeRecording::crewLeftAsTabStartedItIsNotStored_data()
+{
+    QTest::addColumn<QString>("typed"); // into the crew Tab started
+    QTest::addColumn<bool>("byReturn"); // or by a click on OK
+    QTest::addColumn<QString>("crews");
+    QTest::newRow("nothing typed, Return") << QString() << true << QStringLiteral("3 Maurer");
+    QTest::newRow("nothing typed, OK") << QString() << false << QStringLiteral("3 Maurer");
+    QTest::newRow("persons typed, OK")
+        << QStringLiteral("2") << false << QStringLiteral("3 Maurer|2 ");
+}
+
+// Tab past the last crew, then Return: a crew of nobody and no trade was
+// stored beside the one typed. A crew the user did not fill is not stored.
+void TstTimeRecording::crewLeftAsTabStartedItIsNotStored()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(QString, crews);
+    QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    int rowsShown = 0;
+    QCOMPARE(runDialog([&](KVXTimeRecordingWidget *dialog) {
+                 QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+                 KvxTest::settle();
+                 KvxTest::typeAsUser(QStringLiteral("3"));
+                 KvxTest::press(Qt::Key_Tab);
+                 KvxTest::typeAsUser(QStringLiteral("Maurer"));
+                 for (int i = 0; i < 5; ++i)
+                     KvxTest::press(Qt::Key_Tab);
+                 if (!typed.isEmpty()) {
+                     KvxTest::typeAsUser(typed);
+                     KvxTest::press(Qt::Key_Tab);
+                 }
+                 rowsShown = dialog->tableView()->model()->rowCount();
+                 if (byReturn)
+                     KvxTest::press(Qt::Key_Return);
+                 else
+                     clickButton(dialog, "pushButtonOk");
+             }),
+             1);
+    QCOMPARE(rowsShown, 2);
+    QCOMPARE(stored(QStringLiteral("SELECT group_concat(crew, '|') FROM (SELECT person_count || "
+                                   "' ' || ifnull(person_type, '') AS crew FROM "
+                                   "entry_time_recording ORDER BY id)"))
+                 .toString(),
+             crews);
+}
+
 void TstTimeRecording::totalShownWhole_data()
 {
     QTest::addColumn<QList<double>>("hours");
@@ -715,6 +765,8 @@ void TstTimeRecording::totalShownWhole_data()
     QTest::newRow("tens of thousands")
         << QList<double> { 45000.0, 43.75 } << QStringLiteral("45.043,75");
     QTest::newRow("millions") << QList<double> { 1234567.89 } << QStringLiteral("1.234.567,89");
+    QTest::newRow("a crew's count typed far too large")
+        << QList<double> { 999999999999.99 } << QStringLiteral("999.999.999.999,99");
 }
 
 // "Gesamtsumme" showed 45.043,75 as "5.043,75": the total shows whole,
@@ -724,6 +776,8 @@ void TstTimeRecording::totalShownWhole()
     QFETCH(QList<double>, hours);
     QFETCH(QString, shown);
     QString text;
+    QStringList covered;
+    int grown = 0;
     int room = 0;
     int need = 0;
     QPoint okBefore;
@@ -734,6 +788,7 @@ void TstTimeRecording::totalShownWhole()
         addRow(dialog);
         QTest::qWait(20);
         okBefore = ok->mapToGlobal(QPoint(0, 0));
+        grown = -dialog->width();
         for (int i = 0; i < hours.size(); ++i) {
             const int row = i == 0 ? 0 : addRow(dialog);
             modelOf(dialog)->setFieldData(row, QStringLiteral("hours"), hours.at(i));
@@ -741,7 +796,17 @@ void TstTimeRecording::totalShownWhole()
         dialog->slotCalculateTotalHours();
         QTest::qWait(20);
         okAfter = ok->mapToGlobal(QPoint(0, 0));
+        grown += dialog->width();
         const QLineEdit *field = dialog->totalField();
+        const auto *label = dialog->findChild<QLabel *>(QStringLiteral("label"));
+        if (label && label->geometry().intersects(field->geometry()))
+            covered << QStringLiteral("\"Mannstunden\" over the field");
+        if (label && label->width() < label->minimumSizeHint().width())
+            covered << QStringLiteral("\"Mannstunden\" cut");
+        const QWidget *cancel
+            = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
+        if (cancel && cancel->geometry().right() > dialog->width())
+            covered << QStringLiteral("Abbrechen beyond the dialog");
         text = field->text();
         room = KVXTextWidth::lineEditTextRect(field).width();
         need = QFontMetrics(field->font()).horizontalAdvance(text) + 1;
@@ -749,7 +814,10 @@ void TstTimeRecording::totalShownWhole()
     });
     QCOMPARE(text, shown);
     QVERIFY2(room >= need, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(need)));
-    QCOMPARE(okAfter, okBefore);
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+    // The buttons stay under the pointer while the row has room.
+    if (grown == 0)
+        QCOMPARE(okAfter, okBefore);
 }
 
 KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)
