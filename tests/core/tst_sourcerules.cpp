@@ -1,7 +1,9 @@
 // Rules over the source tree that the compiler cannot check.
+#include "core/kvxsettingsfileformat.h"
 #include "tests/common/sourcetexts.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -189,6 +191,101 @@ bool isEmptyText(const QString &argument)
     return argument.isEmpty() || empty.match(argument).hasMatch();
 }
 
+// The settings key constants of core/wjconstants.h, by the key they spell.
+QHash<QString, QString> keyConstants(const QString &header)
+{
+    QHash<QString, QString> byKey;
+    static const QRegularExpression constant(
+        QStringLiteral("inline const QString (\\w+)\\s*=\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
+    const int begin = header.indexOf(QLatin1String("namespace WjKey {"));
+    const int end = header.indexOf(QLatin1String("} // namespace WjKey"));
+    if (begin < 0 || end < begin)
+        return byKey;
+    auto it = constant.globalMatch(header.mid(begin, end - begin));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        byKey.insert(m.captured(2), m.captured(1));
+    }
+    return byKey;
+}
+
+// The statements that read a setting with a range past its row: a raw
+// read of its constant, or its key spelled out, anywhere but in the row's
+// own file and the constants. The ranged settings are those of the rows.
+QStringList rangedReadOffenders(const QMap<QString, QString> &texts,
+                                const QHash<QString, QString> &constants, QStringList *ranged)
+{
+    QStringList offenders;
+    QStringList names;
+    QStringList keys;
+    for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
+        for (const KVXSettingsFileFormat::Row &row : section.rows) {
+            if (!row.range)
+                continue;
+            keys << row.key;
+            names << constants.value(row.key, QStringLiteral("?") + row.key);
+        }
+    }
+    *ranged = names;
+    const QRegularExpression named(QStringLiteral("\\bWjKey::(%1)\\b").arg(names.join('|')));
+    // The key handed straight to a reader of the store.
+    const QRegularExpression rawRead(
+        QStringLiteral("\\b(value|readValue|boundedInt|contains)\\s*\\(\\s*WjKey::(%1)\\b")
+            .arg(names.join('|')));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("core/kvxsettingsfileformat."))
+            || it.key() == QLatin1String("core/wjconstants.h"))
+            continue;
+        QString code;
+        for (const QString &line : it.value().split(QLatin1Char('\n'))) {
+            const CodeLine parts = codeOf(line);
+            for (const QString &text : parts.texts) {
+                if (keys.contains(text))
+                    offenders << QStringLiteral("%1: \"%2\"").arg(it.key(), text);
+            }
+            code += parts.code + QLatin1Char('\n');
+        }
+        auto match = named.globalMatch(code);
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            int from = m.capturedStart();
+            while (from > 0 && !QStringLiteral(";{}").contains(code.at(from - 1)))
+                --from;
+            int to = m.capturedEnd();
+            while (to < code.size() && !QStringLiteral(";{}").contains(code.at(to)))
+                ++to;
+            const QString statement = code.mid(from, to - from).simplified();
+            const QString offender = QStringLiteral("%1: %2").arg(it.key(), statement);
+            if (rawRead.match(statement).hasMatch() && !offenders.contains(offender))
+                offenders << offender;
+        }
+    }
+    return offenders;
+}
+
+// The string literals of the suggestion lists' layout anywhere but in their
+// store: a key or a language group spelled by hand reads or writes a list
+// the store does not know.
+QStringList completerKeyOffenders(const QMap<QString, QString> &texts)
+{
+    static const QRegularExpression layout(
+        QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$"));
+    QStringList offenders;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("core/completerstore.")))
+            continue;
+        int number = 1;
+        for (const QString &line : it.value().split(QLatin1Char('\n'))) {
+            for (const QString &text : codeOf(line).texts) {
+                if (layout.match(text).hasMatch())
+                    offenders
+                        << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
+            }
+            ++number;
+        }
+    }
+    return offenders;
+}
 } // namespace
 
 class TstSourceRules : public QObject
@@ -215,6 +312,12 @@ private slots:
     void filesGetNamesThroughThePlacing();
     void placingRuleFindsRawWrites_data();
     void placingRuleFindsRawWrites();
+    void rangedSettingsReadThroughTheirRow();
+    void rangedReadRuleFindsRawReads_data();
+    void rangedReadRuleFindsRawReads();
+    void suggestionLayoutOnlyInItsStore();
+    void suggestionRuleFindsKeys_data();
+    void suggestionRuleFindsKeys();
 };
 
 void TstSourceRules::initTestCase()
@@ -684,6 +787,93 @@ void TstSourceRules::placingRuleFindsRawWrites()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("widgets/planted.cpp:2: ")));
+}
+
+// A number a dialog bounds is read as the program uses it in one place, its
+// row: a raw read elsewhere takes a stored "abc" as 0 or a longer number as
+// its wrap, and the settings file would carry what this PC never used.
+void TstSourceRules::rangedSettingsReadThroughTheirRow()
+{
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
+    QVERIFY(texts.size() > 50);
+    QStringList ranged;
+    const QStringList offenders = rangedReadOffenders(
+        texts, keyConstants(texts.value(QStringLiteral("core/wjconstants.h"))), &ranged);
+    QVERIFY(ranged.size() >= 10);
+    QVERIFY2(!ranged.join(' ').contains('?'), qPrintable(ranged.join(' ')));
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+void TstSourceRules::rangedReadRuleFindsRawReads_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("raw value") << "const int n = settings.value(WjKey::ImageSize, 1000).toInt();"
+                               << true;
+    QTest::newRow("own bounds")
+        << "return CWjSettings().boundedInt(WjKey::NumberOfBackups, 5, 0, 25);" << true;
+    QTest::newRow("read over two lines")
+        << "combo->setCurrentIndex(settings.value(\n  WjKey::PhotoAlbumLayoutIndex).toInt());"
+        << true;
+    QTest::newRow("key spelled out")
+        << "int w = QSettings().value(\"sketch/width\").toInt();" << true;
+    QTest::newRow("through the row")
+        << "spin->setValue(KVXSettingsFileFormat::storedInt(settings, WjKey::TipsLastShown));"
+        << false;
+    QTest::newRow("written") << "settings.setValue(WjKey::SketchHeight, spin->value());" << false;
+    QTest::newRow("another key") << "settings.value(WjKey::PrintoutPdfDirectory).toString();"
+                                 << false;
+    QTest::newRow("in a comment") << "// settings.value(WjKey::ImageSize).toInt() wraps" << false;
+}
+
+void TstSourceRules::rangedReadRuleFindsRawReads()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    const QMap<QString, QString> own = KvxTest::sourceTexts({ QStringLiteral("core") });
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
+    QStringList ranged;
+    const QStringList offenders = rangedReadOffenders(
+        texts, keyConstants(own.value(QStringLiteral("core/wjconstants.h"))), &ranged);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+}
+
+void TstSourceRules::suggestionLayoutOnlyInItsStore()
+{
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
+    QVERIFY(texts.size() > 50);
+    const QStringList offenders = completerKeyOffenders(texts);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    QVERIFY(texts.value(QStringLiteral("core/completerstore.cpp"))
+                .contains(QLatin1String("\"columnID\"")));
+}
+
+void TstSourceRules::suggestionRuleFindsKeys_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("switch read") << "settings.value(QStringLiteral(\"enabled\"), true).toBool();"
+                                 << true;
+    QTest::newRow("column written") << "settings.setValue(\"columnID\", column);" << true;
+    QTest::newRow("table id") << "s.value(QLatin1String(\"tableID\"), -1)" << true;
+    QTest::newRow("change time") << "settings.setValue(QStringLiteral(\"updateTime\"), now);"
+                                 << true;
+    QTest::newRow("language group")
+        << "settings.beginGroup(QStringLiteral(\"completer_%1\").arg(language));" << true;
+    QTest::newRow("through the store")
+        << "settings.beginGroup(completerLanguageGroup(language));" << false;
+    QTest::newRow("another word") << "button->setProperty(\"enabledState\", true);" << false;
+    QTest::newRow("in a comment") << "// \"completer_<code>\" holds the lists" << false;
+}
+
+void TstSourceRules::suggestionRuleFindsKeys()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
+    QCOMPARE(completerKeyOffenders(texts).size(), found ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)
