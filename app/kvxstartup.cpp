@@ -290,44 +290,26 @@ QString takeStartDocument(QSettings &settings, const QStringList &arguments)
 
 void seedTimeRecordingPersons(QSettings &settings, int languageCode)
 {
-    const QString root = QStringLiteral("completer_%1").arg(languageCode);
     const QString persons = mainTr("Personen");
-    const QString target
-        = root + QLatin1Char('/') + mainTr("Zeiterfassung") + QLatin1Char('/') + persons;
-    const QString source
-        = root + QLatin1Char('/') + mainTr("Bau-Besetzung") + QLatin1Char('/') + persons;
-
-    auto valueCount = [&settings](const QString &group) {
-        settings.beginGroup(group);
-        const int count = readCompleterEntries(settings).size();
-        settings.endGroup();
-        return count;
-    };
-
-    if (valueCount(target) > 0)
+    const QString table = mainTr("Zeiterfassung");
+    if (!readCompleterList(settings, table, persons, languageCode).values.isEmpty())
         return;
-
-    auto writeTarget
-        = [&settings, &target](const QVariant &enabled, int regIdx, const QStringList &values) {
-              settings.setValue(target + QStringLiteral("/enabled"), enabled);
-              writeCompleterList(settings, target, regIdx, values);
-          };
-
-    if (valueCount(source) > 0) {
-        settings.beginGroup(source);
-        const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
-        // Without a page of its own the moved list stays without one.
-        const int regIdx = readCompleterRegIdx(settings);
-        const QStringList values = readCompleterValues(settings);
-        settings.endGroup();
-        writeTarget(enabled, regIdx, values);
-        settings.remove(source);
+    // The persons were once listed under the workforce table: such a list
+    // moves, page and switch included.
+    const QString workforce = mainTr("Bau-Besetzung");
+    if (!readCompleterList(settings, workforce, persons, languageCode).values.isEmpty()) {
+        moveCompleterList(settings, workforce, persons, table, persons, languageCode);
         return;
     }
-
-    writeTarget(1, 1,
-                { mainTr("Personen"), mainTr("Bauleiter"), mainTr("Polier/e"),
-                  mainTr("Vorarbeiter"), mainTr("Facharbeiter"), mainTr("Helfer") });
+    CompleterList list;
+    list.table = table;
+    list.field = persons;
+    list.regIdx = 1;
+    list.values = QStringList { mainTr("Personen"),    mainTr("Bauleiter"),    mainTr("Polier/e"),
+                                mainTr("Vorarbeiter"), mainTr("Facharbeiter"), mainTr("Helfer") };
+    writeCompleterList(settings, list,
+                       CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Values,
+                       languageCode);
 }
 
 bool ensureSqliteDriver()

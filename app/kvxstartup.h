@@ -67,8 +67,8 @@ int withoutDocumentArgument(int argc, char **argv);
 // before the command line.
 QString takeStartDocument(QSettings &settings, const QStringList &arguments);
 
-// Seeds the time recording's persons list of the language (see the groups
-// "completer_<code>/...").
+// Seeds the time recording's persons list of the language's suggestion
+// lists.
 void seedTimeRecordingPersons(QSettings &settings, int languageCode);
 
 // True when the SQL layer has the QSQLITE driver; otherwise shows the

@@ -32,13 +32,9 @@ KVXTipsWidget::KVXTipsWidget(QWidget *parent)
 
     // A stored index the dialog never writes (edited by hand, an old exchange
     // file) would index past the list: start again at the first tip.
-    bool ok = false;
-    m_lastShownTip
-        = settings
-              .value(WjKey::TipsLastShown, KVXSettingsFileFormat::defaultInt(WjKey::TipsLastShown))
-              .toInt(&ok);
+    m_lastShownTip = KVXSettingsFileFormat::storedInt(settings, WjKey::TipsLastShown);
     fillTips();
-    if (!ok || m_lastShownTip < -1 || m_lastShownTip >= m_tips.size())
+    if (m_lastShownTip >= m_tips.size())
         m_lastShownTip = -1;
 
     showNextTip();

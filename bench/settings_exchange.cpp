@@ -29,14 +29,17 @@ void fillStore(int lists, int texts)
     CWjSettings s;
     for (int language : KVXSettingsFileFormat::languageCodes()) {
         for (int list = 0; list < lists; ++list) {
-            const QString group
-                = QStringLiteral("completer_%1/Tabelle %2/Feld").arg(language).arg(list);
-            s.setValue(group + QStringLiteral("/tableID"), list);
-            s.setValue(group + QStringLiteral("/enabled"), QStringLiteral("true"));
-            QStringList values;
+            CompleterList entry;
+            entry.table = QStringLiteral("Tabelle %1").arg(list);
+            entry.field = QStringLiteral("Feld");
+            entry.regIdx = list;
+            entry.tableId = list;
             for (int i = 0; i < texts; ++i)
-                values << QStringLiteral("Vorschlag %1 für Liste %2").arg(i).arg(list);
-            writeCompleterList(s, group, list, values);
+                entry.values << QStringLiteral("Vorschlag %1 für Liste %2").arg(i).arg(list);
+            writeCompleterList(s, entry,
+                               CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Ids
+                                   | CompleterPart::Values,
+                               language);
         }
     }
     s.sync();

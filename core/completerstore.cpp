@@ -6,6 +6,7 @@
 #include "core/kvxlanguage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QSettings>
 
@@ -14,6 +15,42 @@
 namespace {
 
 const char *const DefaultsContext = "CompleterEditor";
+
+const QString LanguagePrefix = QStringLiteral("completer_");
+const QString SimpleField = QStringLiteral("simple");
+const QString EnabledKey = QStringLiteral("enabled");
+const QString TableIdKey = QStringLiteral("tableID");
+const QString ColumnIdKey = QStringLiteral("columnID");
+const QString UpdateTimeKey = QStringLiteral("updateTime");
+
+// A stored id; -1 where none is stored or it is no number.
+int readId(const QSettings &settings, const QString &key)
+{
+    bool ok = false;
+    const int id = settings.value(key, -1).toInt(&ok);
+    return ok ? id : -1;
+}
+
+QString fieldGroupName(const QString &field)
+{
+    return field.isEmpty() ? SimpleField : completerGroupName(field);
+}
+
+// The list in the current group (its field's group), its table's id from
+// the group above.
+CompleterList readCurrentList(QSettings &settings, const QString &table, const QString &field,
+                              int tableId)
+{
+    CompleterList list;
+    list.table = table;
+    list.field = field.isEmpty() ? SimpleField : field;
+    list.enabled = settings.value(EnabledKey, true).toBool();
+    list.regIdx = readCompleterRegIdx(settings);
+    list.tableId = tableId;
+    list.columnId = readId(settings, ColumnIdKey);
+    list.values = readCompleterValues(settings);
+    return list;
+}
 
 QString defaultsText(const char *source)
 {
@@ -75,29 +112,125 @@ int completerLanguage(const QSettings &settings)
 
 QString completerLanguageGroup(const QSettings &settings)
 {
-    return QStringLiteral("completer_%1").arg(completerLanguage(settings));
+    return completerLanguageGroup(completerLanguage(settings));
+}
+
+QString completerLanguageGroup(int language)
+{
+    return LanguagePrefix + QString::number(language);
+}
+
+bool isCompleterLanguageGroup(const QString &group, int *language)
+{
+    if (!group.startsWith(LanguagePrefix))
+        return false;
+    bool ok = false;
+    const int code = group.midRef(LanguagePrefix.size()).toInt(&ok);
+    // One spelling per language: "completer_042" or "completer_+42" would
+    // be a group of its own that no one reads.
+    if (!ok || group != completerLanguageGroup(code))
+        return false;
+    if (language)
+        *language = code;
+    return true;
 }
 
 QString completerListGroup(const QSettings &settings, const QString &table, const QString &field)
 {
     return completerLanguageGroup(settings) + QLatin1Char('/') + completerGroupName(table)
-        + QLatin1Char('/')
-        + (field.isEmpty() ? QStringLiteral("simple") : completerGroupName(field));
+        + QLatin1Char('/') + fieldGroupName(field);
 }
 
-void writeCompleterList(QSettings &settings, const QString &group, int regIdx,
-                        const QStringList &values)
+namespace {
+QString tableGroup(const QSettings &settings, const QString &table, int language)
 {
-    settings.beginGroup(group);
-    if (regIdx >= 0)
-        settings.setValue(CompleterKey::RegIdx, regIdx);
-    settings.beginWriteArray(CompleterKey::Values, values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(CompleterKey::Entry, values.at(i));
-    }
-    settings.endArray();
+    return (language == CurrentCompleterLanguage ? completerLanguageGroup(settings)
+                                                 : completerLanguageGroup(language))
+        + QLatin1Char('/') + completerGroupName(table);
+}
+} // namespace
+
+CompleterList readCompleterList(QSettings &settings, const QString &table, const QString &field,
+                                int language)
+{
+    settings.beginGroup(tableGroup(settings, table, language));
+    const int tableId = readId(settings, TableIdKey);
+    settings.beginGroup(fieldGroupName(field));
+    const CompleterList list = readCurrentList(settings, table, field, tableId);
     settings.endGroup();
+    settings.endGroup();
+    return list;
+}
+
+bool hasCompleterList(QSettings &settings, const QString &table, const QString &field, int language)
+{
+    settings.beginGroup(tableGroup(settings, table, language));
+    const bool has = settings.childGroups().contains(fieldGroupName(field), Qt::CaseSensitive);
+    settings.endGroup();
+    return has;
+}
+
+void writeCompleterList(QSettings &settings, const CompleterList &list, CompleterParts parts,
+                        int language)
+{
+    settings.beginGroup(tableGroup(settings, list.table, language));
+    if (parts.testFlag(CompleterPart::Ids) && list.tableId >= 0)
+        settings.setValue(TableIdKey, list.tableId);
+    settings.beginGroup(fieldGroupName(list.field));
+    if (parts.testFlag(CompleterPart::UpdateTime))
+        settings.setValue(UpdateTimeKey, QDateTime::currentDateTime().toString(Qt::TextDate));
+    if (parts.testFlag(CompleterPart::Enabled))
+        settings.setValue(EnabledKey, list.enabled);
+    if (parts.testFlag(CompleterPart::Ids) && list.columnId >= 0)
+        settings.setValue(ColumnIdKey, list.columnId);
+    if (parts.testFlag(CompleterPart::RegIdx) && list.regIdx >= 0)
+        settings.setValue(CompleterKey::RegIdx, list.regIdx);
+    if (parts.testFlag(CompleterPart::Values))
+        replaceCompleterEntries(settings, list.values);
+    settings.endGroup();
+    settings.endGroup();
+}
+
+void moveCompleterList(QSettings &settings, const QString &table, const QString &field,
+                       const QString &toTable, const QString &toField, int language)
+{
+    if (!hasCompleterList(settings, table, field, language))
+        return;
+    CompleterList moved = readCompleterList(settings, table, field, language);
+    moved.table = toTable;
+    moved.field = toField;
+    settings.remove(tableGroup(settings, table, language) + QLatin1Char('/')
+                    + fieldGroupName(field));
+    writeCompleterList(settings, moved,
+                       CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Values,
+                       language);
+}
+
+QVector<CompleterList> readCompleterLists(QSettings &settings, int language)
+{
+    QVector<CompleterList> lists;
+    settings.beginGroup(language == CurrentCompleterLanguage ? completerLanguageGroup(settings)
+                                                             : completerLanguageGroup(language));
+    const QStringList tables = settings.childGroups();
+    for (const QString &table : tables) {
+        settings.beginGroup(table);
+        const int tableId = readId(settings, TableIdKey);
+        const QStringList fields = settings.childGroups();
+        for (const QString &field : fields) {
+            settings.beginGroup(field);
+            lists << readCurrentList(settings, completerGroupTitle(table),
+                                     completerGroupTitle(field), tableId);
+            settings.endGroup();
+        }
+        settings.endGroup();
+    }
+    settings.endGroup();
+    return lists;
+}
+
+bool isCompleterNumberKey(const QString &name)
+{
+    return name == CompleterKey::RegIdx || name == TableIdKey || name == ColumnIdKey;
 }
 
 QStringList readCompleterEntries(QSettings &settings)
@@ -143,7 +276,12 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
                           const QStringList &values)
 {
     CWjSettings settings;
-    writeCompleterList(settings, completerListGroup(settings, table, field), regIdx, values);
+    CompleterList list;
+    list.table = table;
+    list.field = field;
+    list.regIdx = regIdx;
+    list.values = values;
+    writeCompleterList(settings, list, CompleterPart::RegIdx | CompleterPart::Values);
     completerTextsChanged()->mark();
 }
 

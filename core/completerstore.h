@@ -1,8 +1,10 @@
 #ifndef COMPLETERSTORE_H
 #define COMPLETERSTORE_H
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -10,17 +12,73 @@ class KVXChangedFlag;
 class QSettings;
 
 // The stored suggestion lists. One group "completer_<language>" per interface
-// language; in it one group per table, in that one group per field ("simple"
-// for a list that belongs to a whole input field) with "enabled", "regIdx",
-// "columnID", "updateTime" and the array "values" of "centry" texts. Every
-// reader and writer of that layout goes through here, and names its keys by
-// the constants below (the print texts keep their pairs in an array of the
-// same form).
+// language; in it one group per table (with the table's "tableID"), in that
+// one group per field ("simple" for a list that belongs to a whole input
+// field) with "enabled", "regIdx", "columnID", "updateTime" and the array
+// "values" of "centry" texts. The layout is spelled only here: the rest of
+// the program reads and writes a list as a CompleterList, and walks the
+// lists with readCompleterLists (the print texts keep their pairs in an
+// array of the same form, named by the constants below).
 namespace CompleterKey {
 inline const QString Values = QStringLiteral("values");
 inline const QString Entry = QStringLiteral("centry");
 inline const QString RegIdx = QStringLiteral("regIdx");
 } // namespace CompleterKey
+
+// One suggestion list as the program uses it. Table and field are the
+// names as the user sees them; the field is "simple" for a list that
+// belongs to a whole input field.
+struct CompleterList
+{
+    QString table;
+    QString field;
+    bool enabled = true;
+    // The report editor's tab page the list belongs to; -1 for none.
+    int regIdx = -1;
+    // The numbers of the table and of its column the list serves; -1 where
+    // none is stored.
+    int tableId = -1;
+    int columnId = -1;
+    // Without the blank ones.
+    QStringList values;
+};
+
+// The parts of a list a write stores; the others stay as they are.
+enum class CompleterPart {
+    Enabled = 0x1,
+    RegIdx = 0x2,
+    Ids = 0x4,
+    Values = 0x8,
+    // The time of a change the user made in the list editor.
+    UpdateTime = 0x10,
+};
+Q_DECLARE_FLAGS(CompleterParts, CompleterPart)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CompleterParts)
+
+// The functions on whole lists work in a language's group: the current
+// language's unless one is given.
+constexpr int CurrentCompleterLanguage = -1;
+
+// A stored list, with every part a list without it gives (enabled, no page,
+// no ids, no texts).
+CompleterList readCompleterList(QSettings &settings, const QString &table, const QString &field,
+                                int language = CurrentCompleterLanguage);
+// True when the list is stored, with or without texts.
+bool hasCompleterList(QSettings &settings, const QString &table, const QString &field,
+                      int language = CurrentCompleterLanguage);
+// Stores the parts of a list. A negative page or id is left out, as none.
+void writeCompleterList(QSettings &settings, const CompleterList &list, CompleterParts parts,
+                        int language = CurrentCompleterLanguage);
+// Moves a list to another table and field with its switch, page and texts
+// (the ids belong to where it was); nothing happens where none is stored.
+void moveCompleterList(QSettings &settings, const QString &table, const QString &field,
+                       const QString &toTable, const QString &toField,
+                       int language = CurrentCompleterLanguage);
+// Every list, table by table in the store's order.
+QVector<CompleterList> readCompleterLists(QSettings &settings,
+                                          int language = CurrentCompleterLanguage);
+// The last part of the keys whose records are numbers.
+bool isCompleterNumberKey(const QString &name);
 
 // Marked by every write of suggestion texts; the synchronisation of the texts
 // clears it after it has exported them. Lives as long as the application.
@@ -35,15 +93,15 @@ QString completerGroupTitle(const QString &groupName);
 // The interface language as the lists use it: the top-level "language"
 // setting, the system's language where it is missing or no number.
 int completerLanguage(const QSettings &settings);
-// "completer_<language>".
+// "completer_<language>", of the current language or of a given one.
 QString completerLanguageGroup(const QSettings &settings);
+QString completerLanguageGroup(int language);
+// Whether a group name is that of a language's lists, with its code.
+bool isCompleterLanguageGroup(const QString &group, int *language = nullptr);
 // The settings path of one list: language group, table and field group
 // (already escaped); an empty field gives "simple".
 QString completerListGroup(const QSettings &settings, const QString &table, const QString &field);
 
-// Inside the group: "regIdx" (left out when negative) and the array "values".
-void writeCompleterList(QSettings &settings, const QString &group, int regIdx,
-                        const QStringList &values);
 // The texts of the array "values" of the current group, in order, without
 // the blank ones.
 QStringList readCompleterValues(QSettings &settings);

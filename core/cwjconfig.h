@@ -23,7 +23,8 @@ constexpr KVXRange BackupCount { 0, 25 };
 constexpr KVXRange FileSizeWarning { 0, 2000 };
 // Pixels of the longer side.
 constexpr KVXRange ImageSize { 300, 5000 };
-constexpr KVXRange SketchSize { 0, 10000 };
+// A side of 0 pixels is no canvas at all.
+constexpr KVXRange SketchSize { 1, 10000 };
 // Millimetres.
 constexpr KVXRange PrintoutMargin { 0, 70 };
 // Points, as the font dialog accepts them.
@@ -32,8 +33,8 @@ constexpr KVXRange FontPointSize { 1, 512 };
 constexpr KVXRange ColumnWidth { 0, 10000 };
 // Index of the last tip shown; -1 before the first.
 constexpr KVXRange TipIndex { -1, 999 };
-// The built-in album layouts; the own layout (3) is chosen in the dialog only.
-constexpr KVXRange BuiltInAlbumLayout { 0, 2 };
+// The three built-in album layouts and the own one (3).
+constexpr KVXRange AlbumLayout { 0, 3 };
 } // namespace CWjRanges
 
 // The per-user configuration of the printouts: five fonts, four margins in

@@ -24,12 +24,3 @@ bool CWjSettings::readValue(const QString &key, QVariant &value)
     value = QSettings::value(key);
     return status() == QSettings::NoError;
 }
-
-int CWjSettings::boundedInt(const QString &key, int fallback, int minimum, int maximum)
-{
-    bool isNumber = false;
-    const qlonglong stored = QSettings::value(key).toString().trimmed().toLongLong(&isNumber);
-    if (!isNumber)
-        return qBound(minimum, fallback, maximum);
-    return int(qBound(qlonglong(minimum), stored, qlonglong(maximum)));
-}

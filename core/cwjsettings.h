@@ -18,10 +18,6 @@ public:
     // Resets value to an invalid QVariant first; false when the key is absent
     // (value stays invalid) or the store reports an error.
     bool readValue(const QString &key, QVariant &value);
-    // A number set in a dialog, held to that dialog's range: a larger or
-    // smaller one gives the nearer bound, text that is no number (or nothing)
-    // the fallback.
-    int boundedInt(const QString &key, int fallback, int minimum, int maximum);
 };
 
 #endif // CWJSETTINGS_H

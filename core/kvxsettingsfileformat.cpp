@@ -4,6 +4,7 @@
 #include "core/wjconstants.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <climits>
 
@@ -20,10 +21,12 @@ const QVector<Section> &sections()
     static const QVector<Section> list = [] {
         const QVariant none;
         const auto text = [&none](const QString &key) { return Row { key, Kind::Text, none, {} }; };
-        const auto integer
-            = [](const QString &key, int fallback, std::optional<KVXRange> range = std::nullopt) {
-                  return Row { key, Kind::Integer, fallback, range };
-              };
+        const auto integer = [](const QString &key, int fallback, KVXRange range) {
+            return Row { key, Kind::Integer, fallback, range };
+        };
+        const auto side = [](const QString &key, int fallback) {
+            return Row { key, Kind::Integer, fallback, CWjRanges::SketchSize, true };
+        };
         const auto flag = [](const QString &key, bool fallback) {
             return Row { key, Kind::Bool, fallback, {} };
         };
@@ -61,13 +64,12 @@ const QVector<Section> &sections()
               { integer(WjKey::FileSize, 100, CWjRanges::FileSizeWarning) } },
             { WjToken::ImageSize, { integer(WjKey::ImageSize, 1000, CWjRanges::ImageSize) } },
             { WjToken::SketchSize,
-              { integer(WjKey::SketchWidth, 800, CWjRanges::SketchSize),
-                integer(WjKey::SketchHeight, 600, CWjRanges::SketchSize) } },
+              { side(WjKey::SketchWidth, 800), side(WjKey::SketchHeight, 600) } },
             { WjToken::TipSetting,
               { flag(WjKey::TipsShowOnStart, false),
                 integer(WjKey::TipsLastShown, -1, CWjRanges::TipIndex) } },
             { WjToken::PhotoalbumUploadSettings,
-              { integer(WjKey::PhotoAlbumLayoutIndex, 0, CWjRanges::BuiltInAlbumLayout),
+              { integer(WjKey::PhotoAlbumLayoutIndex, 0, CWjRanges::AlbumLayout),
                 text(WjKey::PhotoAlbumLayout), text(WjKey::PhotoAlbumHost),
                 text(WjKey::PhotoAlbumUserId), text(WjKey::PhotoAlbumFilename) } },
             { WjToken::Language, { { WjKey::Language, Kind::Language, none, {} } } },
@@ -132,8 +134,37 @@ KVXRange range(const QString &key)
 
 int storedInt(const QString &key)
 {
+    return storedInt(CWjSettings(), key);
+}
+
+int storedInt(const QSettings &settings, const QString &key)
+{
+    return storedInt(settings, key, defaultInt(key));
+}
+
+int storedInt(const QSettings &settings, const QString &key, int fallback)
+{
+    const Row *found = row(key);
+    Q_ASSERT_X(found && found->range, "storedInt", qPrintable(key));
     const KVXRange bounds = range(key);
-    return CWjSettings().boundedInt(key, defaultInt(key), bounds.minimum, bounds.maximum);
+    // Only the form the program writes is a number: "1e3", "12.5" or "0x10"
+    // were never stored by a dialog.
+    static const QRegularExpression digits(QStringLiteral("^[-+]?[0-9]+$"));
+    const QString text = settings.value(key).toString().trimmed();
+    if (!digits.match(text).hasMatch())
+        return fallback;
+    bool fits = false;
+    qlonglong number = text.toLongLong(&fits);
+    if (!fits)
+        number = text.startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
+    if (number < bounds.minimum && found && found->noneBelowRange)
+        return fallback;
+    return int(qBound(qlonglong(bounds.minimum), number, qlonglong(bounds.maximum)));
+}
+
+QSize storedSketchSize()
+{
+    return QSize(storedInt(WjKey::SketchWidth), storedInt(WjKey::SketchHeight));
 }
 
 } // namespace KVXSettingsFileFormat

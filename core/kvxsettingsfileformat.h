@@ -4,11 +4,14 @@
 #include "core/cwjconfig.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 #include <optional>
+
+class QSettings;
 
 // The layout of the settings exchange file (.sxf), and with it the one row of
 // each setting the file carries: its key, how its line is written and read,
@@ -41,6 +44,9 @@ struct Row
     // What the key's dialog lets the user choose; a file may ask for no
     // more. Only for integers.
     std::optional<KVXRange> range;
+    // A stored number below the range names nothing (a sketch side of 0
+    // pixels): it counts as the default, not as the lower bound.
+    bool noneBelowRange = false;
 };
 
 struct Section
@@ -64,9 +70,18 @@ QVariant defaultValue(const QString &key);
 int defaultInt(const QString &key);
 // The range its dialog allows; every int for a key without one.
 KVXRange range(const QString &key);
-// The stored number held to its range, as its dialog shows it; the default
-// where the store holds none or text that is no number.
+// The one reading of a stored number, as every part of the program uses it
+// and the exchange file carries it: held to its row's range (a larger or
+// smaller number, however many digits it has, gives the nearer bound); the
+// row's default where the store holds none or anything but whole decimal
+// digits. Only for keys with a row.
 int storedInt(const QString &key);
+int storedInt(const QSettings &settings, const QString &key);
+// The same with a default of the reader's own for a value that names no
+// number.
+int storedInt(const QSettings &settings, const QString &key, int fallback);
+// The canvas of a new sketch, as the size dialog shows it.
+QSize storedSketchSize();
 
 } // namespace KVXSettingsFileFormat
 

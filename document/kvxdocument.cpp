@@ -4,7 +4,6 @@
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
-#include "core/kvxlanguage.h"
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
@@ -290,15 +289,9 @@ KVXError KVXDocument::newDocument()
     emit documentOpened(this);
 
     CWjSettings settings;
-    // The same reading of the language as the one that writes the list, so an
-    // unreadable setting never sends the check and the write to two groups.
-    const int language = KVXLanguage::storedLanguage(settings);
-    settings.beginGroup(QStringLiteral("completer_%1").arg(language));
-    settings.beginGroup(tr("Baustoffe"));
-    const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);
-    settings.endGroup();
-    settings.endGroup();
-    if (!hasUnits)
+    // The check and the write read the language one way, so an unreadable
+    // setting never sends them to two groups.
+    if (!hasCompleterList(settings, tr("Baustoffe"), tr("Einheit")))
         writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
                              { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 

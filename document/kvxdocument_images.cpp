@@ -9,6 +9,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvximagelimit.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
 #include <QBuffer>
@@ -37,8 +38,7 @@ constexpr int ThumbnailEdge = 240;
 
 int configuredImageSize()
 {
-    return CWjSettings().boundedInt(WjKey::ImageSize, CWjConfig::defaultImageSize(),
-                                    CWjRanges::ImageSize.minimum, CWjRanges::ImageSize.maximum);
+    return KVXSettingsFileFormat::storedInt(WjKey::ImageSize);
 }
 
 // The JPEG decoder fills a damaged or cut-off picture with grey and reports

@@ -7,6 +7,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxbackupturnover.h"
@@ -683,8 +684,7 @@ int KVXDocument::backupGenerations()
     // save keeps a generation more than the backup dialog offers for a
     // missing value: a user who never chose loses nothing older than before.
     constexpr int SaveDefault = 5;
-    return CWjSettings().boundedInt(WjKey::NumberOfBackups, SaveDefault,
-                                    CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
+    return KVXSettingsFileFormat::storedInt(CWjSettings(), WjKey::NumberOfBackups, SaveDefault);
 }
 
 KVXError KVXDocument::saveInPlace()

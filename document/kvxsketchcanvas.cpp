@@ -18,14 +18,11 @@ QPixmap make(KVXError *notice)
     const char *const context = "KVXImageEditorWidget";
     *notice = KVXError();
     CWjConfig *config = CWjConfig::instance();
-    CWjSettings settings;
-    // Read as the size dialog shows it: a side beyond its range counts as
-    // the nearer bound, text that is no number as the default.
-    const qint64 width = KVXSettingsFileFormat::storedInt(WjKey::SketchWidth);
-    const qint64 height = KVXSettingsFileFormat::storedInt(WjKey::SketchHeight);
+    // Read as the size dialog shows it.
+    const QSize stored = KVXSettingsFileFormat::storedSketchSize();
     QSize size(config->defaultSketchWidth(), config->defaultSketchHeight());
-    if (width >= 1 && height >= 1 && !KVXImageLimit::exceeds(width, height)) {
-        size = QSize(int(width), int(height));
+    if (!KVXImageLimit::exceeds(stored)) {
+        size = stored;
     } else {
         *notice = KVXError::warning(
             QCoreApplication::translate(context, "Skizze erstellen"),
@@ -35,8 +32,8 @@ QPixmap make(KVXError *notice)
                                         "muss mindestens 1 Pixel und darf höchstens 100 "
                                         "Megapixel groß sein.\nDie Skizze "
                                         "wird mit %3 x %4 Pixeln angelegt.")
-                .arg(settings.value(WjKey::SketchWidth).toString(),
-                     settings.value(WjKey::SketchHeight).toString())
+                .arg(stored.width())
+                .arg(stored.height())
                 .arg(size.width())
                 .arg(size.height()));
     }

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -112,9 +111,6 @@ void CompleterEditor::loadCompleters()
 {
     updateCompletersInUse();
 
-    CWjSettings settings;
-    settings.beginGroup(completerLanguageGroup(settings));
-
     m_ui->lvValues->setModel(nullptr);
     m_ui->tvFields->setModel(nullptr);
     // The values models are children of the model and go with it.
@@ -123,22 +119,13 @@ void CompleterEditor::loadCompleters()
     qDeleteAll(m_infos);
     m_infos.clear();
 
-    const QStringList tables = settings.childGroups();
-    for (const QString &table : tables) {
-        settings.beginGroup(table);
-        const QStringList fields = settings.childGroups();
-        for (const QString &field : fields) {
-            settings.beginGroup(field);
-            const bool enabled = settings.value(QStringLiteral("enabled"), true).toBool();
-            // A list without its page is shown as one of the first.
-            const int regIdx = std::max(readCompleterRegIdx(settings), 0);
-            m_infos << new CompleterInfo(regIdx, table, field, enabled,
-                                         readCompleterValues(settings), this);
-            settings.endGroup();
-        }
-        settings.endGroup();
+    CWjSettings settings;
+    const QVector<CompleterList> lists = readCompleterLists(settings);
+    for (const CompleterList &list : lists) {
+        // A list without its page is shown as one of the first.
+        m_infos << new CompleterInfo(std::max(list.regIdx, 0), list.table, list.field, list.enabled,
+                                     list.values, this);
     }
-    settings.endGroup();
 
     m_model = new CompleterModel(m_infos, this);
     auto *proxy = new QSortFilterProxyModel(m_model);
@@ -246,28 +233,26 @@ void CompleterEditor::on_pushButtonOk_clicked()
 {
     if (m_model) {
         CWjSettings settings;
-        const QString language = completerLanguageGroup(settings);
         for (int row = 0; row < m_model->rowCount(); ++row) {
             CompleterInfo *info = m_model->infoAt(row);
             CompleterStringListModel *values = info->valuesModel();
             const bool valuesChanged = values && values->isModified();
             if (!info->isModified() && !valuesChanged)
                 continue;
-            settings.beginGroup(language + QLatin1Char('/') + info->table() + QLatin1Char('/')
-                                + info->field());
-            settings.setValue(QStringLiteral("updateTime"),
-                              QDateTime::currentDateTime().toString(Qt::TextDate));
-            if (info->isModified()) {
-                settings.setValue(QStringLiteral("enabled"), info->isEnabled());
-                completerTextsChanged()->mark();
-            }
+            CompleterList list;
+            list.table = info->table();
+            list.field = info->field();
+            list.enabled = info->isEnabled();
+            CompleterParts parts = CompleterPart::UpdateTime;
+            if (info->isModified())
+                parts |= CompleterPart::Enabled;
             if (valuesChanged) {
-                const QStringList texts = values->stringList();
-                info->setValues(texts);
-                replaceCompleterEntries(settings, texts);
-                completerTextsChanged()->mark();
+                list.values = values->stringList();
+                info->setValues(list.values);
+                parts |= CompleterPart::Values;
             }
-            settings.endGroup();
+            writeCompleterList(settings, list, parts);
+            completerTextsChanged()->mark();
         }
     }
     updateCompletersInUse();

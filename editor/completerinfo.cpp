@@ -17,12 +17,12 @@ CompleterInfo::CompleterInfo(int regIdx, const QString &table, const QString &fi
 
 QString CompleterInfo::tableTitle() const
 {
-    return completerGroupTitle(m_table);
+    return m_table;
 }
 
 QString CompleterInfo::fieldTitle() const
 {
-    return completerGroupTitle(m_field);
+    return m_field;
 }
 
 QString CompleterInfo::registerTitle() const

@@ -7,7 +7,7 @@
 class CompleterStringListModel;
 
 // One suggestion list as the suggestion editor read it. The table and field
-// are the stored group names; tableTitle and fieldTitle give them for display.
+// are the names as the user sees them.
 class CompleterInfo : public QObject
 {
 public:

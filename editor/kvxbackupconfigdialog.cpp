@@ -35,7 +35,8 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
         tr("Standardeinstellung"), this);
 
     m_spinBox = new KVXSpinBox(this);
-    m_spinBox->setRange(CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
+    const KVXRange range = KVXSettingsFileFormat::range(WjKey::NumberOfBackups);
+    m_spinBox->setRange(range.minimum, range.maximum);
     m_spinBox->setSingleStep(1);
     m_spinBox->setValue(defaultCount());
     const int width = 7 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X'));

@@ -270,7 +270,7 @@ bool exportTexts(const QString &appFolder)
     QSettings::SettingsMap map;
     CWjSettings settings;
     for (const auto &language : languages()) {
-        settings.beginGroup(QStringLiteral("completer_%1").arg(language.second));
+        settings.beginGroup(completerLanguageGroup(language.second));
         const QStringList keys = settings.allKeys();
         for (const QString &key : keys) {
             if (map.size() >= MaxKeys)
@@ -331,8 +331,11 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
             appended = true;
         }
     }
-    if (appended)
-        writeCompleterList(settings, arrayGroup, -1, entries);
+    if (appended) {
+        settings.beginGroup(arrayGroup);
+        replaceCompleterEntries(settings, entries);
+        settings.endGroup();
+    }
 }
 
 void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
@@ -430,7 +433,7 @@ KVXError importTexts(const QString &appFolder)
             keys.insert(it.key().mid(prefix.size()), it.value());
         if (keys.isEmpty())
             continue;
-        settings.beginGroup(QStringLiteral("completer_%1").arg(language.second));
+        settings.beginGroup(completerLanguageGroup(language.second));
         importLanguage(settings, keys);
         settings.endGroup();
     }

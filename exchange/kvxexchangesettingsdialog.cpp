@@ -4,6 +4,7 @@
 // KVXSettingsFileReader.
 #include "exchange/kvxexchangesettingsdialog.h"
 
+#include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
 #include "core/kvxerror.h"
@@ -101,7 +102,7 @@ KVXChangedFlag *KVXExchangeSettingsDialog::companyColumnWidthsImported()
 void KVXExchangeSettingsDialog::clearCompleterTexts(int language)
 {
     CWjSettings settings;
-    settings.beginGroup(QStringLiteral("completer_%1").arg(language));
+    settings.beginGroup(completerLanguageGroup(language));
     settings.remove(QString());
     settings.endGroup();
 }

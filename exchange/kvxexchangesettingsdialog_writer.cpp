@@ -4,6 +4,7 @@
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 
@@ -98,7 +99,9 @@ bool valueLine(QSettings &settings, const KVXSettingsFileFormat::Row &row, QStri
         text = settings.contains(key) ? settings.value(key).toString() : fallbackLine(row);
         break;
     case Format::Integer:
-        text = QString::number(settings.value(key, row.fallback).toInt());
+        // As the program uses it: a value no dialog would store goes as the
+        // number this PC works with, never as the wrap of a longer one.
+        text = QString::number(KVXSettingsFileFormat::storedInt(settings, key));
         return true;
     case Format::Bool:
         text = settings.value(key, row.fallback).toBool() ? QStringLiteral("true")
@@ -116,7 +119,11 @@ bool valueLine(QSettings &settings, const KVXSettingsFileFormat::Row &row, QStri
         text = joinEach(settings.value(key).toStringList(), QLatin1Char(' '));
         break;
     case Format::Language:
-        text = settings.contains(key) ? QString::number(settings.value(key).toInt()) : QString();
+        // Nothing chosen goes as nothing, so the other PC keeps its own
+        // account's language; anything else as the language this PC shows.
+        text = settings.value(key).toString().trimmed().isEmpty()
+            ? QString()
+            : QString::number(KVXLanguage::storedLanguage(settings));
         return true;
     }
     if (isOneLine(text))
@@ -134,11 +141,11 @@ void value(QTextStream &out, QSettings &settings, const KVXSettingsFileFormat::R
     line(out, text);
 }
 
-const QStringList &integerRecords()
+// The records that are numbers: an array's size and the lists' own.
+bool isNumberRecord(const QString &key)
 {
-    static const QStringList names { QStringLiteral("size"), QStringLiteral("tableID"),
-                                     CompleterKey::RegIdx, QStringLiteral("columnID") };
-    return names;
+    const QString name = key.section(QLatin1Char('/'), -1);
+    return name == QLatin1String("size") || isCompleterNumberKey(name);
 }
 
 void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
@@ -176,7 +183,7 @@ void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
 void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
-    const QString group = QStringLiteral("completer_%1").arg(language);
+    const QString group = completerLanguageGroup(language);
     settings.beginGroup(group);
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
@@ -187,7 +194,7 @@ void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
         // numbers, and the reader merges array sizes only when they say so.
         bool isNumber = false;
         const int number = text.trimmed().toInt(&isNumber);
-        if (isNumber && integerRecords().contains(key.section(QLatin1Char('/'), -1))) {
+        if (isNumber && isNumberRecord(key)) {
             type = QStringLiteral("int");
             text = QString::number(number);
         }

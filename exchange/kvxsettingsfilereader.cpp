@@ -45,8 +45,10 @@ bool isLanguageGroup(const QString &name, const QString &prefix)
 bool isCompleterKey(const QString &key)
 {
     const int slash = key.indexOf(QLatin1Char('/'));
+    int language = 0;
     return slash > 0 && slash < key.size() - 1
-        && isLanguageGroup(key.left(slash), QStringLiteral("completer_"));
+        && isCompleterLanguageGroup(key.left(slash), &language)
+        && KVXSettingsFileFormat::languageCodes().contains(language);
 }
 
 QStringList idList(const QString &line)

@@ -28,7 +28,8 @@ KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
 
     m_spinBoxSize = new KVXSpinBox(this);
     m_spinBoxSize->setObjectName(QStringLiteral("spinBoxImageSize"));
-    m_spinBoxSize->setRange(CWjRanges::ImageSize.minimum, CWjRanges::ImageSize.maximum);
+    const KVXRange range = KVXSettingsFileFormat::range(WjKey::ImageSize);
+    m_spinBoxSize->setRange(range.minimum, range.maximum);
     m_spinBoxSize->setValue(CWjConfig::instance()->defaultImageSize());
     m_spinBoxSize->setSuffix(tr(" Pixel"));
     m_spinBoxSize->setSingleStep(10);

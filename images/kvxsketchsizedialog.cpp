@@ -70,10 +70,10 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
 void KVXSketchSizeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // A value that is no number (edited by hand) names no size: the default
-    // holds, not 0.
-    m_spinBoxWidth->setValue(KVXSettingsFileFormat::storedInt(WjKey::SketchWidth));
-    m_spinBoxHeight->setValue(KVXSettingsFileFormat::storedInt(WjKey::SketchHeight));
+    // The size a new sketch gets, so that OK stores what the sketches use.
+    const QSize size = KVXSettingsFileFormat::storedSketchSize();
+    m_spinBoxWidth->setValue(size.width());
+    m_spinBoxHeight->setValue(size.height());
 }
 
 void KVXSketchSizeDialog::slotSaveClicked()

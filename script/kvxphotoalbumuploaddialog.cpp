@@ -3,6 +3,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxnumberinput.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -235,7 +236,8 @@ QString KVXPhotoAlbumUploadDialog::fixedLayoutScript(int index) const
 void KVXPhotoAlbumUploadDialog::loadSettings()
 {
     QSettings settings;
-    fotoLayout_->setCurrentIndex(settings.value(WjKey::PhotoAlbumLayoutIndex, 0).toInt());
+    fotoLayout_->setCurrentIndex(
+        KVXSettingsFileFormat::storedInt(settings, WjKey::PhotoAlbumLayoutIndex));
     host_->setText(settings.value(WjKey::PhotoAlbumHost).toString());
     userID_->setText(settings.value(WjKey::PhotoAlbumUserId).toString());
     filename_->setText(settings.value(WjKey::PhotoAlbumFilename).toString());

@@ -44,17 +44,6 @@ KVXCompleter::~KVXCompleter()
     save(true);
 }
 
-QString KVXCompleter::tableGroup() const
-{
-    CWjSettings settings;
-    return completerLanguageGroup(settings) + QLatin1Char('/') + completerGroupName(m_table);
-}
-
-QString KVXCompleter::fieldGroup() const
-{
-    return tableGroup() + QLatin1Char('/') + completerGroupName(m_field);
-}
-
 QString KVXCompleter::displayText(const QString &fullText)
 {
     QString text = fullText;
@@ -75,26 +64,16 @@ void KVXCompleter::load()
     m_displayTexts.clear();
 
     CWjSettings settings;
-    settings.beginGroup(tableGroup());
-    bool ok = false;
-    int stored = settings.value(QStringLiteral("tableID"), -1).toInt(&ok);
-    m_hasStoredTable = ok && stored != -1;
-
-    settings.beginGroup(completerGroupName(m_field));
-    const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
-    m_enabled = enabled.toBool();
+    const CompleterList list = readCompleterList(settings, m_table, m_field);
+    m_hasStoredTable = list.tableId != -1;
+    m_enabled = list.enabled;
     // Without a stored page the list keeps the one it was made for.
-    const int regIdx = readCompleterRegIdx(settings);
-    if (regIdx >= 0)
-        m_regIdx = regIdx;
-    stored = settings.value(QStringLiteral("columnID"), -1).toInt(&ok);
-    m_hasStoredColumn = ok && stored != -1;
-
-    m_fullTexts = readCompleterValues(settings);
+    if (list.regIdx >= 0)
+        m_regIdx = list.regIdx;
+    m_hasStoredColumn = list.columnId != -1;
+    m_fullTexts = list.values;
     for (const QString &text : qAsConst(m_fullTexts))
         m_displayTexts << displayText(text);
-    settings.endGroup();
-    settings.endGroup();
 }
 
 void KVXCompleter::save(bool onlyIfModified)
@@ -102,14 +81,17 @@ void KVXCompleter::save(bool onlyIfModified)
     if (onlyIfModified && !m_modified)
         return;
     CWjSettings settings;
-    settings.beginGroup(tableGroup());
-    settings.setValue(QStringLiteral("tableID"), m_tableNumber);
-    settings.beginGroup(completerGroupName(m_field));
-    settings.setValue(QStringLiteral("enabled"), m_enabled);
-    settings.setValue(QStringLiteral("columnID"), m_columnNumber);
-    settings.endGroup();
-    settings.endGroup();
-    writeCompleterList(settings, fieldGroup(), m_regIdx, m_fullTexts);
+    CompleterList list;
+    list.table = m_table;
+    list.field = m_field;
+    list.enabled = m_enabled;
+    list.regIdx = m_regIdx;
+    list.tableId = m_tableNumber;
+    list.columnId = m_columnNumber;
+    list.values = m_fullTexts;
+    writeCompleterList(settings, list,
+                       CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Ids
+                           | CompleterPart::Values);
     completerTextsChanged()->mark();
 }
 
@@ -133,12 +115,12 @@ void KVXCompleter::tellWidgetEnabled()
 void KVXCompleter::updateStoredTableId()
 {
     CWjSettings settings;
-    settings.beginGroup(tableGroup());
-    bool ok = false;
-    const int stored = settings.value(QStringLiteral("tableID"), -1).toInt(&ok);
-    if (ok && stored != -1 && stored != m_tableNumber)
-        settings.setValue(QStringLiteral("tableID"), m_tableNumber);
-    settings.endGroup();
+    CompleterList list = readCompleterList(settings, m_table, m_field);
+    if (list.tableId != -1 && list.tableId != m_tableNumber) {
+        list.tableId = m_tableNumber;
+        // The column's number goes with it as it is stored.
+        writeCompleterList(settings, list, CompleterPart::Ids);
+    }
 }
 
 void KVXCompleter::setEnabled(bool on)

@@ -72,8 +72,6 @@ public slots:
 
 private:
     void tellWidgetEnabled();
-    QString tableGroup() const;
-    QString fieldGroup() const;
 
     bool m_enabled = true;
     bool m_popupOpening = false;

@@ -84,6 +84,9 @@ private slots:
     void registerIndexReadsAlike_data();
     void registerIndexReadsAlike();
     void blankEntriesStayForThoseThatCarryTheLists();
+    void listsReadAsWritten_data();
+    void listsReadAsWritten();
+    void writeStoresOnlyItsParts();
 };
 
 void TstCompleterStore::layoutIsSpelledByItsOwnersOnly()
@@ -140,10 +143,13 @@ void TstCompleterStore::registerIndexReadsAlike()
 {
     QFETCH(QVariant, stored);
     QFETCH(int, read);
-    const QString group = QStringLiteral("completer_31/Wetter/simple");
+    const QString group = completerLanguageGroup(31) + QStringLiteral("/Wetter/simple");
+    CompleterList list;
+    list.table = QStringLiteral("Wetter");
+    list.values = QStringList { QStringLiteral("Regen") };
     {
         CWjSettings settings;
-        writeCompleterList(settings, group, -1, { QStringLiteral("Regen") });
+        writeCompleterList(settings, list, CompleterPart::RegIdx | CompleterPart::Values, 31);
         if (stored.isValid())
             settings.setValue(group + QLatin1Char('/') + CompleterKey::RegIdx, stored);
         settings.sync();
@@ -152,11 +158,13 @@ void TstCompleterStore::registerIndexReadsAlike()
     settings.beginGroup(group);
     QCOMPARE(readCompleterRegIdx(settings), read);
     settings.endGroup();
+    QCOMPARE(readCompleterList(settings, list.table, QString(), 31).regIdx, read);
 
     // Written back, none stays none and a page stays that page.
-    writeCompleterList(settings, QStringLiteral("completer_31/Kopie/simple"), read,
-                       { QStringLiteral("Regen") });
-    settings.beginGroup(QStringLiteral("completer_31/Kopie/simple"));
+    list.table = QStringLiteral("Kopie");
+    list.regIdx = read;
+    writeCompleterList(settings, list, CompleterPart::RegIdx | CompleterPart::Values, 31);
+    settings.beginGroup(completerLanguageGroup(31) + QStringLiteral("/Kopie/simple"));
     QCOMPARE(settings.contains(CompleterKey::RegIdx), read >= 0);
     QCOMPARE(readCompleterRegIdx(settings), read);
 }
@@ -179,6 +187,107 @@ void TstCompleterStore::blankEntriesStayForThoseThatCarryTheLists()
     replaceCompleterEntries(settings, { QStringLiteral("Hagel") });
     QCOMPARE(readCompleterEntries(settings), QStringList(QStringLiteral("Hagel")));
     QVERIFY(!settings.contains(CompleterKey::Values + QStringLiteral("/2/") + CompleterKey::Entry));
+}
+
+// What one writer stores, the reader and the walk over all lists give back,
+// whatever the names hold.
+void TstCompleterStore::listsReadAsWritten_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("plain names") << "Baustoffe"
+                                 << "Einheit" << true;
+    QTest::newRow("a whole field's list") << "Witterung Wind"
+                                          << "" << false;
+    QTest::newRow("slashes and percent signs") << "Polier/e 50%"
+                                               << "a\\b/c" << false;
+}
+
+void TstCompleterStore::listsReadAsWritten()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(bool, enabled);
+    CWjSettings settings;
+    settings.setValue(QStringLiteral("language"), 42);
+    CompleterList list;
+    list.table = table;
+    list.field = field;
+    list.enabled = enabled;
+    list.regIdx = 5;
+    list.tableId = 11;
+    list.columnId = 3;
+    list.values = QStringList { QStringLiteral("m"), QStringLiteral(" "), QStringLiteral("m²") };
+    QVERIFY(!hasCompleterList(settings, table, field));
+    writeCompleterList(settings, list,
+                       CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Ids
+                           | CompleterPart::Values);
+    QVERIFY(hasCompleterList(settings, table, field));
+    QVERIFY(hasCompleterList(settings, table, field, 42));
+    QVERIFY(!hasCompleterList(settings, table, field, 31));
+
+    const QString shownField = field.isEmpty() ? QStringLiteral("simple") : field;
+    const QStringList shown { QStringLiteral("m"), QStringLiteral("m²") };
+    const CompleterList read = readCompleterList(settings, table, field);
+    QCOMPARE(read.table, table);
+    QCOMPARE(read.field, shownField);
+    QCOMPARE(read.enabled, enabled);
+    QCOMPARE(read.regIdx, 5);
+    QCOMPARE(read.tableId, 11);
+    QCOMPARE(read.columnId, 3);
+    QCOMPARE(read.values, shown);
+
+    const QVector<CompleterList> all = readCompleterLists(settings);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().table, table);
+    QCOMPARE(all.first().field, shownField);
+    QCOMPARE(all.first().enabled, enabled);
+    QCOMPARE(all.first().tableId, 11);
+    QCOMPARE(all.first().values, shown);
+    QVERIFY(readCompleterLists(settings, 31).isEmpty());
+
+    moveCompleterList(settings, table, field, QStringLiteral("Zeiterfassung"),
+                      QStringLiteral("Personen"));
+    QVERIFY(!hasCompleterList(settings, table, field));
+    const CompleterList moved
+        = readCompleterList(settings, QStringLiteral("Zeiterfassung"), QStringLiteral("Personen"));
+    QCOMPARE(moved.enabled, enabled);
+    QCOMPARE(moved.regIdx, 5);
+    QCOMPARE(moved.values, shown);
+    // The ids are those of the table and column the list served.
+    QCOMPARE(moved.tableId, -1);
+    QCOMPARE(moved.columnId, -1);
+}
+
+// A part not asked for stays as stored: the list editor's switch does not
+// touch the texts, and its texts not the switch.
+void TstCompleterStore::writeStoresOnlyItsParts()
+{
+    CWjSettings settings;
+    CompleterList list;
+    list.table = QStringLiteral("Baustoffe");
+    list.field = QStringLiteral("Vorgang");
+    list.regIdx = 5;
+    list.values = QStringList { QStringLiteral("geliefert") };
+    writeCompleterList(settings, list, CompleterPart::RegIdx | CompleterPart::Values);
+
+    CompleterList change = list;
+    change.enabled = false;
+    change.regIdx = 2;
+    change.values.clear();
+    writeCompleterList(settings, change, CompleterPart::Enabled | CompleterPart::UpdateTime);
+    CompleterList read = readCompleterList(settings, list.table, list.field);
+    QCOMPARE(read.enabled, false);
+    QCOMPARE(read.regIdx, 5);
+    QCOMPARE(read.values, list.values);
+
+    change.values = QStringList { QStringLiteral("eingebaut") };
+    change.enabled = true;
+    writeCompleterList(settings, change, CompleterPart::Values);
+    read = readCompleterList(settings, list.table, list.field);
+    QCOMPARE(read.enabled, false);
+    QCOMPARE(read.values, change.values);
 }
 
 QTEST_MAIN(TstCompleterStore)

@@ -845,7 +845,8 @@ void TstEntryWidget::sketchButtonChecksCanvas_data()
     // Wider than the size dialog allows: the nearer bound, as the dialog
     // shows it.
     QTest::newRow("12000 wide") << QVariant(12000) << QVariant(600) << QSize(10000, 600) << 0;
-    QTest::newRow("width 0") << QVariant(0) << QVariant(600) << QSize(800, 600) << 1;
+    // No size: the default side, as the size dialog shows it.
+    QTest::newRow("width 0") << QVariant(0) << QVariant(768) << QSize(800, 768) << 0;
     QTest::newRow("1024x768") << QVariant(1024) << QVariant(768) << QSize(1024, 768) << 0;
 }
 

@@ -276,7 +276,7 @@ void TstHostileExchange::hostileInputEndsSoon_data()
         "PhotoAlbumUploadDialog/Layout-Index\nPhotoAlbumUploadDialog/Layout\n"
         "PhotoAlbumUploadDialog/Host");
     sxf("album layout 99", "$KVX$TOK_PhotoalbumUploadSettings\n99\n\n\n\n\n",
-        "PhotoAlbumUploadDialog/Layout-Index = 99 (erlaubt: 0 bis 2)");
+        "PhotoAlbumUploadDialog/Layout-Index = 99 (erlaubt: 0 bis 3)");
     sxf("fonts x and y beside good margins",
         "$KVX$PrintSettings\nx\ny\nArial,9,-1,5,50,0,0,0,0,0\nArial, 7,-1,5,50,0,0,0,0,0\n"
         "20\n15\n10\n15\n",

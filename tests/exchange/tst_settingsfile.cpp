@@ -16,6 +16,8 @@ private slots:
     void emptyStoreGivesCompleteFile();
     void valueEncodings_data();
     void valueEncodings();
+    void numbersGoAsThisPcUsesThem_data();
+    void numbersGoAsThisPcUsesThem();
     void unwritablePathFails();
     void ftpSecretsStayBehind();
     void unwritableValuesLeftOut_data();
@@ -135,6 +137,81 @@ void TstSettingsFile::valueEncodings()
     QFETCH(QString, token);
     QFETCH(QStringList, following);
     CWjSettings().setValue(key, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sxf"));
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    const QStringList lines = writtenLines(path);
+    const int at = lines.indexOf(token);
+    QVERIFY(at >= 0);
+    QCOMPARE(lines.mid(at + 1, following.size()), following);
+}
+
+// A number goes as the program here uses it: text that is no number as the
+// default (never 0, which would switch the other PC's backups off), one
+// beyond the dialog's range as its nearer bound (never its wrap), a language
+// that names none as the language shown here.
+void TstSettingsFile::numbersGoAsThisPcUsesThem_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QStringList>("following");
+    const QString backups = QStringLiteral("$KVX$NumberOfBackups");
+    QTest::newRow("backups: no number") << "file/NumberOfBackups"
+                                        << "abc" << backups << QStringList { "4" };
+    QTest::newRow("backups: beyond every int") << "file/NumberOfBackups"
+                                               << "99999999999" << backups << QStringList { "25" };
+    QTest::newRow("backups: one past the int") << "file/NumberOfBackups"
+                                               << "2147483648" << backups << QStringList { "25" };
+    QTest::newRow("backups: below every int") << "file/NumberOfBackups"
+                                              << "-2147483649" << backups << QStringList { "0" };
+    QTest::newRow("backups: blanks around") << "file/NumberOfBackups"
+                                            << " 12 " << backups << QStringList { "12" };
+    QTest::newRow("file size: exponent") << "file/FileSize"
+                                         << "1e3"
+                                         << "$KVX$FileSize4Warning" << QStringList { "100" };
+    QTest::newRow("photo size: beyond 64 bits") << "foto/imagesize"
+                                                << "99999999999999999999999"
+                                                << "$KVX$ImageSize" << QStringList { "5000" };
+    QTest::newRow("sketch: no height") << "sketch/height"
+                                       << "-1"
+                                       << "$KVX$SketchSize" << QStringList { "800", "600" };
+    QTest::newRow("sketch: too wide") << "sketch/width"
+                                      << "99999999999"
+                                      << "$KVX$SketchSize" << QStringList { "10000", "600" };
+    QTest::newRow("tips: no number") << "tips/lastShownTip"
+                                     << "x"
+                                     << "$KVX$TipSetting" << QStringList { "false", "-1" };
+    QTest::newRow("own album layout") << "PhotoAlbumUploadDialog/Layout-Index"
+                                      << "3"
+                                      << "$KVX$TOK_PhotoalbumUploadSettings" << QStringList { "3" };
+    QTest::newRow("margin beyond every int")
+        << "Printout/Left Margin"
+        << "4294967316"
+        << "$KVX$PrintSettings"
+        << QStringList { "Arial,10,-1,5,75,0,0,0,0,0", "Arial,17,-1,5,75,0,0,0,0,0",
+                         "Arial,9,-1,5,50,0,0,0,0,0", "Arial,7,-1,5,50,0,0,0,0,0", "70" };
+    QTest::newRow("language wrapping to English") << "language"
+                                                  << "4294967327"
+                                                  << "$KVX$Language" << QStringList { "42" };
+    QTest::newRow("language wrapping to Spanish") << "language"
+                                                  << "4294967407"
+                                                  << "$KVX$Language" << QStringList { "42" };
+    QTest::newRow("language chosen") << "language"
+                                     << "31"
+                                     << "$KVX$Language" << QStringList { "31" };
+    QTest::newRow("language not chosen") << "language"
+                                         << ""
+                                         << "$KVX$Language" << QStringList { "" };
+}
+
+void TstSettingsFile::numbersGoAsThisPcUsesThem()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, token);
+    QFETCH(QStringList, following);
+    CWjSettings().setValue(key, stored);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
     KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));

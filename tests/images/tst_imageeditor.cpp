@@ -600,14 +600,17 @@ void TstImageEditor::sketchCanvasFromSettings_data()
     QTest::newRow("absent") << QVariant() << QVariant() << QSize(800, 600) << false;
     QTest::newRow("stored 1024x768")
         << QVariant(1024) << QVariant(768) << QSize(1024, 768) << false;
-    QTest::newRow("zero width") << QVariant(0) << QVariant(600) << QSize(800, 600) << true;
+    // A side below 1 pixel names no size, as in the size dialog.
+    QTest::newRow("zero width") << QVariant(0) << QVariant(768) << QSize(800, 768) << false;
     // Read as the size dialog shows them: a side beyond the range is the
     // nearer bound, text that is no number the default.
     QTest::newRow("wider than the range")
         << QVariant(20000) << QVariant(600) << QSize(10000, 600) << false;
     QTest::newRow("a side beyond every int")
         << QVariant(Q_INT64_C(4294967296)) << QVariant(600) << QSize(10000, 600) << false;
-    QTest::newRow("negative height") << QVariant(800) << QVariant(-5) << QSize(800, 600) << true;
+    QTest::newRow("negative height") << QVariant(1024) << QVariant(-5) << QSize(1024, 600) << false;
+    QTest::newRow("beyond every int and below 0")
+        << QVariant(Q_INT64_C(99999999999)) << QVariant(-1) << QSize(10000, 600) << false;
     QTest::newRow("no number") << QVariant("breit") << QVariant(600) << QSize(800, 600) << false;
 }
 

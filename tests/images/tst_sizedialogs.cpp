@@ -1,6 +1,7 @@
 // The photo size and sketch size dialogs: what they show, what OK, the
 // defaults button and cancel leave in the settings.
 #include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvxsketchsizedialog.h"
@@ -22,6 +23,7 @@ private slots:
     void typedPhotoSizeIsKept();
     void sketchSize_data();
     void sketchSize();
+    void typedZeroSideIsRefused();
 
 private:
     static void click(QDialog &dialog, const char *name);
@@ -113,7 +115,13 @@ void TstSizeDialogs::sketchSize_data()
     QTest::newRow("no value, cancel")
         << QVariant() << QVariant() << "c" << QSize(800, 600) << QSize(-1, -1);
     QTest::newRow("bounds are kept")
-        << QVariant(0) << QVariant(10000) << "o" << QSize(0, 10000) << QSize(0, 10000);
+        << QVariant(1) << QVariant(10000) << "o" << QSize(1, 10000) << QSize(1, 10000);
+    // A side of 0 pixels is no canvas: the sketches start on the default.
+    QTest::newRow("a side of 0 is the default")
+        << QVariant(0) << QVariant(10000) << "o" << QSize(800, 10000) << QSize(800, 10000);
+    QTest::newRow("beyond every int and below 0")
+        << QVariant(Q_INT64_C(99999999999)) << QVariant(-1) << "o" << QSize(10000, 600)
+        << QSize(10000, 600);
     QTest::newRow("default then OK")
         << QVariant(1200) << QVariant(900) << "do" << QSize(1200, 900) << QSize(800, 600);
     QTest::newRow("no number shows the default")
@@ -121,8 +129,8 @@ void TstSizeDialogs::sketchSize_data()
         << QSize(800, 600) << QSize(800, 600);
     QTest::newRow("one number and an empty text")
         << QVariant(1024) << QVariant(QString()) << "c" << QSize(1024, 600) << QSize(1024, 0);
-    QTest::newRow("beyond the range shows the bounds")
-        << QVariant(20000) << QVariant(-5) << "o" << QSize(10000, 0) << QSize(10000, 0);
+    QTest::newRow("beyond the range shows the bound, below it the default")
+        << QVariant(20000) << QVariant(-5) << "o" << QSize(10000, 600) << QSize(10000, 600);
     QTest::newRow("default then cancel")
         << QVariant(1200) << QVariant(900) << "dc" << QSize(1200, 900) << QSize(1200, 900);
 }
@@ -156,6 +164,23 @@ void TstSizeDialogs::sketchSize()
     QCOMPARE(
         QSize(reread.value(WjKey::SketchWidth).toInt(), reread.value(WjKey::SketchHeight).toInt()),
         after);
+}
+
+// A side of 0 makes every sketch start on another size with a warning: the
+// dialog does not store one, whatever is typed.
+void TstSizeDialogs::typedZeroSideIsRefused()
+{
+    KVXSketchSizeDialog dialog(nullptr);
+    dialog.show();
+    QLineEdit *edit = dialog.heightSpinBox()->findChild<QLineEdit *>();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("0"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    click(dialog, "pushButtonOk");
+    QVERIFY(!CWjSettings().contains(WjKey::SketchHeight));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY(dialog.isVisible());
 }
 
 KVX_TEST_MAIN(TstSizeDialogs, KvxTest::DocumentApp)

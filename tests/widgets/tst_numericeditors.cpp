@@ -511,6 +511,8 @@ void TstNumericEditors::hostileSettingsReadOneWay_data()
                 continue;
             const KVXRange range = *row.range;
             const int fallback = row.fallback.toInt();
+            // Where a number below the range names nothing, it is the default.
+            const int below = row.noneBelowRange ? fallback : range.minimum;
             const struct
             {
                 const char *name;
@@ -518,8 +520,8 @@ void TstNumericEditors::hostileSettingsReadOneWay_data()
                 int expected;
             } cases[] = {
                 { "beyond every int", QStringLiteral("99999999999"), range.maximum },
-                { "far below", QStringLiteral("-99999999999"), range.minimum },
-                { "minus five", QStringLiteral("-5"), qMax(range.minimum, -5) },
+                { "far below", QStringLiteral("-99999999999"), below },
+                { "minus five", QStringLiteral("-5"), -5 < range.minimum ? below : -5 },
                 { "above the range", QString::number(range.maximum + 1), range.maximum },
                 { "no number", QStringLiteral("viele"), fallback },
             };

@@ -108,22 +108,12 @@ int runCompleterLists(const QStringList &)
         KVXCompleter first(0, QStringLiteral("Witterung Bewölkung"), 14, QString(), 3, nullptr);
     }
     CWjSettings settings;
-    settings.beginGroup(completerLanguageGroup(settings));
-    const QStringList tables = settings.childGroups();
-    for (const QString &table : tables) {
-        settings.beginGroup(table);
-        const QStringList fields = settings.childGroups();
-        for (const QString &field : fields) {
-            settings.beginGroup(field);
-            const bool enabled = settings.value(QStringLiteral("enabled"), true).toBool();
-            KvxTool::out(QStringLiteral("%1 / %2: %3 Texte%4")
-                             .arg(completerGroupTitle(table), completerGroupTitle(field))
-                             .arg(readCompleterValues(settings).size())
-                             .arg(enabled ? QString() : QStringLiteral(" (aus)")));
-            settings.endGroup();
-        }
-        settings.endGroup();
-    }
+    const QVector<CompleterList> lists = readCompleterLists(settings);
+    for (const CompleterList &list : lists)
+        KvxTool::out(QStringLiteral("%1 / %2: %3 Texte%4")
+                         .arg(list.table, list.field)
+                         .arg(list.values.size())
+                         .arg(list.enabled ? QString() : QStringLiteral(" (aus)")));
     return 0;
 }
 
