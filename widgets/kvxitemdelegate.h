@@ -69,6 +69,11 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
+    // What the editor shows, in a form to compare: taken as the cell's value
+    // is put in, so that an editor left as it was shown writes nothing back.
+    static QVariant shownState(QWidget *editor);
+    static bool leftAsShown(QWidget *editor);
+    void fillEditor(QWidget *editor, const QModelIndex &index) const;
     // False for an untyped cell; a typed cell may still carry a type outside 1-50.
     bool cellType(const QModelIndex &index, int *type) const;
     // Qt's editor for the value, with a suggestion list on a line edit.

@@ -16,9 +16,11 @@
 #include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QRegExpValidator>
 #include <QSpinBox>
@@ -30,6 +32,8 @@
 namespace {
 // Set on a text cell's editor once it holds the cell's value.
 const char *const TextCellFilled = "kvxTextCellFilled";
+// What the editor showed when it was last filled from its cell.
+const char *const ShownState = "kvxShownState";
 
 // The document the cell belongs to; none for a model of no document.
 KVXDocument *cellDocument(const QModelIndex &index)
@@ -273,6 +277,12 @@ QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionV
 
 void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    fillEditor(editor, index);
+    editor->setProperty(ShownState, shownState(editor));
+}
+
+void KVXItemDelegate::fillEditor(QWidget *editor, const QModelIndex &index) const
+{
     int type = 0;
     if (!cellType(index, &type)) {
         QStyledItemDelegate::setEditorData(editor, index);
@@ -373,4 +383,31 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         break;
     }
     QStyledItemDelegate::setEditorData(editor, index);
+}
+
+QVariant KVXItemDelegate::shownState(QWidget *editor)
+{
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        return spin->text();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text();
+    if (auto *text = qobject_cast<QTextEdit *>(editor))
+        return text->toPlainText();
+    if (auto *picker = qobject_cast<QComboBox *>(editor))
+        return QVariantList { picker->currentIndex(), picker->currentText() };
+    if (auto *box = qobject_cast<QCheckBox *>(editor))
+        return int(box->checkState());
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    return user.isValid() ? user.read(editor) : QVariant();
+}
+
+bool KVXItemDelegate::leftAsShown(QWidget *editor)
+{
+    const QVariant shown = editor->property(ShownState);
+    if (!shown.isValid() || shown != shownState(editor))
+        return false;
+    // A text refused as the edit ended puts the number back in the box;
+    // the refusal is still to be said.
+    auto *spin = qobject_cast<KVXSpinBox *>(editor);
+    return !spin || !spin->hasRefusal();
 }

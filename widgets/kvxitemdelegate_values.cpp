@@ -133,6 +133,12 @@ void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
 void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                    const QModelIndex &index) const
 {
+    // Committing what the cell showed is no edit: its shown text may be the
+    // stored value rounded (2.125 as "2,13"), cut (a time's seconds) or a
+    // value the editor would now refuse, and a cell the user only passed
+    // through keeps what it holds, and what other cells made of it.
+    if (leftAsShown(editor))
+        return;
     int type = 0;
     if (!cellType(index, &type)) {
         if (!setNumber(editor, model, index, false) && !qobject_cast<KVXSpinBox *>(editor))
