@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -128,6 +129,60 @@ QString refusal(const QString &text, const KVXNumberRule &rule)
     if (text.trimmed().isEmpty())
         return tr("Das Feld ist leer. Bitte geben Sie %1 ein.").arg(takes(rule));
     return tr("„%1“ wurde nicht übernommen. Bitte geben Sie %2 ein.").arg(text, takes(rule));
+}
+
+Reading readDuration(const QString &text, int *minutes)
+{
+    QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return Reading::Empty;
+    const QLocale locale;
+    bool negative = false;
+    if (typed.at(0) == QLatin1Char('-') || typed.at(0) == locale.negativeSign()) {
+        negative = true;
+        typed.remove(0, 1);
+    }
+    const int colon = typed.indexOf(QLatin1Char(':'));
+    QString hourPart = colon < 0 ? typed : typed.left(colon);
+    QString minutePart = colon < 0 ? QString() : typed.mid(colon + 1);
+    const auto digitsOnly = [](const QString &part) {
+        return !part.isEmpty() && std::all_of(part.cbegin(), part.cend(), isDigit);
+    };
+    if (!digitsOnly(hourPart) || (colon >= 0 && !digitsOnly(minutePart)))
+        return Reading::Refused;
+    if (colon < 0) {
+        // Without a colon the digits are a time of day as typed into the
+        // time fields: an hour, or hours and minutes in three or four digits.
+        if (hourPart.size() > 4)
+            return Reading::Refused;
+        if (hourPart.size() >= 3) {
+            minutePart = hourPart.right(2);
+            hourPart.chop(2);
+        }
+        if (hourPart.toInt() > 23)
+            return Reading::Refused;
+    }
+    while (hourPart.size() > 1 && hourPart.startsWith(QLatin1Char('0')))
+        hourPart.remove(0, 1);
+    if (minutePart.size() > 2 || hourPart.size() > 4)
+        return Reading::Refused;
+    const int hours = hourPart.toInt();
+    const int minute = minutePart.isEmpty() ? 0 : minutePart.toInt();
+    if (hours > MostDurationHours || minute > 59)
+        return Reading::Refused;
+    const int amount = hours * 60 + minute;
+    if (minutes)
+        *minutes = negative ? -amount : amount;
+    return Reading::Number;
+}
+
+QString durationRefusal(const QString &text)
+{
+    const QString most = QStringLiteral("%1:59").arg(MostDurationHours);
+    return tr("„%1“ ist keine Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
+              "Stunden und Minuten (hh:mm) von -%2 bis %2 ein, z. B. 8:00 oder 0800; 45 Minuten "
+              "sind 0:45 oder 045.")
+        .arg(text, most);
 }
 
 bool confirmFields(QWidget *form)

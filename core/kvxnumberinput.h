@@ -35,6 +35,16 @@ Reading read(const QString &text, const KVXNumberRule &rule, double *value = nul
 QString takes(const KVXNumberRule &rule);
 // The words for a refused text, naming what the field takes.
 QString refusal(const QString &text, const KVXNumberRule &rule);
+// Reads a duration typed into a cell of hours and minutes: as the cells
+// show it ("1:30", "-0:45", "25:00") or as a time is typed without its colon
+// ("0800", "800" and "8" are eight hours, "045" is 45 minutes). The text is
+// read whole: a decimal comma or point is refused, never dropped ("1,5"
+// could mean an hour and a half as well as 1:50), and so is a duration of
+// more than MostDurationHours hours either way.
+constexpr int MostDurationHours = 9999;
+Reading readDuration(const QString &text, int *minutes = nullptr);
+// The words for a refused duration, quoting it and naming the forms read.
+QString durationRefusal(const QString &text);
 // Says the first text that a KVXSpinBox within form refused since the user
 // typed it, puts the focus there and returns false; true when every number
 // of the form stands as typed. A dialog calls it before it takes its values.

@@ -22,7 +22,6 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QPointer>
-#include <QRegExpValidator>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -233,10 +232,9 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case DurationFamily: {
         auto *editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignCenter);
-        // A negative value opens with its sign; the editor must take back
-        // what it shows, or the user could not leave the cell.
-        editor->setValidator(
-            new QRegExpValidator(QRegExp(QStringLiteral("(?:-?[0-9]+:[0-5][0-9])?")), editor));
+        // No validator: one would drop the keys it cannot take and join the
+        // digits left ("1,5" became 15:00); the whole text is read at the
+        // commit instead.
         return editor;
     }
     case CheckBoxFamily:

@@ -7,7 +7,6 @@
 #include "core/kvxnumberinput.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
-#include "widgets/cwjtimevalidator.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -32,25 +31,6 @@ void KVXItemDelegate::showInvalidValue(const QString &detail) const
     QTimer::singleShot(0, QCoreApplication::instance(),
                        [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
 }
-
-namespace {
-// A duration as typed: as the cell shows it ("1:30", "-0:45", "25:00"), or
-// in a form the time fields read ("0800", "800", "8", "8:5"), taken as that
-// many hours and minutes. A colon with nothing on one side is half typed.
-bool readTypedDuration(const QString &text, int *minutes)
-{
-    if (kvxParseDuration(text, minutes))
-        return true;
-    if (text.startsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(':')))
-        return false;
-    int hour = 0;
-    int minute = 0;
-    if (!CWjTimeValidator::split(text, hour, minute))
-        return false;
-    *minutes = hour * 60 + minute;
-    return true;
-}
-} // namespace
 
 void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,
                                  const QModelIndex &index) const
@@ -109,21 +89,17 @@ void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
     const int old = index.data(Qt::EditRole).toInt();
     const QString text = line->text();
     int minutes = 0;
-    if (text.isEmpty()) {
+    switch (KVXNumberInput::readDuration(text, &minutes)) {
+    case KVXNumberInput::Reading::Empty:
         model->setData(index, QVariant(), Qt::EditRole);
-    } else {
-        // The editor shows a negative value with its sign; reading it back
-        // must give the same value, not the hours minus the minutes.
-        if (!readTypedDuration(text, &minutes)) {
-            showInvalidValue(
-                tr("„%1“ ist keine Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer "
-                   "als Stunden und Minuten ein (hh:mm), z. B. 8:00 oder 0800; 45 Minuten sind "
-                   "0:45 oder 045.")
-                    .arg(text));
-            return;
-        }
+        break;
+    case KVXNumberInput::Reading::Number:
         if (minutes != old)
             model->setData(index, minutes, Qt::EditRole);
+        break;
+    case KVXNumberInput::Reading::Refused:
+        showInvalidValue(KVXNumberInput::durationRefusal(text));
+        return;
     }
     if (type != OperatingTime || minutes == old)
         return;

@@ -154,6 +154,8 @@ private slots:
     void readingTable();
     void cellsTakeTheTypedNumber_data();
     void cellsTakeTheTypedNumber();
+    void durationCellsReadTheTextWhole_data();
+    void durationCellsReadTheTextWhole();
     void fieldsTakeTheTypedNumber_data();
     void fieldsTakeTheTypedNumber();
     void hostileSettingsReadOneWay_data();
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<KVXDocument> m_document;
     int m_entryId = 0;
     QVector<Cell> m_cells;
+    QVector<Cell> m_durationCells;
     QVector<Field> m_fields;
     QHash<int, int> m_rows;
 };
@@ -272,6 +275,9 @@ void TstNumericEditors::initTestCase()
                 number = !line->isReadOnly() && columnType(catalogued, field) == QVariant::Double;
             if (number)
                 m_cells << Cell { section, field };
+            const int type = delegate->columnType(index.column());
+            if (KVXItemDelegate::family(type) == KVXItemDelegate::DurationFamily)
+                m_durationCells << Cell { section, field };
         }
     }
     for (const auto &dialog : dialogs()) {
@@ -286,6 +292,8 @@ void TstNumericEditors::initTestCase()
     // The sections with numbers typed by hand: crews, the time recording,
     // materials.
     QVERIFY(m_cells.size() >= 4);
+    // The equipment's operating time and downtime.
+    QVERIFY(m_durationCells.size() >= 2);
     QVERIFY(m_fields.size() >= 9);
 }
 
@@ -420,6 +428,102 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QVERIFY2(stored.isNull() || stored.toDouble() == 0, qPrintable(stored.toString()));
     else
         QCOMPARE(stored.toDouble(), expected.toDouble());
+}
+
+void TstNumericEditors::durationCellsReadTheTextWhole_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    // Minutes stored, or nothing for a refused text (the cell keeps its 75).
+    QTest::addColumn<QVariant>("expected");
+    const struct
+    {
+        const char *name;
+        const char *text;
+        QVariant expected;
+    } texts[] = {
+        { "as the cell shows it", "8:00", 480 },
+        { "below zero", "-2:15", -135 },
+        { "a time without its colon", "0800", 480 },
+        { "minutes without their colon", "045", 45 },
+        { "many hours", "250:30", 15030 },
+        { "a decimal comma", "1,5", Refused },
+        { "two and a half", "2,5", Refused },
+        { "thousands", "1.000", Refused },
+        { "exponent", "1e3", Refused },
+        { "third decimal", "0,001", Refused },
+        { "letters", "abc", Refused },
+        { "no hour 45", "45", Refused },
+        { "beyond every int", "99999999999", Refused },
+        { "beyond an int", "3000000000", Refused },
+        { "beyond its hours", "10000:00", Refused },
+        { "nothing", "", Empty },
+    };
+    for (const Cell &cell : qAsConst(m_durationCells)) {
+        for (const auto &typed : texts) {
+            const QString name = QStringLiteral("%1.%2: %3")
+                                     .arg(QLatin1String(KVXReportSections::at(cell.section).name),
+                                          cell.field, QLatin1String(typed.name));
+            QTest::newRow(qPrintable(name))
+                << cell.section << cell.field << QString::fromUtf8(typed.text) << typed.expected;
+        }
+    }
+}
+
+// A duration cell keeps every key typed and reads the text whole: the
+// number it means, or a refusal that quotes it, never the digits that are
+// left once the others are dropped ("1,5" as 15:00).
+void TstNumericEditors::durationCellsReadTheTextWhole()
+{
+    QFETCH(int, section);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    const int row = rowOf(section);
+    QVERIFY(model->setFieldData(row, field, 75));
+
+    QTableView view;
+    view.setModel(model);
+    std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
+    delegate->setParent(nullptr);
+    view.setItemDelegate(delegate.get());
+    view.resize(900, 300);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QModelIndex index = model->fieldModelIndex(row, field);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    auto *line = qobject_cast<QLineEdit *>(view.indexWidget(index));
+    QVERIFY(line);
+    line->setFocus();
+    line->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(line, Qt::Key_Delete);
+    else
+        QTest::keyClicks(line, text);
+    QCOMPARE(line->text(), text);
+    m_messages->clear();
+    QTest::keyClick(line, Qt::Key_Tab);
+    QTRY_VERIFY(view.indexWidget(index) != line);
+    QCoreApplication::processEvents();
+
+    const QVariant stored = model->fieldData(row, field);
+    if (!expected.isValid()) {
+        QCOMPARE(m_messages->requests().size(), 1);
+        const QString words = m_messages->lastText();
+        QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text)), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("bis 9999:59")), qPrintable(words));
+        QCOMPARE(stored.toInt(), 75);
+        return;
+    }
+    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    if (expected == Empty)
+        QVERIFY2(stored.isNull() || stored.toInt() == 0, qPrintable(stored.toString()));
+    else
+        QCOMPARE(stored.toInt(), expected.toInt());
 }
 
 void TstNumericEditors::fieldsTakeTheTypedNumber_data()
