@@ -7,7 +7,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -221,14 +220,11 @@ KVXSpinBox::KVXSpinBox(QWidget *parent)
 
 KVXNumberRule KVXSpinBox::rule() const
 {
+    // The box holds an int and no more: its widest bounds are bounds too,
+    // named to the user, and a number read within them converts exactly.
     KVXNumberRule rule;
     rule.minimum = minimum();
     rule.maximum = maximum();
-    // The widest int is the box's way of saying "no bound".
-    if (minimum() == std::numeric_limits<int>::min())
-        rule.minimum = -KVXNumberRule::Unbounded;
-    if (maximum() == std::numeric_limits<int>::max())
-        rule.maximum = KVXNumberRule::Unbounded;
     rule.decimals = 0;
     return rule;
 }

@@ -26,11 +26,13 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include <climits>
-
 namespace {
 // Set on a text cell's editor once it holds the cell's value.
 const char *const TextCellFilled = "kvxTextCellFilled";
+// The bounds of the whole-number cells, named to the user when a typed
+// number is beyond them: a crew's persons and a day's breaks in minutes.
+constexpr int MostPersons = 99999;
+constexpr int MinutesOfADay = 24 * 60;
 // What the editor showed when it was last filled from its cell.
 const char *const ShownState = "kvxShownState";
 
@@ -189,7 +191,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         // Its narrow column is for the digits; the arrow keys still step.
         editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
         editor->setFocusPolicy(Qt::StrongFocus);
-        editor->setRange(0, INT_MAX);
+        editor->setRange(0, MostPersons);
         return editor;
     }
     case NoEditorFamily:
@@ -222,7 +224,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         auto *editor = new KVXSpinBox(parent);
         editor->setFrame(false);
         editor->setFocusPolicy(Qt::StrongFocus);
-        editor->setRange(0, INT_MAX);
+        editor->setRange(0, MinutesOfADay);
         editor->setSingleStep(5);
         editor->setSuffix(tr(" min"));
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

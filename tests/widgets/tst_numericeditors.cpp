@@ -70,6 +70,8 @@ const QVector<Typed> &typedTexts()
         { "blanks around", QStringLiteral(" 7 "), 7, 7, 7.0 },
         { "letters", QStringLiteral("abc"), Refused, Refused, Refused },
         { "nothing", QString(), Empty, Empty, Empty },
+        { "beyond every int", QStringLiteral("99999999999"), Refused, Refused, 99999999999.0 },
+        { "beyond an int", QStringLiteral("3000000000"), Refused, Refused, 3000000000.0 },
     };
     return texts;
 }
@@ -420,6 +422,9 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QVERIFY2(words.contains(kind == Kind::Decimal ? QStringLiteral("höchstens 2 Nachkomma")
                                                       : QStringLiteral("ganze Zahl")),
                  qPrintable(words));
+        // A whole-number cell names the range it holds.
+        if (kind != Kind::Decimal)
+            QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
         QCOMPARE(stored.toDouble(), 4.0);
         return;
     }
@@ -586,7 +591,7 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
     QVariant expected = expectedFor(typedTexts().at(typedRow), kind);
     // A number outside the field's bounds is refused as well.
     if (expected.isValid() && expected != Empty
-        && (expected.toInt() < spin->minimum() || expected.toInt() > spin->maximum()))
+        && (expected.toDouble() < spin->minimum() || expected.toDouble() > spin->maximum()))
         expected = Refused;
     if (!expected.isValid() || expected == Empty) {
         QCOMPARE(m_messages->requests().size(), 1);
@@ -594,6 +599,7 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
         if (!text.trimmed().isEmpty())
             QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral("ganze Zahl")), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
         QVERIFY(form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QCOMPARE(spin->value(), before);
