@@ -3,6 +3,7 @@
 #include "core/kvxmessage.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -22,6 +23,22 @@ bool isDigit(QChar c)
 
 // More digits than a double holds exactly would store another number.
 constexpr int MostDigits = 15;
+
+// The words of the label that names the field in its form, if one does.
+QString fieldName(QWidget *form, QWidget *field)
+{
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->buddy() != field)
+            continue;
+        QString name = label->text();
+        name.remove(QLatin1Char('&'));
+        name = name.trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        return name;
+    }
+    return QString();
+}
 
 QString boundText(double bound, int decimals)
 {
@@ -186,6 +203,8 @@ QString durationRefusal(const QString &text)
 
 bool confirmFields(QWidget *form)
 {
+    QStringList refusals;
+    KVXSpinBox *first = nullptr;
     const QList<KVXSpinBox *> boxes = form->findChildren<KVXSpinBox *>();
     for (KVXSpinBox *box : boxes) {
         // A text still being typed ends its edit here, as a click on OK
@@ -195,14 +214,24 @@ bool confirmFields(QWidget *form)
             continue;
         const QString refused = box->refusedText();
         box->forgetRefusal();
-        KVXMessage::warning(form, tr("Warnung"),
-                            tr("Sie haben eine ungültigen Wert eingegeben.")
-                                + QStringLiteral("\n\n") + refusal(refused, box->rule()));
-        box->setFocus();
-        box->selectAll();
-        return false;
+        box->showRefused(refused);
+        QString words = refusal(refused, box->rule());
+        const QString name = fieldName(form, box);
+        if (!name.isEmpty())
+            words = name + QStringLiteral(": ") + words;
+        refusals << words;
+        if (!first)
+            first = box;
     }
-    return true;
+    if (!first)
+        return true;
+    // Every refused field at once, not one per OK.
+    KVXMessage::warning(form, tr("Warnung"),
+                        tr("Sie haben eine ungültigen Wert eingegeben.") + QStringLiteral("\n\n")
+                            + refusals.join(QStringLiteral("\n")));
+    first->setFocus();
+    first->selectAll();
+    return false;
 }
 
 } // namespace KVXNumberInput
@@ -216,6 +245,18 @@ KVXSpinBox::KVXSpinBox(QWidget *parent)
     setKeyboardTracking(false);
     // Typing anew is a new text; what was refused before it is no more.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_hasRefusal = false; });
+    // The box has put its number back; the refused text stays in sight
+    // until its form is confirmed, so that leaving the field by Tab does not
+    // turn what the user typed into the old value unseen.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (m_hasRefusal)
+            showRefused(m_refused);
+    });
+}
+
+void KVXSpinBox::showRefused(const QString &text)
+{
+    lineEdit()->setText(prefix() + text + suffix());
 }
 
 KVXNumberRule KVXSpinBox::rule() const

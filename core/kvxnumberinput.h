@@ -45,9 +45,10 @@ constexpr int MostDurationHours = 9999;
 Reading readDuration(const QString &text, int *minutes = nullptr);
 // The words for a refused duration, quoting it and naming the forms read.
 QString durationRefusal(const QString &text);
-// Says the first text that a KVXSpinBox within form refused since the user
-// typed it, puts the focus there and returns false; true when every number
-// of the form stands as typed. A dialog calls it before it takes its values.
+// Says every text that a KVXSpinBox within form refuses, in one message
+// naming each field by its label, puts the focus on the first and returns
+// false; true when every number of the form stands as typed. A dialog calls
+// it before it takes its values.
 bool confirmFields(QWidget *form);
 
 } // namespace KVXNumberInput
@@ -74,6 +75,8 @@ public:
     bool hasRefusal() const { return m_hasRefusal; }
     QString refusedText() const { return m_refused; }
     void forgetRefusal() { m_hasRefusal = false; }
+    // Shows a refused text again in place of the number the box went back to.
+    void showRefused(const QString &text);
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;

@@ -160,6 +160,8 @@ private slots:
     void durationCellsReadTheTextWhole();
     void fieldsTakeTheTypedNumber_data();
     void fieldsTakeTheTypedNumber();
+    void refusedFieldsKeepTheirText_data();
+    void refusedFieldsKeepTheirText();
     void hostileSettingsReadOneWay_data();
     void hostileSettingsReadOneWay();
 
@@ -608,6 +610,70 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
     QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(spin->value(), expected.toInt());
+}
+
+void TstNumericEditors::refusedFieldsKeepTheirText_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QStringList withFields;
+    for (const Field &field : qAsConst(m_fields)) {
+        if (!withFields.contains(field.dialog))
+            withFields << field.dialog;
+    }
+    for (const QString &dialog : qAsConst(withFields))
+        QTest::newRow(qPrintable(dialog)) << dialog;
+}
+
+// "2,5" typed into every number field of a dialog, each left by Tab: every
+// field still shows what was typed, and one OK names them all.
+void TstNumericEditors::refusedFieldsKeepTheirText()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> form;
+    for (const auto &maker : dialogs()) {
+        if (maker.first == dialog)
+            form.reset(maker.second());
+    }
+    QVERIFY(form);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const QList<QAbstractSpinBox *> fields = numberFields(form.get());
+    QVERIFY(!fields.isEmpty());
+    QList<int> before;
+    for (QAbstractSpinBox *box : fields) {
+        before << qobject_cast<QSpinBox *>(box)->value();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2,5"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    for (QAbstractSpinBox *box : fields)
+        QVERIFY2(textOf(box)->text().contains(QStringLiteral("2,5")),
+                 qPrintable(textOf(box)->text()));
+    m_messages->clear();
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : form->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->lastText().count(QStringLiteral("„2,5“")), fields.size());
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    for (int i = 0; i < fields.size(); ++i) {
+        QVERIFY(textOf(fields.at(i))->text().contains(QStringLiteral("2,5")));
+        QCOMPARE(qobject_cast<QSpinBox *>(fields.at(i))->value(), before.at(i));
+    }
+    // A second OK is refused the same way, not taken as the old values.
+    m_messages->clear();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(form->result(), int(QDialog::Rejected));
 }
 
 void TstNumericEditors::hostileSettingsReadOneWay_data()
