@@ -3,10 +3,11 @@
 #include "core/kvxmessage.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
-#include <limits>
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +23,22 @@ bool isDigit(QChar c)
 
 // More digits than a double holds exactly would store another number.
 constexpr int MostDigits = 15;
+
+// The words of the label that names the field in its form, if one does.
+QString fieldName(QWidget *form, QWidget *field)
+{
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->buddy() != field)
+            continue;
+        QString name = label->text();
+        name.remove(QLatin1Char('&'));
+        name = name.trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        return name;
+    }
+    return QString();
+}
 
 QString boundText(double bound, int decimals)
 {
@@ -130,8 +147,64 @@ QString refusal(const QString &text, const KVXNumberRule &rule)
     return tr("„%1“ wurde nicht übernommen. Bitte geben Sie %2 ein.").arg(text, takes(rule));
 }
 
+Reading readDuration(const QString &text, int *minutes)
+{
+    QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return Reading::Empty;
+    const QLocale locale;
+    bool negative = false;
+    if (typed.at(0) == QLatin1Char('-') || typed.at(0) == locale.negativeSign()) {
+        negative = true;
+        typed.remove(0, 1);
+    }
+    const int colon = typed.indexOf(QLatin1Char(':'));
+    QString hourPart = colon < 0 ? typed : typed.left(colon);
+    QString minutePart = colon < 0 ? QString() : typed.mid(colon + 1);
+    const auto digitsOnly = [](const QString &part) {
+        return !part.isEmpty() && std::all_of(part.cbegin(), part.cend(), isDigit);
+    };
+    if (!digitsOnly(hourPart) || (colon >= 0 && !digitsOnly(minutePart)))
+        return Reading::Refused;
+    if (colon < 0) {
+        // Without a colon the digits are a time of day as typed into the
+        // time fields: an hour, or hours and minutes in three or four digits.
+        if (hourPart.size() > 4)
+            return Reading::Refused;
+        if (hourPart.size() >= 3) {
+            minutePart = hourPart.right(2);
+            hourPart.chop(2);
+        }
+        if (hourPart.toInt() > 23)
+            return Reading::Refused;
+    }
+    while (hourPart.size() > 1 && hourPart.startsWith(QLatin1Char('0')))
+        hourPart.remove(0, 1);
+    if (minutePart.size() > 2 || hourPart.size() > 4)
+        return Reading::Refused;
+    const int hours = hourPart.toInt();
+    const int minute = minutePart.isEmpty() ? 0 : minutePart.toInt();
+    if (hours > MostDurationHours || minute > 59)
+        return Reading::Refused;
+    const int amount = hours * 60 + minute;
+    if (minutes)
+        *minutes = negative ? -amount : amount;
+    return Reading::Number;
+}
+
+QString durationRefusal(const QString &text)
+{
+    const QString most = QStringLiteral("%1:59").arg(MostDurationHours);
+    return tr("„%1“ ist keine Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
+              "Stunden und Minuten (hh:mm) von -%2 bis %2 ein, z. B. 8:00 oder 0800; 45 Minuten "
+              "sind 0:45 oder 045.")
+        .arg(text, most);
+}
+
 bool confirmFields(QWidget *form)
 {
+    QStringList refusals;
+    KVXSpinBox *first = nullptr;
     const QList<KVXSpinBox *> boxes = form->findChildren<KVXSpinBox *>();
     for (KVXSpinBox *box : boxes) {
         // A text still being typed ends its edit here, as a click on OK
@@ -141,14 +214,24 @@ bool confirmFields(QWidget *form)
             continue;
         const QString refused = box->refusedText();
         box->forgetRefusal();
-        KVXMessage::warning(form, tr("Warnung"),
-                            tr("Sie haben eine ungültigen Wert eingegeben.")
-                                + QStringLiteral("\n\n") + refusal(refused, box->rule()));
-        box->setFocus();
-        box->selectAll();
-        return false;
+        box->showRefused(refused);
+        QString words = refusal(refused, box->rule());
+        const QString name = fieldName(form, box);
+        if (!name.isEmpty())
+            words = name + QStringLiteral(": ") + words;
+        refusals << words;
+        if (!first)
+            first = box;
     }
-    return true;
+    if (!first)
+        return true;
+    // Every refused field at once, not one per OK.
+    KVXMessage::warning(form, tr("Warnung"),
+                        tr("Sie haben eine ungültigen Wert eingegeben.") + QStringLiteral("\n\n")
+                            + refusals.join(QStringLiteral("\n")));
+    first->setFocus();
+    first->selectAll();
+    return false;
 }
 
 } // namespace KVXNumberInput
@@ -162,18 +245,27 @@ KVXSpinBox::KVXSpinBox(QWidget *parent)
     setKeyboardTracking(false);
     // Typing anew is a new text; what was refused before it is no more.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_hasRefusal = false; });
+    // The box has put its number back; the refused text stays in sight
+    // until its form is confirmed, so that leaving the field by Tab does not
+    // turn what the user typed into the old value unseen.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (m_hasRefusal)
+            showRefused(m_refused);
+    });
+}
+
+void KVXSpinBox::showRefused(const QString &text)
+{
+    lineEdit()->setText(prefix() + text + suffix());
 }
 
 KVXNumberRule KVXSpinBox::rule() const
 {
+    // The box holds an int and no more: its widest bounds are bounds too,
+    // named to the user, and a number read within them converts exactly.
     KVXNumberRule rule;
     rule.minimum = minimum();
     rule.maximum = maximum();
-    // The widest int is the box's way of saying "no bound".
-    if (minimum() == std::numeric_limits<int>::min())
-        rule.minimum = -KVXNumberRule::Unbounded;
-    if (maximum() == std::numeric_limits<int>::max())
-        rule.maximum = KVXNumberRule::Unbounded;
     rule.decimals = 0;
     return rule;
 }

@@ -35,9 +35,20 @@ Reading read(const QString &text, const KVXNumberRule &rule, double *value = nul
 QString takes(const KVXNumberRule &rule);
 // The words for a refused text, naming what the field takes.
 QString refusal(const QString &text, const KVXNumberRule &rule);
-// Says the first text that a KVXSpinBox within form refused since the user
-// typed it, puts the focus there and returns false; true when every number
-// of the form stands as typed. A dialog calls it before it takes its values.
+// Reads a duration typed into a cell of hours and minutes: as the cells
+// show it ("1:30", "-0:45", "25:00") or as a time is typed without its colon
+// ("0800", "800" and "8" are eight hours, "045" is 45 minutes). The text is
+// read whole: a decimal comma or point is refused, never dropped ("1,5"
+// could mean an hour and a half as well as 1:50), and so is a duration of
+// more than MostDurationHours hours either way.
+constexpr int MostDurationHours = 9999;
+Reading readDuration(const QString &text, int *minutes = nullptr);
+// The words for a refused duration, quoting it and naming the forms read.
+QString durationRefusal(const QString &text);
+// Says every text that a KVXSpinBox within form refuses, in one message
+// naming each field by its label, puts the focus on the first and returns
+// false; true when every number of the form stands as typed. A dialog calls
+// it before it takes its values.
 bool confirmFields(QWidget *form);
 
 } // namespace KVXNumberInput
@@ -64,6 +75,8 @@ public:
     bool hasRefusal() const { return m_hasRefusal; }
     QString refusedText() const { return m_refused; }
     void forgetRefusal() { m_hasRefusal = false; }
+    // Shows a refused text again in place of the number the box went back to.
+    void showRefused(const QString &text);
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;

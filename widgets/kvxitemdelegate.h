@@ -14,6 +14,10 @@ class KVXSqlTableModel;
 // known only by its editor type, assigned from the model when the delegate
 // is made for it (forModel). Editors live for
 // one edit; the view deletes them with their suggestion lists and validators.
+// The class stands in files by job: kvxitemdelegate_editors.cpp creates and
+// fills the editors, kvxitemdelegate_values.cpp reads them back,
+// kvxitemdelegate_equipment.h links the equipment rows' times and
+// kvxitemdelegate_eventfilter.cpp decides on the keys and the focus.
 class KVXItemDelegate : public KVXItemDelegateBase, public KVXCellEditorTypes
 {
     Q_OBJECT
@@ -65,6 +69,11 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
+    // What the editor shows, in a form to compare: taken as the cell's value
+    // is put in, so that an editor left as it was shown writes nothing back.
+    static QVariant shownState(QWidget *editor);
+    static bool leftAsShown(QWidget *editor);
+    void fillEditor(QWidget *editor, const QModelIndex &index) const;
     // False for an untyped cell; a typed cell may still carry a type outside 1-50.
     bool cellType(const QModelIndex &index, int *type) const;
     // Qt's editor for the value, with a suggestion list on a line edit.
@@ -81,8 +90,6 @@ private:
     // false when the editor is none of ours or its text was refused.
     bool setNumber(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
                    bool zeroIsEmpty) const;
-    void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
-                          int type) const;
     void setDuration(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
                      int type) const;
 };

@@ -316,8 +316,8 @@ void TstCellEditors::durationText()
         QCOMPARE(m_messages->lastText(),
                  QStringLiteral("Sie haben eine ungültigen Wert eingegeben.\n\n„%1“ ist keine "
                                 "Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
-                                "Stunden und Minuten ein (hh:mm), z. B. 8:00 oder 0800; 45 "
-                                "Minuten sind 0:45 oder 045.")
+                                "Stunden und Minuten (hh:mm) von -9999:59 bis 9999:59 ein, z. B. "
+                                "8:00 oder 0800; 45 Minuten sind 0:45 oder 045.")
                      .arg(text));
     const QVariant value = model->fieldData(row, field);
     QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toInt()), expected);
@@ -332,10 +332,11 @@ void TstCellEditors::durationEditorAndPaint()
     QVERIFY(model->setFieldData(row, QStringLiteral("downtime"), 75));
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("downtime")));
     QCOMPARE(line->text(), QStringLiteral("1:15"));
-    // The validator lets no half-typed duration stand.
-    int position = 0;
-    QString half = QStringLiteral("1:4");
-    QCOMPARE(line->validator()->validate(half, position), QValidator::Intermediate);
+    // Every key stays in the editor, a half-typed duration and a decimal
+    // comma too: the commit reads the text whole or refuses it.
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("1,5"));
+    QCOMPARE(line->text(), QStringLiteral("1,5"));
     delete line;
 
     // Painted text: the light placeholder while editable, nothing when locked.

@@ -70,6 +70,8 @@ const QVector<Typed> &typedTexts()
         { "blanks around", QStringLiteral(" 7 "), 7, 7, 7.0 },
         { "letters", QStringLiteral("abc"), Refused, Refused, Refused },
         { "nothing", QString(), Empty, Empty, Empty },
+        { "beyond every int", QStringLiteral("99999999999"), Refused, Refused, 99999999999.0 },
+        { "beyond an int", QStringLiteral("3000000000"), Refused, Refused, 3000000000.0 },
     };
     return texts;
 }
@@ -154,8 +156,12 @@ private slots:
     void readingTable();
     void cellsTakeTheTypedNumber_data();
     void cellsTakeTheTypedNumber();
+    void durationCellsReadTheTextWhole_data();
+    void durationCellsReadTheTextWhole();
     void fieldsTakeTheTypedNumber_data();
     void fieldsTakeTheTypedNumber();
+    void refusedFieldsKeepTheirText_data();
+    void refusedFieldsKeepTheirText();
     void hostileSettingsReadOneWay_data();
     void hostileSettingsReadOneWay();
 
@@ -169,6 +175,7 @@ private:
     std::unique_ptr<KVXDocument> m_document;
     int m_entryId = 0;
     QVector<Cell> m_cells;
+    QVector<Cell> m_durationCells;
     QVector<Field> m_fields;
     QHash<int, int> m_rows;
 };
@@ -272,6 +279,9 @@ void TstNumericEditors::initTestCase()
                 number = !line->isReadOnly() && columnType(catalogued, field) == QVariant::Double;
             if (number)
                 m_cells << Cell { section, field };
+            const int type = delegate->columnType(index.column());
+            if (KVXItemDelegate::family(type) == KVXItemDelegate::DurationFamily)
+                m_durationCells << Cell { section, field };
         }
     }
     for (const auto &dialog : dialogs()) {
@@ -286,6 +296,8 @@ void TstNumericEditors::initTestCase()
     // The sections with numbers typed by hand: crews, the time recording,
     // materials.
     QVERIFY(m_cells.size() >= 4);
+    // The equipment's operating time and downtime.
+    QVERIFY(m_durationCells.size() >= 2);
     QVERIFY(m_fields.size() >= 9);
 }
 
@@ -412,6 +424,9 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QVERIFY2(words.contains(kind == Kind::Decimal ? QStringLiteral("höchstens 2 Nachkomma")
                                                       : QStringLiteral("ganze Zahl")),
                  qPrintable(words));
+        // A whole-number cell names the range it holds.
+        if (kind != Kind::Decimal)
+            QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
         QCOMPARE(stored.toDouble(), 4.0);
         return;
     }
@@ -420,6 +435,102 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QVERIFY2(stored.isNull() || stored.toDouble() == 0, qPrintable(stored.toString()));
     else
         QCOMPARE(stored.toDouble(), expected.toDouble());
+}
+
+void TstNumericEditors::durationCellsReadTheTextWhole_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    // Minutes stored, or nothing for a refused text (the cell keeps its 75).
+    QTest::addColumn<QVariant>("expected");
+    const struct
+    {
+        const char *name;
+        const char *text;
+        QVariant expected;
+    } texts[] = {
+        { "as the cell shows it", "8:00", 480 },
+        { "below zero", "-2:15", -135 },
+        { "a time without its colon", "0800", 480 },
+        { "minutes without their colon", "045", 45 },
+        { "many hours", "250:30", 15030 },
+        { "a decimal comma", "1,5", Refused },
+        { "two and a half", "2,5", Refused },
+        { "thousands", "1.000", Refused },
+        { "exponent", "1e3", Refused },
+        { "third decimal", "0,001", Refused },
+        { "letters", "abc", Refused },
+        { "no hour 45", "45", Refused },
+        { "beyond every int", "99999999999", Refused },
+        { "beyond an int", "3000000000", Refused },
+        { "beyond its hours", "10000:00", Refused },
+        { "nothing", "", Empty },
+    };
+    for (const Cell &cell : qAsConst(m_durationCells)) {
+        for (const auto &typed : texts) {
+            const QString name = QStringLiteral("%1.%2: %3")
+                                     .arg(QLatin1String(KVXReportSections::at(cell.section).name),
+                                          cell.field, QLatin1String(typed.name));
+            QTest::newRow(qPrintable(name))
+                << cell.section << cell.field << QString::fromUtf8(typed.text) << typed.expected;
+        }
+    }
+}
+
+// A duration cell keeps every key typed and reads the text whole: the
+// number it means, or a refusal that quotes it, never the digits that are
+// left once the others are dropped ("1,5" as 15:00).
+void TstNumericEditors::durationCellsReadTheTextWhole()
+{
+    QFETCH(int, section);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    const int row = rowOf(section);
+    QVERIFY(model->setFieldData(row, field, 75));
+
+    QTableView view;
+    view.setModel(model);
+    std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
+    delegate->setParent(nullptr);
+    view.setItemDelegate(delegate.get());
+    view.resize(900, 300);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QModelIndex index = model->fieldModelIndex(row, field);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    auto *line = qobject_cast<QLineEdit *>(view.indexWidget(index));
+    QVERIFY(line);
+    line->setFocus();
+    line->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(line, Qt::Key_Delete);
+    else
+        QTest::keyClicks(line, text);
+    QCOMPARE(line->text(), text);
+    m_messages->clear();
+    QTest::keyClick(line, Qt::Key_Tab);
+    QTRY_VERIFY(view.indexWidget(index) != line);
+    QCoreApplication::processEvents();
+
+    const QVariant stored = model->fieldData(row, field);
+    if (!expected.isValid()) {
+        QCOMPARE(m_messages->requests().size(), 1);
+        const QString words = m_messages->lastText();
+        QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text)), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("bis 9999:59")), qPrintable(words));
+        QCOMPARE(stored.toInt(), 75);
+        return;
+    }
+    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    if (expected == Empty)
+        QVERIFY2(stored.isNull() || stored.toInt() == 0, qPrintable(stored.toString()));
+    else
+        QCOMPARE(stored.toInt(), expected.toInt());
 }
 
 void TstNumericEditors::fieldsTakeTheTypedNumber_data()
@@ -482,7 +593,7 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
     QVariant expected = expectedFor(typedTexts().at(typedRow), kind);
     // A number outside the field's bounds is refused as well.
     if (expected.isValid() && expected != Empty
-        && (expected.toInt() < spin->minimum() || expected.toInt() > spin->maximum()))
+        && (expected.toDouble() < spin->minimum() || expected.toDouble() > spin->maximum()))
         expected = Refused;
     if (!expected.isValid() || expected == Empty) {
         QCOMPARE(m_messages->requests().size(), 1);
@@ -490,6 +601,7 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
         if (!text.trimmed().isEmpty())
             QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral("ganze Zahl")), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
         QVERIFY(form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QCOMPARE(spin->value(), before);
@@ -498,6 +610,70 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
     QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(spin->value(), expected.toInt());
+}
+
+void TstNumericEditors::refusedFieldsKeepTheirText_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QStringList withFields;
+    for (const Field &field : qAsConst(m_fields)) {
+        if (!withFields.contains(field.dialog))
+            withFields << field.dialog;
+    }
+    for (const QString &dialog : qAsConst(withFields))
+        QTest::newRow(qPrintable(dialog)) << dialog;
+}
+
+// "2,5" typed into every number field of a dialog, each left by Tab: every
+// field still shows what was typed, and one OK names them all.
+void TstNumericEditors::refusedFieldsKeepTheirText()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> form;
+    for (const auto &maker : dialogs()) {
+        if (maker.first == dialog)
+            form.reset(maker.second());
+    }
+    QVERIFY(form);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const QList<QAbstractSpinBox *> fields = numberFields(form.get());
+    QVERIFY(!fields.isEmpty());
+    QList<int> before;
+    for (QAbstractSpinBox *box : fields) {
+        before << qobject_cast<QSpinBox *>(box)->value();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2,5"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    for (QAbstractSpinBox *box : fields)
+        QVERIFY2(textOf(box)->text().contains(QStringLiteral("2,5")),
+                 qPrintable(textOf(box)->text()));
+    m_messages->clear();
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : form->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->lastText().count(QStringLiteral("„2,5“")), fields.size());
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    for (int i = 0; i < fields.size(); ++i) {
+        QVERIFY(textOf(fields.at(i))->text().contains(QStringLiteral("2,5")));
+        QCOMPARE(qobject_cast<QSpinBox *>(fields.at(i))->value(), before.at(i));
+    }
+    // A second OK is refused the same way, not taken as the old values.
+    m_messages->clear();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(form->result(), int(QDialog::Rejected));
 }
 
 void TstNumericEditors::hostileSettingsReadOneWay_data()
