@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,8 +138,9 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther));
     const QString root = KVXTempDir::handOverRoot();
-    if (QFileInfo(root).isSymLink() || QFileInfo(root).isFile())
-        QVERIFY(QFile::remove(root));
+    struct stat info;
+    if (::lstat(QFile::encodeName(root).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        QCOMPARE(::unlink(QFile::encodeName(root).constData()), 0);
     QVERIFY(!QFileInfo::exists(root) || QDir(root).removeRecursively());
     QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
     if (fifo)
@@ -153,7 +155,6 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
     QVERIFY(writeBytes(page, "<img src=\"file://" + QFile::encodeName(picture) + "\">"));
     const QUrl handed = KVXPhotoAlbumDialog::handOver(QUrl::fromLocalFile(page));
 
-    struct stat info;
     QCOMPARE(::stat(QFile::encodeName(outside.path()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0755));
     QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
