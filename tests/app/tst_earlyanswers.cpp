@@ -158,8 +158,6 @@ void TstEarlyAnswers::init()
 {
     m_report.copyDocument();
     m_keys.install();
-    // The keys of the case before are long over.
-    QTest::qWait(KVXMessage::KeysStillMs + 50);
 }
 
 void TstEarlyAnswers::cleanup()
@@ -197,6 +195,9 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
     QFETCH(int, key);
     QFETCH(int, delay);
     m_report.open();
+    // The user looks at the report before the click: the open's work and
+    // the keys of the case before are long over.
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
     KVXMainWindow *window = m_report.window();
     KVXDocument *document = window->document();
     Met met;
@@ -231,6 +232,8 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
             auto *lists
                 = dialog->findChild<KVXAdressTableView *>(QStringLiteral("tableViewAddresslist"));
             QVERIFY(lists);
+            // The dialog read before the click, its opening long over.
+            QTest::qWait(KVXMessage::KeysStillMs + 50);
             watchQuestion(delay, Qt::Key(key), &met);
             QTest::mouseClick(lists->addButton(), Qt::LeftButton);
             settle();
