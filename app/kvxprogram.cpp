@@ -3,6 +3,7 @@
 #include "app/keypresseater.h"
 #include "app/kvxshell.h"
 #include "app/kvxstartup.h"
+#include "app/kvxtermination.h"
 #include "app/kvxupdatecheck.h"
 #include "app/kvxupdatenotice.h"
 #include "app/myproxystyle.h"
@@ -106,6 +107,8 @@ int run(QApplication &app, const QStringList &arguments)
         KVXServices::install();
         KVXMainWindow window;
         new KVXShell(&window);
+        // Goes with the window: a SIGTERM after it ends the program at once.
+        new KVXTermination(&window);
         // A first start has no stored geometry; the window's own size hint
         // squeezes the report editor until its labels are cut off. A stored
         // one that is damaged or does not fit this screen counts as none.

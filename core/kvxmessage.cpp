@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 
@@ -161,8 +162,11 @@ protected:
             // The wait counts from the moment the box is on the screen.
             if (watched == m_box) {
                 m_up.start();
-                if (!m_taken)
+                if (!m_taken) {
                     m_still.start();
+                    // A button the box puts in as it shows waits as well.
+                    setTaken(false);
+                }
             }
             return false;
         case QEvent::ShortcutOverride:
@@ -236,11 +240,34 @@ private:
                         key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers() });
     }
 
+    // A box that takes no keys yet says so: its buttons are greyed (no click
+    // answers it either), and once they take keys the keyboard goes to the
+    // default button as it would have at once.
     void setTaken(bool taken)
     {
         m_taken = taken;
-        if (m_box)
-            m_box->setProperty("kvxKeysTaken", taken);
+        if (!m_box)
+            return;
+        m_box->setProperty("kvxKeysTaken", taken);
+        const QList<QAbstractButton *> buttons = m_box->findChildren<QAbstractButton *>();
+        for (QAbstractButton *button : buttons)
+            button->setEnabled(taken);
+        if (!taken)
+            return;
+        QAbstractButton *first = nullptr;
+        for (QAbstractButton *button : buttons) {
+            auto *push = qobject_cast<QPushButton *>(button);
+            if (push && push->isDefault()) {
+                first = push;
+                break;
+            }
+            if (!first)
+                first = button;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(m_box.data()); box && box->defaultButton())
+            first = box->defaultButton();
+        if (first && m_box->isVisible())
+            first->setFocus(Qt::OtherFocusReason);
     }
 
     // The box may go with its parent while it is up.
@@ -253,6 +280,33 @@ private:
     QSet<int> m_pressedHere;
     QList<KeptKey> m_kept;
 };
+
+// A box whose answer makes the program act (a question, or any choice
+// between buttons), as against one that only tells.
+bool acts(const Request &request)
+{
+    const uint buttons = uint(request.buttons);
+    return request.icon == QMessageBox::Question || (buttons & (buttons - 1)) != 0;
+}
+
+// A box comes up above the window the user worked in when it asked: where
+// the parent given lies under a modal window opened over it (the enlarged
+// table in front of its table), the box goes above that window, never
+// behind it.
+QWidget *askingWindow(QWidget *parent)
+{
+    QWidget *top = QApplication::activeModalWidget();
+    if (!parent || !top)
+        return parent;
+    QWidget *own = parent->window();
+    if (top == own)
+        return parent;
+    for (QWidget *under = top->parentWidget(); under; under = under->parentWidget()) {
+        if (under->window() == own)
+            return top;
+    }
+    return parent;
+}
 
 QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
 {
@@ -271,6 +325,11 @@ Responder setResponder(Responder responder)
     Responder previous = responderSlot();
     responderSlot() = std::move(responder);
     return previous;
+}
+
+bool workIsBusy()
+{
+    return busyLevels() > 0;
 }
 
 bool hasResponder()
@@ -292,12 +351,14 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     // A child of its parent, which may go while the box waits for its answer
     // (a cell editor whose edit ends meanwhile, a window closed): the box
     // then goes with it, and is deleted here only where it is still there.
-    const QPointer<QMessageBox> box
-        = new QMessageBox(request.icon, request.title, request.text, request.buttons, parent);
-    // Every box is watched for keys typed before it was seen.
+    const QPointer<QMessageBox> box = new QMessageBox(request.icon, request.title, request.text,
+                                                      request.buttons, askingWindow(parent));
+    // Every box is watched for keys typed before it was seen; one that acts
+    // waits to be read whatever came before it.
     std::optional<KeyHold> hold;
     hold.emplace(box.data(),
-                 afterUnwatchedWork(request) || KeyClock::instance().typedWithin(KeysStillMs));
+                 acts(request) || afterUnwatchedWork(request)
+                     || KeyClock::instance().typedWithin(KeysStillMs));
     box->setTextFormat(request.textFormat);
     box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)

@@ -49,14 +49,19 @@ struct Request
 // nothing when it is released. The update checker's own notice keeps the
 // same rule.
 //
-// Boxes held so: those whose request says so, those a User is told or asked
+// Boxes held so: every question and every box that offers a choice of
+// buttons (its answer makes the program act: a Return or a letter typed on
+// right after the click that brought it would lock, delete or fill in
+// unseen), those whose request says so, those a User is told or asked
 // while its work runs, those shown while the program is busy or within this
 // time after its busy work ended, every box shown while an UnwatchedWork
 // lives, and every box that comes up within this time after a key was
 // pressed anywhere in the program. Any other box takes its keys at once, but
 // a key of text that comes first within this time (a word typed on after a
-// click, not yet read) holds it as well. A held box's property
-// "kvxKeysTaken" turns true when it takes keys.
+// click, not yet read) holds it as well. A held box's buttons are greyed
+// until it takes keys, so that it shows that it waits; its property
+// "kvxKeysTaken" turns true when it takes them. A box comes up above the
+// modal window the user worked in, where its parent lies beneath that.
 //
 // No key is lost behind a box: the keys typed while its answer is under way
 // (Space held on a button, a mnemonic's click running) reach the widget with
@@ -108,6 +113,10 @@ private:
     QString m_text;
     Show m_show = AtOnce;
 };
+
+// Work that blocks the event loop holds the program now (a Busy of a window
+// user lives): what would touch the document waits until it ends.
+bool workIsBusy();
 
 using Responder = std::function<QMessageBox::StandardButton(const Request &)>;
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,11 +128,35 @@ void removeOldHandOvers(const QString &root)
 }
 } // namespace
 
+namespace {
+// Where the root of the hand-over folders cannot be had (a link, a FIFO or
+// another account's folder at its name), a hand-over still needs a folder
+// that outlives the program: a fresh one of its own beside the root, made
+// under a name nobody holds (mode 0700), never through what has the root's
+// name.
+QString freshFolderBeside(const QString &root)
+{
+    QByteArray name = QFile::encodeName(root + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(name.data()))
+        return QString();
+    return QFile::decodeName(name);
+}
+
+QString handOverFolderIn(const QString &root);
+} // namespace
+
 QString handOverFolder()
 {
     const QString root = handOverRoot();
     if (root.isEmpty() || !QDir().mkpath(QFileInfo(root).absolutePath()))
         return QString();
+    const QString made = handOverFolderIn(root);
+    return made.isEmpty() ? freshFolderBeside(root) : made;
+}
+
+namespace {
+QString handOverFolderIn(const QString &root)
+{
     // The folder is opened once, without following a link at its name, and
     // everything below is done through that handle: a link put there would
     // otherwise have its target's mode changed and the files handed over
@@ -174,6 +199,7 @@ QString handOverFolder()
     ::close(rootFd);
     return made;
 }
+} // namespace
 
 int removeLeftovers()
 {

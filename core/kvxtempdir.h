@@ -24,7 +24,9 @@ QString filePath(const QString &name);
 // the user's cache folder; hand-over folders older than HandOverDays are
 // removed whenever a new one is made.
 constexpr int HandOverDays = 7;
-// A new hand-over folder, empty when none could be made.
+// A new hand-over folder, empty when none could be made. Where something
+// else has the name of the folder above (a link, a FIFO), the hand-over
+// gets a fresh folder of its own beside it instead.
 QString handOverFolder();
 // The folder that holds the hand-over folders.
 QString handOverRoot();

@@ -684,6 +684,19 @@ KVXError KVXDocument::close()
     return KVXError();
 }
 
+void KVXDocument::leave()
+{
+    if (!m_valid)
+        return;
+    emit documentClosed(this);
+    m_valid = false;
+    releaseModels();
+    m_transactionDepth = 0;
+    dropConnection(false);
+    unlockDocumentFile();
+    releaseWorkingCopy(false);
+}
+
 // ---------------------------------------------------------------------------
 // Transactions and ids
 

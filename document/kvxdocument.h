@@ -201,6 +201,11 @@ public:
     // An error when the working copy could not be removed (the document is
     // closed all the same), or when no document was open.
     KVXError close();
+    // Ends the document as a run that never closed it: its working copy
+    // stays, with whatever work it holds that the document file lacks, for
+    // the next open to take up as unsaved work. For a caller that never
+    // saves (the harness) and must not throw away a killed run's work.
+    void leave();
 
     // Schema reading.
     TableMap readTableColumns();

@@ -1,6 +1,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
+#include "tests/common/sourcetexts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,6 +34,97 @@ QLineEdit *focusedFieldIn(QWidget &window)
     return field;
 }
 
+// The boxes the program's code asks or offers a choice in, by the way it
+// calls them: every call of a question, of a box given more than one button,
+// of a box built from a request, and of a user's question.
+QMap<QString, int> choiceCallsInTheCode(QStringList *builtElsewhere)
+{
+    const QRegularExpression call(
+        QStringLiteral("\\bKVXMessage::(question|warning|information|critical|show|showError)"
+                       "\\s*\\(|(?:\\.|->)(ask)\\s*\\("));
+    const QRegularExpression button(QStringLiteral("QMessageBox::([A-Z][A-Za-z]+)"));
+    // A box made anywhere but in the messages would miss their hold.
+    const QRegularExpression ownBox(QStringLiteral(
+        "\\bnew\\s+QMessageBox\\b|\\bQMessageBox\\s*[({]|\\bQMessageBox\\s+\\w+\\s*[({;]"
+        "|\\bQInputDialog\\b|\\bQDialogButtonBox::(Yes|No)\\b"));
+    QMap<QString, int> counts;
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(KvxTest::programFolders());
+    for (auto file = texts.cbegin(); file != texts.cend(); ++file) {
+        if (file.key().startsWith(QLatin1String("core/kvxmessage.")))
+            continue;
+        const QString &text = file.value();
+        auto own = ownBox.globalMatch(text);
+        while (own.hasNext()) {
+            const int at = own.next().capturedStart();
+            builtElsewhere->append(QStringLiteral("%1:%2")
+                                       .arg(file.key())
+                                       .arg(text.left(at).count(QLatin1Char('\n')) + 1));
+        }
+        auto found = call.globalMatch(text);
+        while (found.hasNext()) {
+            const QRegularExpressionMatch match = found.next();
+            // The call's arguments, to its closing parenthesis.
+            int depth = 1;
+            int end = match.capturedEnd();
+            for (; end < text.size() && depth > 0; ++end) {
+                if (text.at(end) == QLatin1Char('('))
+                    ++depth;
+                else if (text.at(end) == QLatin1Char(')'))
+                    --depth;
+            }
+            const QString arguments = text.mid(match.capturedEnd(), end - match.capturedEnd());
+            const QString function
+                = match.captured(1).isEmpty() ? QStringLiteral("User::ask") : match.captured(1);
+            if (function == QLatin1String("question") || function == QLatin1String("show")
+                || function == QLatin1String("User::ask")) {
+                ++counts[function];
+                continue;
+            }
+            QSet<QString> buttons;
+            auto named = button.globalMatch(arguments);
+            while (named.hasNext()) {
+                const QString name = named.next().captured(1);
+                if (name != QLatin1String("NoButton") && name != QLatin1String("Information")
+                    && name != QLatin1String("Warning") && name != QLatin1String("Critical"))
+                    buttons.insert(name);
+            }
+            if (buttons.size() > 1)
+                ++counts[function];
+        }
+    }
+    return counts;
+}
+
+// Opens a box of that kind, with a choice of Ja and Nein.
+QMessageBox::StandardButton openChoice(const QString &kind, QWidget *parent)
+{
+    const QString title = QStringLiteral("Bericht abschließen");
+    const QString text = QStringLiteral("Fortsetzen?");
+    const auto buttons = QMessageBox::Yes | QMessageBox::No;
+    if (kind == QLatin1String("question"))
+        return KVXMessage::question(parent, title, text);
+    if (kind == QLatin1String("warning"))
+        return KVXMessage::warning(parent, title, text, buttons, QMessageBox::Yes);
+    if (kind == QLatin1String("information"))
+        return KVXMessage::information(parent, title, text, buttons, QMessageBox::Yes);
+    if (kind == QLatin1String("critical"))
+        return KVXMessage::critical(parent, title, text, buttons, QMessageBox::Yes);
+    if (kind == QLatin1String("showError"))
+        return KVXMessage::showError(parent, KVXError::warning(title, text), buttons,
+                                     QMessageBox::Yes);
+    if (kind == QLatin1String("User::ask")) {
+        KVXMessage::WindowUser user(parent);
+        return user.ask(KVXError::question(title, text), buttons, QMessageBox::Yes);
+    }
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    request.defaultButton = QMessageBox::Yes;
+    return KVXMessage::show(parent, request);
+}
+
 } // namespace
 
 class TstMessage : public QObject
@@ -44,6 +139,8 @@ private slots:
     void busyNoticeIsPlainWithoutButtons();
     void boxAfterUnwatchedWorkTakesNoEarlyKey_data();
     void boxAfterUnwatchedWorkTakesNoEarlyKey();
+    void everyChoiceWaitsToBeRead_data();
+    void everyChoiceWaitsToBeRead();
     void keysBehindTheAnswerReachTheField_data();
     void keysBehindTheAnswerReachTheField();
     void tempFolderIsPrivate();
@@ -298,6 +395,94 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
     }
 }
 
+// Every box whose answer makes the program act, whichever way the code asks
+// it (found from the code, with the number of calls of each way), takes no
+// key at once: not Return, Space, Escape nor a button's letter. It shows
+// that it waits by its greyed buttons, the key reaches no field behind it,
+// and the box is still up, unanswered.
+void TstMessage::everyChoiceWaitsToBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+
+    QStringList builtElsewhere;
+    const QMap<QString, int> counts = choiceCallsInTheCode(&builtElsewhere);
+    QVERIFY2(builtElsewhere.isEmpty(), qPrintable(builtElsewhere.join(QLatin1Char('\n'))));
+    // The scan sees the program's questions at all.
+    QVERIFY2(counts.value(QStringLiteral("question")) >= 20,
+             qPrintable(QString::number(counts.value(QStringLiteral("question")))));
+    int total = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        qInfo("%s: %d calls", qPrintable(it.key()), it.value());
+        total += it.value();
+    }
+    qInfo("every choice: %d calls", total);
+    const QList<QPair<const char *, int>> keys = { { "Return", Qt::Key_Return },
+                                                   { "Space", Qt::Key_Space },
+                                                   { "Escape", Qt::Key_Escape },
+                                                   { "J", Qt::Key_J },
+                                                   { "N", Qt::Key_N } };
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        for (const auto &key : keys)
+            QTest::newRow(qPrintable(QStringLiteral("%1 (%2 calls), %3")
+                                         .arg(it.key())
+                                         .arg(it.value())
+                                         .arg(QLatin1String(key.first))))
+                << it.key() << key.second;
+    }
+}
+
+void TstMessage::everyChoiceWaitsToBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+
+    // No key of an earlier case counts.
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
+    QWidget report;
+    QLineEdit *field = focusedFieldIn(report);
+    QVERIFY(field);
+
+    bool answeredByTheKey = true;
+    bool greyed = false;
+    bool heldAbove = false;
+    bool seen = false;
+    std::function<void(int)> look = [&](int looksLeft) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (looksLeft > 0)
+                QTimer::singleShot(0, [&look, looksLeft] { look(looksLeft - 1); });
+            return;
+        }
+        seen = true;
+        heldAbove = box->parentWidget() && box->parentWidget()->window() == &report;
+        const QString letter = key == Qt::Key_J ? QStringLiteral("j")
+            : key == Qt::Key_N                  ? QStringLiteral("n")
+                                                : QString();
+        QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(keys, Qt::Key(key), Qt::NoModifier);
+        if (!letter.isEmpty())
+            QTest::keyClick(keys, Qt::Key(key), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        if (!box->isVisible())
+            return;
+        answeredByTheKey = false;
+        greyed = !box->property("kvxKeysTaken").toBool()
+            && !box->button(QMessageBox::Yes)->isEnabled()
+            && !box->button(QMessageBox::No)->isEnabled();
+        box->done(QMessageBox::Cancel);
+    };
+    QTimer::singleShot(0, [&look] { look(5000); });
+
+    const QMessageBox::StandardButton answer = openChoice(kind, &report);
+    QVERIFY(seen);
+    QVERIFY(heldAbove);
+    QVERIFY(!answeredByTheKey);
+    QCOMPARE(answer, QMessageBox::Cancel);
+    QVERIFY(greyed);
+    QCOMPARE(field->text(), QString());
+}
+
 // A box the user answers while typing on: the keys that come while the answer
 // is under way (Space held on a button, a mnemonic's click running) are meant
 // for the field behind it, and reach it once the box has gone.
@@ -327,8 +512,10 @@ void TstMessage::keysBehindTheAnswerReachTheField()
             return;
         }
         seen = box;
-        // Read first: no key comes before the box was seen.
+        // Read first: no key comes before the box was seen and takes keys.
         QTest::qWait(KVXMessage::KeysStillMs + 50);
+        for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
+            QTest::qWait(10);
         QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
         if (bySpace) {
             QTest::keyPress(keys, Qt::Key_Space);

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +47,7 @@ private slots:
     void foldersAgeOut_data();
     void foldersAgeOut();
     void albumPageTakesItsPictures();
+    void linkAtTheFoldersNameIsNotFollowed_data();
     void linkAtTheFoldersNameIsNotFollowed();
     void otherAddressesStay_data();
     void otherAddressesStay();
@@ -113,10 +115,21 @@ void TstHandOver::albumPageTakesItsPictures()
     QCOMPARE(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files).size(), 2);
 }
 
-// A link put where the hand-over folders lie leads nowhere: the folder it
-// names keeps its mode and gets nothing, and nothing is handed over.
+// A link or a FIFO put where the hand-over folders lie leads nowhere: the
+// folder a link names keeps its mode and gets nothing. The hand-over still
+// gets a fresh folder of its own beside that name, which outlives the
+// program, so that what is handed over is there when the other program
+// reads it.
+void TstHandOver::linkAtTheFoldersNameIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("a link") << false;
+    QTest::newRow("a FIFO") << true;
+}
+
 void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
 {
+    QFETCH(bool, fifo);
     QTemporaryDir outside;
     QVERIFY(outside.isValid());
     QVERIFY(QFile::setPermissions(outside.path(),
@@ -125,11 +138,15 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther));
     const QString root = KVXTempDir::handOverRoot();
-    if (QFileInfo(root).isSymLink())
-        QVERIFY(QFile::remove(root));
+    struct stat info;
+    if (::lstat(QFile::encodeName(root).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        QCOMPARE(::unlink(QFile::encodeName(root).constData()), 0);
     QVERIFY(!QFileInfo::exists(root) || QDir(root).removeRecursively());
     QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
-    QVERIFY(QFile::link(outside.path(), root));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(root).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside.path(), root));
 
     const QString folder = KVXTempDir::handOverFolder();
     const QString picture = KVXTempDir::createFile(QStringLiteral("bild"), QStringLiteral(".jpg"));
@@ -138,15 +155,24 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
     QVERIFY(writeBytes(page, "<img src=\"file://" + QFile::encodeName(picture) + "\">"));
     const QUrl handed = KVXPhotoAlbumDialog::handOver(QUrl::fromLocalFile(page));
 
-    struct stat info;
     QCOMPARE(::stat(QFile::encodeName(outside.path()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0755));
     QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QVERIFY2(folder.isEmpty(), qPrintable(folder));
-    QCOMPARE(handed, QUrl::fromLocalFile(page));
-    QVERIFY(QFileInfo(root).isSymLink());
+    // A folder of the user's own, beside the name, not through it.
+    for (const QString &made : { folder, QFileInfo(handed.toLocalFile()).absolutePath() }) {
+        QVERIFY2(made.startsWith(root + QLatin1Char('-')), qPrintable(made));
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QVERIFY(!made.startsWith(KVXTempDir::path()));
+    }
+    QVERIFY(handed != QUrl::fromLocalFile(page));
+    QVERIFY(QFileInfo::exists(handed.toLocalFile()));
+    QVERIFY(fifo || QFileInfo(root).isSymLink());
     QVERIFY(QFile::remove(root));
+    QDir(folder).removeRecursively();
+    QDir(QFileInfo(handed.toLocalFile()).absolutePath()).removeRecursively();
 }
 
 void TstHandOver::otherAddressesStay_data()

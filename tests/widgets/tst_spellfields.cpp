@@ -840,6 +840,9 @@ void TstSpellFields::failedAddStaysOnTheWord()
     Answerer answerer([&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            // A box that waits to be read takes its click once it does.
+            if (!box->button(QMessageBox::Ok)->isEnabled())
+                return false;
             steps << QStringLiteral("box over %1")
                          .arg(box->parentWidget() ? box->parentWidget()->objectName()
                                                   : QStringLiteral("nothing"));

@@ -72,7 +72,7 @@ int runAlbum(const QStringList &args)
     }
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
 
     QList<QUrl> handed;
@@ -107,7 +107,7 @@ int runAlbum(const QStringList &args)
             KvxTool::error(
                 QStringLiteral("Die Seite konnte nicht nach %1 kopiert werden.").arg(args.at(2)));
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
 
     if (handed.isEmpty())
         KvxTool::error(QStringLiteral("album: keine Seite an den Browser übergeben"));
@@ -237,7 +237,7 @@ int runAlbumUpload(const QStringList &args)
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     QList<int> reportIds;
     KVXAllEntryTableModel *reports = document.modelEntryAll();
@@ -264,7 +264,7 @@ int runAlbumUpload(const QStringList &args)
         auto *remember = formField<QCheckBox>(dialog, "rememberPassword_");
         if (!layoutBox || !host || !user || !passwordField || !fileName || !remember) {
             KVXSecretStore::setBackend(keyring);
-            KvxTool::succeeded(document.close());
+            KvxTool::closed(document);
             return 1;
         }
         // The own layout comes from the dialog's file dialog, as a user picks it.
@@ -308,7 +308,7 @@ int runAlbumUpload(const QStringList &args)
         accepted = succeeded && dialog.result() == QDialog::Accepted;
     }
     KVXSecretStore::setBackend(keyring);
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (!accepted)
         KvxTool::error(QStringLiteral("album-upload: Fotoalbum nicht hochgeladen"));
     return accepted ? 0 : 1;

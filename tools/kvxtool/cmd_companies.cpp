@@ -68,7 +68,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
+    if (!KvxTool::opened(document, QFileInfo(args.at(0)).absoluteFilePath()))
         return 1;
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(args.at(1)).absoluteFilePath());
@@ -76,7 +76,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
     {
         KVXExportoptionsDialog dialog(&document, mode);
         if (!choose(dialog, lists, separator, fields)) {
-            KvxTool::succeeded(document.close());
+            KvxTool::closed(document);
             return 2;
         }
         dialog.findChild<QPushButton *>(QStringLiteral("ok"))->click();
@@ -84,7 +84,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
     }
     if (done && mode == 1)
         done = KvxTool::succeeded(document.save());
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return done ? 0 : 1;
 }
 
@@ -104,12 +104,12 @@ int runCompaniesMobile(const QStringList &args)
         return KvxTool::usage(QStringLiteral("companies-mobile"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
+    if (!KvxTool::opened(document, QFileInfo(args.at(0)).absoluteFilePath()))
         return 1;
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(args.at(1)).absoluteFilePath());
     const bool done = KVXExportoptionsDialog::exportCompanyListMobile(nullptr, &document);
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return done ? 0 : 1;
 }
 

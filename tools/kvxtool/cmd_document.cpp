@@ -28,7 +28,7 @@ bool openDocument(KVXDocument &document, const QString &path)
 {
     if (refuseOldFormat(path))
         return false;
-    return KvxTool::succeeded(document.open(path));
+    return KvxTool::opened(document, path);
 }
 
 int runNew(const QStringList &args)
@@ -40,7 +40,7 @@ int runNew(const QStringList &args)
     if (!KvxTool::succeeded(document.newDocument()))
         return 1;
     const bool saved = KvxTool::succeeded(document.save(args.first()));
-    const bool closed = KvxTool::succeeded(document.close());
+    const bool closed = KvxTool::closed(document);
     if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
@@ -55,7 +55,7 @@ int runOpen(const QStringList &args)
     document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
-    return KvxTool::succeeded(document.close()) ? 0 : 1;
+    return KvxTool::closed(document) ? 0 : 1;
 }
 
 int runInfo(const QStringList &args)
@@ -77,7 +77,7 @@ int runInfo(const QStringList &args)
         }
         KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(documentTableRowCount(table)));
     }
-    return KvxTool::succeeded(document.close()) ? 0 : 1;
+    return KvxTool::closed(document) ? 0 : 1;
 }
 
 int runSave(const QStringList &args)
@@ -89,7 +89,7 @@ int runSave(const QStringList &args)
     if (!openDocument(document, args.first()))
         return 1;
     const bool saved = KvxTool::succeeded(document.save());
-    const bool closed = KvxTool::succeeded(document.close());
+    const bool closed = KvxTool::closed(document);
     if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
@@ -105,7 +105,7 @@ int runSaveAs(const QStringList &args)
     if (!openDocument(document, args.first()))
         return 1;
     const bool saved = KvxTool::succeeded(document.save(args.at(1)));
-    const bool closed = KvxTool::succeeded(document.close());
+    const bool closed = KvxTool::closed(document);
     if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));

@@ -149,7 +149,7 @@ int reportId(KVXDocument &document, const QString &number)
 int finish(KVXDocument &document, bool save)
 {
     const bool saved = !save || KvxTool::succeeded(document.save());
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return saved ? 0 : 1;
 }
 
@@ -163,11 +163,11 @@ int runSketch(const QStringList &args)
         return KvxTool::usage(QStringLiteral("sketch"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     const int report = reportId(document, args.at(1));
     if (report < 0) {
-        KvxTool::succeeded(document.close());
+        KvxTool::closed(document);
         return 1;
     }
     KVXImageEditorWidget editor(&document, -1, report, KVXImageEditorWidget::sketchCanvas(nullptr),
@@ -188,12 +188,12 @@ int runEditPhoto(const QStringList &args)
         return KvxTool::usage(QStringLiteral("edit-photo"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     const QPixmap photo = document.imagePixmap(imageId);
     if (photo.isNull()) {
         KvxTool::error(QStringLiteral("Bild %1 nicht gefunden").arg(imageId));
-        KvxTool::succeeded(document.close());
+        KvxTool::closed(document);
         return 1;
     }
     KVXImageEditorWidget editor(&document, imageId, 0, photo, 0, nullptr);

@@ -137,12 +137,12 @@ int runPrintList(const QStringList &args)
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(positional.at(0))))
+    if (!KvxTool::opened(document, positional.at(0)))
         return 1;
     const int currentId = reportId(document, report);
     if (currentId < 0 && !report.isEmpty()) {
         KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(report));
-        KvxTool::succeeded(document.close());
+        KvxTool::closed(document);
         return 1;
     }
     KVXFileDialog::Recorder saveDialog;
@@ -179,7 +179,7 @@ int runPrintList(const QStringList &args)
     }
     const qint64 elapsed = clock.elapsed();
     KVXOpener::setRecorder(previous);
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
 
     if (CWjTableLists::is_table_list(kind))
         KvxTool::out(QStringLiteral("%1 Zeilen, %2 Seiten").arg(result.rows).arg(result.pages));

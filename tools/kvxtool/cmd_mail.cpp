@@ -33,7 +33,7 @@ int runMail(const QStringList &args)
         return KvxTool::usage(QStringLiteral("mail"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     bool sent = false;
     const int row = KvxTool::findReport(document, args.at(1));
@@ -46,7 +46,7 @@ int runMail(const QStringList &args)
         sent = dialog.sendMail(listId);
         dialog.slotDocumentClosed(&document);
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (!sent)
         KvxTool::error(QStringLiteral("mail: nichts versendet"));
     return sent ? 0 : 1;

@@ -55,11 +55,11 @@ int runExportPhotos(const QStringList &args)
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     const int row = KvxTool::findReport(document, args.at(1));
     if (row < 0) {
-        KvxTool::succeeded(document.close());
+        KvxTool::closed(document);
         return 1;
     }
     KVXImageManagerWidget manager(static_cast<KVXPhotoCategory>(category), nullptr);
@@ -69,7 +69,7 @@ int runExportPhotos(const QStringList &args)
     const int photos = table->model() ? table->model()->rowCount() : 0;
     if (photos == 0) {
         KvxTool::error(QStringLiteral("Der Bericht hat keine Fotos dieser Kategorie."));
-        KvxTool::succeeded(document.close());
+        KvxTool::closed(document);
         return 1;
     }
     table->selectAll();
@@ -109,7 +109,7 @@ int runExportPhotos(const QStringList &args)
     manager.findChild<QPushButton *>(QStringLiteral("pushButtonExportImages"))->click();
     KVXMessage::setResponder(previous);
     manager.slotDocumentClosed(&document);
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (photos == 1 && !failed)
         exported = 1;
     KvxTool::out(QStringLiteral("%1 von %2 Fotos exportiert").arg(exported).arg(photos));
@@ -126,7 +126,7 @@ int runSetLogo(const QStringList &args)
         return KvxTool::usage(QStringLiteral("set-logo"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     bool done = false;
     {
@@ -158,7 +158,7 @@ int runSetLogo(const QStringList &args)
                              .arg(logos.secondImageId)
                              .arg(logos.secondAlignment));
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return saved ? 0 : 1;
 }
 

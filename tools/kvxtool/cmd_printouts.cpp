@@ -28,7 +28,7 @@ int runPrintout(const QString &name, const QStringList &args,
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(rest.at(0))))
+    if (!KvxTool::opened(document, rest.at(0)))
         return 1;
     KVXFileDialog::Recorder saveDialog;
     saveDialog.queueAnswer(out);
@@ -40,7 +40,7 @@ int runPrintout(const QString &name, const QStringList &args,
     });
     const bool written = print(!printer, out);
     KVXOpener::setRecorder(previous);
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (!written)
         KvxTool::error(QStringLiteral("%1: nichts geschrieben").arg(name));
     return written ? 0 : 1;

@@ -32,10 +32,10 @@ int runReport(const QStringList &args)
         return KvxTool::usage(QStringLiteral("run-report"));
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     const bool ok = document.state_valid() && writeReport(args.at(1), args.at(2));
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return ok ? 0 : 1;
 }
 

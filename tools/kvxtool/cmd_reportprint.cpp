@@ -28,7 +28,7 @@ int runPrintReport(const QStringList &args)
     const QString out = QFileInfo(args.last()).absoluteFilePath();
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     QList<int> ids;
     bool written = false;
@@ -38,7 +38,7 @@ int runPrintReport(const QStringList &args)
         written = printout.output_written();
         printPages(printout);
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (!written)
         KvxTool::error(QStringLiteral("print-report: nichts geschrieben"));
     return written ? 0 : 1;
@@ -55,7 +55,7 @@ int runPreviewReport(const QStringList &args)
     }
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     QList<int> ids;
     int copied = 0;
@@ -85,7 +85,7 @@ int runPreviewReport(const QStringList &args)
         printout.print(PrintoutPreview, QString(), false);
         printPages(printout);
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     if (copied == 0)
         KvxTool::error(QStringLiteral("preview-report: keine Seiten"));
     return copied > 0 ? 0 : 1;

@@ -31,11 +31,11 @@ int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &
 {
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(path)))
+    if (!KvxTool::opened(document, path))
         return 1;
     const bool done = work(document);
     const bool saved = done && KvxTool::succeeded(document.save());
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return saved ? 0 : 1;
 }
 
@@ -174,7 +174,7 @@ int runBenchReports(const QStringList &args)
     document.setUser(&KvxTool::user());
     QElapsedTimer timer;
     timer.start();
-    if (!KvxTool::succeeded(document.open(path)))
+    if (!KvxTool::opened(document, path))
         return 1;
     const qint64 open = timer.restart();
     KVXAllEntryTableModel *reports = document.modelEntryAll();
@@ -190,7 +190,7 @@ int runBenchReports(const QStringList &args)
             document.setEntryLocked(reports->rowCount(QModelIndex(), true) - 1, true)))
         return 1;
     const qint64 lock = timer.restart();
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     KvxTool::out(QStringLiteral("reports %1  open %2 ms  append %3 ms  copy %4 ms  lock %5 ms")
                      .arg(rows)
                      .arg(open)

@@ -37,7 +37,7 @@ int runScriptPrint(const QStringList &args)
 
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     // "-" names no report: the empty form and the company list need none.
     QStringList numbers;
@@ -82,7 +82,7 @@ int runScriptPrint(const QStringList &args)
             result = 0;
         }
     }
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return result;
 }
 

@@ -46,12 +46,12 @@ int withTable(const QStringList &args, bool save,
 {
     KVXDocument document;
     document.setUser(&KvxTool::user());
-    if (!KvxTool::succeeded(document.open(args.at(0))))
+    if (!KvxTool::opened(document, args.at(0)))
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));
     const bool done = model && work(document, model);
     const bool saved = done && (!save || KvxTool::succeeded(document.save()));
-    KvxTool::succeeded(document.close());
+    KvxTool::closed(document);
     return saved ? 0 : 1;
 }
 

@@ -38,6 +38,15 @@ template<typename T> bool succeeded(const KVXResult<T> &result)
 {
     return succeeded(result.error());
 }
+// Opens the document at path as succeeded(document.open(path)) does, and
+// notes whether the open brought back the work of a run that ended without
+// closing it (a kill, a crash).
+bool opened(KVXDocument &document, const QString &path);
+// Closes a document opened by opened(). Work that a killed run left, brought
+// back by that open and not saved since, is never thrown away by a command:
+// the working copy stays where the next open takes it up again, and stderr
+// says so. True when closed or left.
+bool closed(KVXDocument &document);
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
 // Appends the ids of the reports with those numbers; false (and a message for

@@ -9,8 +9,10 @@
 #include "resources/kvxresources.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QTextStream>
 
 #include <cstdio>
@@ -135,6 +137,40 @@ bool succeeded(const KVXError &result)
 {
     KVXMessage::showError(nullptr, result);
     return result.isOk();
+}
+
+namespace {
+// The documents whose open brought back a killed run's work.
+QSet<const KVXDocument *> &broughtBack()
+{
+    static QSet<const KVXDocument *> documents;
+    return documents;
+}
+} // namespace
+
+bool opened(KVXDocument &document, const QString &path)
+{
+    broughtBack().remove(&document);
+    if (!succeeded(document.open(path)))
+        return false;
+    if (document.hasUnsavedChanges())
+        broughtBack().insert(&document);
+    return true;
+}
+
+bool closed(KVXDocument &document)
+{
+    const bool leftWork = broughtBack().remove(&document) && document.hasUnsavedChanges();
+    if (leftWork) {
+        const QString copy = QDir::toNativeSeparators(document.filepath_working_copy());
+        const QString file = QDir::toNativeSeparators(document.filepath());
+        document.leave();
+        error(QStringLiteral("Ungesicherte Arbeit eines abgebrochenen Laufs bleibt in %1; "
+                             "das nächste Öffnen von %2 übernimmt sie.")
+                  .arg(copy, file));
+        return true;
+    }
+    return succeeded(document.close());
 }
 
 int usage(const QString &name)
