@@ -201,355 +201,356 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
             }
         }
     }
-    // The places in the cell editors' sources where a dialog, a box or a menu runs
-    // past KVXEditorDialogScope, whose ask() and show() hand the editor's code
-    // nothing to go on once the editor went under the window. The editors are
-    // found from the code: the widgets the item delegate creates, their bases
-    // among the shared widgets, and every file that runs a dialog of an editor
-    // (it includes the scope). A run is a box, a dialog's or menu's exec, a file
-    // dialog, or a call of a function of the shared widgets that runs one
-    // unguarded itself; such a function is fine only where every editor's call
-    // of it is guarded, so a slot that shows a box unguarded is found.
-    QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
+    return offenders;
+}
+
+// The places in the cell editors' sources where a dialog, a box or a menu runs
+// past KVXEditorDialogScope, whose ask() and show() hand the editor's code
+// nothing to go on once the editor went under the window. The editors are
+// found from the code: the widgets the item delegate creates, their bases
+// among the shared widgets, and every file that runs a dialog of an editor
+// (it includes the scope). A run is a box, a dialog's or menu's exec, a file
+// dialog, or a call of a function of the shared widgets that runs one
+// unguarded itself; such a function is fine only where every editor's call
+// of it is guarded, so a slot that shows a box unguarded is found.
+QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
+{
+    const QString scopeHeader = QStringLiteral("widgets/kvxeditordialogscope.h");
+    struct Function
     {
-        const QString scopeHeader = QStringLiteral("widgets/kvxeditordialogscope.h");
-        struct Function
-        {
-            QString file;
-            QString name;
-            QString qualified; // Class::name, or the name of a free function
-            int from = 0; // the header's offset in the file's code
-            int to = 0;
-        };
-        QMap<QString, QString> code; // comments left out, line by line
-        QList<Function> functions;
-        static const QRegularExpression definition(QStringLiteral(
-            "^(?=\\S)(?![#{}]|namespace\\b|class\\b|struct\\b|using\\b|[A-Z0-9_]+\\s*\\()[^;(]*?"
-            "\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-            QString text;
-            Function *open = nullptr;
-            Function current;
-            for (const QString &line : it.value()) {
-                const QString lineCode = codeOf(line).code;
-                if (!open) {
-                    const QRegularExpressionMatch match = definition.match(lineCode);
-                    if (match.hasMatch() && !lineCode.trimmed().endsWith(QLatin1Char(';'))) {
-                        const QString name = match.captured(2);
-                        current = Function { it.key(), name,
-                                             match.captured(1).isEmpty()
-                                                 ? name
-                                                 : match.captured(1) + QStringLiteral("::") + name,
-                                             int(text.size()), 0 };
-                        open = &current;
-                    }
-                } else if (lineCode == QLatin1String("}")) {
-                    current.to = text.size() + 1;
-                    functions << current;
-                    open = nullptr;
+        QString file;
+        QString name;
+        QString qualified; // Class::name, or the name of a free function
+        int from = 0; // the header's offset in the file's code
+        int to = 0;
+    };
+    QMap<QString, QString> code; // comments left out, line by line
+    QList<Function> functions;
+    static const QRegularExpression definition(QStringLiteral(
+        "^(?=\\S)(?![#{}]|namespace\\b|class\\b|struct\\b|using\\b|[A-Z0-9_]+\\s*\\()[^;(]*?"
+        "\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        QString text;
+        Function *open = nullptr;
+        Function current;
+        for (const QString &line : it.value()) {
+            const QString lineCode = codeOf(line).code;
+            if (!open) {
+                const QRegularExpressionMatch match = definition.match(lineCode);
+                if (match.hasMatch() && !lineCode.trimmed().endsWith(QLatin1Char(';'))) {
+                    const QString name = match.captured(2);
+                    current = Function { it.key(), name,
+                                         match.captured(1).isEmpty()
+                                             ? name
+                                             : match.captured(1) + QStringLiteral("::") + name,
+                                         int(text.size()), 0 };
+                    open = &current;
                 }
-                text += lineCode + QLatin1Char('\n');
+            } else if (lineCode == QLatin1String("}")) {
+                current.to = text.size() + 1;
+                functions << current;
+                open = nullptr;
             }
-            code.insert(it.key(), text);
+            text += lineCode + QLatin1Char('\n');
         }
+        code.insert(it.key(), text);
+    }
 
-        // Where each file's guarded stretches lie: the arguments of the scope's
-        // runners, and of a timer that shows a box once the editor's code is done.
-        static const QRegularExpression guard(QStringLiteral(
-            "\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("));
-        QMap<QString, QList<QPair<int, int>>> guarded;
-        for (auto it = code.cbegin(); it != code.cend(); ++it) {
-            auto match = guard.globalMatch(it.value());
-            while (match.hasNext()) {
-                const QRegularExpressionMatch m = match.next();
-                int depth = 1;
-                int at = m.capturedEnd();
-                for (; at < it.value().size() && depth > 0; ++at) {
-                    if (it.value().at(at) == QLatin1Char('('))
-                        ++depth;
-                    else if (it.value().at(at) == QLatin1Char(')'))
-                        --depth;
-                }
-                guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
+    // Where each file's guarded stretches lie: the arguments of the scope's
+    // runners, and of a timer that shows a box once the editor's code is done.
+    static const QRegularExpression guard(
+        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("));
+    QMap<QString, QList<QPair<int, int>>> guarded;
+    for (auto it = code.cbegin(); it != code.cend(); ++it) {
+        auto match = guard.globalMatch(it.value());
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            int depth = 1;
+            int at = m.capturedEnd();
+            for (; at < it.value().size() && depth > 0; ++at) {
+                if (it.value().at(at) == QLatin1Char('('))
+                    ++depth;
+                else if (it.value().at(at) == QLatin1Char(')'))
+                    --depth;
             }
+            guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
         }
-        const auto isGuarded = [&](const QString &file, int at) {
-            for (const auto &stretch : guarded.value(file))
-                if (at >= stretch.first && at < stretch.second)
-                    return true;
-            return false;
-        };
-        const auto functionAt = [&](const QString &file, int at) -> const Function * {
-            for (const Function &function : functions)
-                if (function.file == file && at >= function.from && at < function.to)
-                    return &function;
-            return nullptr;
-        };
-        // A match on a function's own header names it; it does not call it.
-        const auto onHeader = [&](const QString &file, int at) {
-            const Function *function = functionAt(file, at);
-            return function && code.value(file).indexOf(QLatin1Char('\n'), function->from) > at;
-        };
-        // A run: a box, a dialog's or a menu's exec, a file dialog, or a call of
-        // a function that runs one unguarded. A call by Class:: names its
-        // function; a call by name alone is taken for a run only where every
-        // function of that name runs one (a name many classes share says
-        // nothing).
-        static const QRegularExpression base(QStringLiteral(
-            "\\bKVXMessage::\\w+\\s*\\(|\\bexec\\s*\\(|\\bget(Open|Save)FileNames?\\s*\\("
-            "|\\bgetExistingDirectory\\s*\\(|\\bQ(File|Input|Color|Font)Dialog::get\\w*\\s*\\("));
-        static const QRegularExpression anyCall(QStringLiteral("\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
-        QSet<QString> running; // qualified
-        QMultiHash<QString, QString> definitions; // name -> qualified
+    }
+    const auto isGuarded = [&](const QString &file, int at) {
+        for (const auto &stretch : guarded.value(file))
+            if (at >= stretch.first && at < stretch.second)
+                return true;
+        return false;
+    };
+    const auto functionAt = [&](const QString &file, int at) -> const Function * {
         for (const Function &function : functions)
-            definitions.insert(function.name, function.qualified);
-        const auto isRunCall = [&](const QRegularExpressionMatch &call) {
-            const QString name = call.captured(2);
-            if (!call.captured(1).isEmpty())
-                return running.contains(call.captured(1) + QStringLiteral("::") + name);
-            const QList<QString> all = definitions.values(name);
-            if (all.isEmpty())
+            if (function.file == file && at >= function.from && at < function.to)
+                return &function;
+        return nullptr;
+    };
+    // A match on a function's own header names it; it does not call it.
+    const auto onHeader = [&](const QString &file, int at) {
+        const Function *function = functionAt(file, at);
+        return function && code.value(file).indexOf(QLatin1Char('\n'), function->from) > at;
+    };
+    // A run: a box, a dialog's or a menu's exec, a file dialog, or a call of
+    // a function that runs one unguarded. A call by Class:: names its
+    // function; a call by name alone is taken for a run only where every
+    // function of that name runs one (a name many classes share says
+    // nothing).
+    static const QRegularExpression base(QStringLiteral(
+        "\\bKVXMessage::\\w+\\s*\\(|\\bexec\\s*\\(|\\bget(Open|Save)FileNames?\\s*\\("
+        "|\\bgetExistingDirectory\\s*\\(|\\bQ(File|Input|Color|Font)Dialog::get\\w*\\s*\\("));
+    static const QRegularExpression anyCall(QStringLiteral("\\b(?:(\\w+)::)?(~?\\w+)\\s*\\("));
+    QSet<QString> running; // qualified
+    QMultiHash<QString, QString> definitions; // name -> qualified
+    for (const Function &function : functions)
+        definitions.insert(function.name, function.qualified);
+    const auto isRunCall = [&](const QRegularExpressionMatch &call) {
+        const QString name = call.captured(2);
+        if (!call.captured(1).isEmpty())
+            return running.contains(call.captured(1) + QStringLiteral("::") + name);
+        const QList<QString> all = definitions.values(name);
+        if (all.isEmpty())
+            return false;
+        for (const QString &qualified : all)
+            if (!running.contains(qualified))
                 return false;
-            for (const QString &qualified : all)
-                if (!running.contains(qualified))
-                    return false;
-            return true;
-        };
-        const auto unguardedRuns = [&](const QString &file, int from, int to) {
-            QList<int> runs;
-            const QString text = code.value(file).mid(from, to - from);
-            QSet<int> seen;
-            auto boxes = base.globalMatch(text);
-            while (boxes.hasNext())
-                seen.insert(from + boxes.next().capturedStart());
-            auto calls = anyCall.globalMatch(text);
-            while (calls.hasNext()) {
-                const QRegularExpressionMatch call = calls.next();
-                if (isRunCall(call))
-                    seen.insert(from + call.capturedStart());
-            }
-            for (const int at : seen)
-                if (!isGuarded(file, at) && !onHeader(file, at))
-                    runs << at;
-            std::sort(runs.begin(), runs.end());
-            return runs;
-        };
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (const Function &function : functions) {
-                if (running.contains(function.qualified)
-                    || !function.file.startsWith(QLatin1String("widgets/"))
-                    || unguardedRuns(function.file, function.from, function.to).isEmpty())
-                    continue;
-                running.insert(function.qualified);
-                grew = true;
-            }
+        return true;
+    };
+    const auto unguardedRuns = [&](const QString &file, int from, int to) {
+        QList<int> runs;
+        const QString text = code.value(file).mid(from, to - from);
+        QSet<int> seen;
+        auto boxes = base.globalMatch(text);
+        while (boxes.hasNext())
+            seen.insert(from + boxes.next().capturedStart());
+        auto calls = anyCall.globalMatch(text);
+        while (calls.hasNext()) {
+            const QRegularExpressionMatch call = calls.next();
+            if (isRunCall(call))
+                seen.insert(from + call.capturedStart());
         }
-
-        // The editors' files.
-        QSet<QString> editorClasses;
-        QStringList creators;
-
-        // The delegate's files (those that create editors) make each editor
-        // with the cell's parent.
-        static const QRegularExpression created(
-            QStringLiteral("\\bnew\\s+(\\w+)\\s*\\([^;]*?\\bparent\\s*[,)]"));
+        for (const int at : seen)
+            if (!isGuarded(file, at) && !onHeader(file, at))
+                runs << at;
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
         for (const Function &function : functions) {
-            if (function.name == QLatin1String("createEditor") && !creators.contains(function.file))
-                creators << function.file;
+            if (running.contains(function.qualified)
+                || !function.file.startsWith(QLatin1String("widgets/"))
+                || unguardedRuns(function.file, function.from, function.to).isEmpty())
+                continue;
+            running.insert(function.qualified);
+            grew = true;
         }
-        for (const QString &file : qAsConst(creators)) {
-            auto match = created.globalMatch(code.value(file));
-            while (match.hasNext())
-                editorClasses.insert(match.next().captured(1));
-        }
-        QSet<QString> editorFiles;
-        static const QRegularExpression declared(
-            QStringLiteral("^class\\s+(\\w+)\\s*(:\\s*public\\s+(\\w+))?\\s*$"));
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-                if (!it.key().startsWith(QLatin1String("widgets/"))
-                    || !it.key().endsWith(QLatin1String(".h")))
+    }
+
+    // The editors' files.
+    QSet<QString> editorClasses;
+    QStringList creators;
+
+    // The delegate's files (those that create editors) make each editor
+    // with the cell's parent.
+    static const QRegularExpression created(
+        QStringLiteral("\\bnew\\s+(\\w+)\\s*\\([^;]*?\\bparent\\s*[,)]"));
+    for (const Function &function : functions) {
+        if (function.name == QLatin1String("createEditor") && !creators.contains(function.file))
+            creators << function.file;
+    }
+    for (const QString &file : qAsConst(creators)) {
+        auto match = created.globalMatch(code.value(file));
+        while (match.hasNext())
+            editorClasses.insert(match.next().captured(1));
+    }
+    QSet<QString> editorFiles;
+    static const QRegularExpression declared(
+        QStringLiteral("^class\\s+(\\w+)\\s*(:\\s*public\\s+(\\w+))?\\s*$"));
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("widgets/"))
+                || !it.key().endsWith(QLatin1String(".h")))
+                continue;
+            for (const QString &line : it.value()) {
+                const QRegularExpressionMatch match = declared.match(line);
+                if (!match.hasMatch() || !editorClasses.contains(match.captured(1)))
                     continue;
-                for (const QString &line : it.value()) {
-                    const QRegularExpressionMatch match = declared.match(line);
-                    if (!match.hasMatch() || !editorClasses.contains(match.captured(1)))
-                        continue;
-                    QString stem = it.key();
-                    stem.chop(2);
-                    for (const QString &file :
-                         { stem + QStringLiteral(".h"), stem + QStringLiteral(".cpp") })
-                        if (sources.contains(file) && !editorFiles.contains(file)) {
-                            editorFiles.insert(file);
-                            grew = true;
-                        }
-                    if (!match.captured(3).isEmpty()
-                        && !editorClasses.contains(match.captured(3))) {
-                        editorClasses.insert(match.captured(3));
+                QString stem = it.key();
+                stem.chop(2);
+                for (const QString &file :
+                     { stem + QStringLiteral(".h"), stem + QStringLiteral(".cpp") })
+                    if (sources.contains(file) && !editorFiles.contains(file)) {
+                        editorFiles.insert(file);
                         grew = true;
                     }
+                if (!match.captured(3).isEmpty() && !editorClasses.contains(match.captured(3))) {
+                    editorClasses.insert(match.captured(3));
+                    grew = true;
                 }
             }
         }
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            if (it.value().contains(QStringLiteral("#include \"%1\"").arg(scopeHeader))
-                && !creators.contains(it.key())
-                && !it.key().startsWith(QLatin1String("widgets/kvxeditordialogscope.")))
-                editorFiles.insert(it.key());
+    }
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        if (it.value().contains(QStringLiteral("#include \"%1\"").arg(scopeHeader))
+            && !creators.contains(it.key())
+            && !it.key().startsWith(QLatin1String("widgets/kvxeditordialogscope.")))
+            editorFiles.insert(it.key());
 
-        QStringList offenders;
-        for (const QString &file : editorFiles) {
-            if (!file.endsWith(QLatin1String(".cpp")))
-                continue;
-            for (const int at : unguardedRuns(file, 0, code.value(file).size())) {
-                const Function *function = functionAt(file, at);
-                bool called = false;
-                if (function) {
-                    for (const QString &other : editorFiles) {
-                        // A header's declaration is no call.
-                        if (!other.endsWith(QLatin1String(".cpp")))
-                            continue;
-                        auto calls = anyCall.globalMatch(code.value(other));
-                        while (calls.hasNext() && !called) {
-                            const QRegularExpressionMatch call = calls.next();
-                            called = call.captured(2) == function->name
-                                && (call.captured(1).isEmpty()
-                                    || call.captured(1) + QStringLiteral("::") + call.captured(2)
-                                        == function->qualified)
-                                && !onHeader(other, call.capturedStart());
-                        }
+    QStringList offenders;
+    for (const QString &file : editorFiles) {
+        if (!file.endsWith(QLatin1String(".cpp")))
+            continue;
+        for (const int at : unguardedRuns(file, 0, code.value(file).size())) {
+            const Function *function = functionAt(file, at);
+            bool called = false;
+            if (function) {
+                for (const QString &other : editorFiles) {
+                    // A header's declaration is no call.
+                    if (!other.endsWith(QLatin1String(".cpp")))
+                        continue;
+                    auto calls = anyCall.globalMatch(code.value(other));
+                    while (calls.hasNext() && !called) {
+                        const QRegularExpressionMatch call = calls.next();
+                        called = call.captured(2) == function->name
+                            && (call.captured(1).isEmpty()
+                                || call.captured(1) + QStringLiteral("::") + call.captured(2)
+                                    == function->qualified)
+                            && !onHeader(other, call.capturedStart());
                     }
                 }
-                if (called)
-                    continue;
-                const QString text = code.value(file);
-                const int line = text.left(at).count(QLatin1Char('\n')) + 1;
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(file)
-                                 .arg(line)
-                                 .arg(
-                                     text.section(QLatin1Char('\n'), line - 1, line - 1).trimmed());
             }
+            if (called)
+                continue;
+            const QString text = code.value(file);
+            const int line = text.left(at).count(QLatin1Char('\n')) + 1;
+            offenders << QStringLiteral("%1:%2: %3")
+                             .arg(file)
+                             .arg(line)
+                             .arg(text.section(QLatin1Char('\n'), line - 1, line - 1).trimmed());
         }
-        offenders.sort();
-        return offenders;
     }
+    offenders.sort();
+    return offenders;
+}
 
-    // Whether a call's argument (simplified) is a user text without words: an
-    // empty or blank literal, alone or in a maker of strings, in a translation
-    // (tr's second text only tells equal texts apart; translate's first is the
-    // context), or an empty string object.
-    bool isEmptyText(const QString &argument)
-    {
-        static const QString blank = QStringLiteral("\"(\\s|\\\\[nrt])*\"");
-        static const QRegularExpression empty(
-            QStringLiteral("^((QString|QLatin1String|QStringLiteral)\\s*(\\(\\s*\\)|\\{\\s*\\})"
-                           "|\\{\\s*\\}"
-                           "|(QString|QStringLiteral|QLatin1String|QString::fromLatin1"
-                           "|QString::fromUtf8|QString::fromLocal8Bit|[\\w:]*\\btr)?"
-                           "\\s*[({]?\\s*%1\\s*[)}]?"
-                           "|[\\w:]*\\btr\\s*\\(\\s*%1\\s*,.*\\)"
-                           "|[\\w:]*\\btranslate\\s*\\(\\s*\"[^\"]*\"\\s*,\\s*%1\\s*(,.*)?\\))$")
-                .arg(blank));
-        return argument.isEmpty() || empty.match(argument).hasMatch();
-    }
+// Whether a call's argument (simplified) is a user text without words: an
+// empty or blank literal, alone or in a maker of strings, in a translation
+// (tr's second text only tells equal texts apart; translate's first is the
+// context), or an empty string object.
+bool isEmptyText(const QString &argument)
+{
+    static const QString blank = QStringLiteral("\"(\\s|\\\\[nrt])*\"");
+    static const QRegularExpression empty(
+        QStringLiteral("^((QString|QLatin1String|QStringLiteral)\\s*(\\(\\s*\\)|\\{\\s*\\})"
+                       "|\\{\\s*\\}"
+                       "|(QString|QStringLiteral|QLatin1String|QString::fromLatin1"
+                       "|QString::fromUtf8|QString::fromLocal8Bit|[\\w:]*\\btr)?"
+                       "\\s*[({]?\\s*%1\\s*[)}]?"
+                       "|[\\w:]*\\btr\\s*\\(\\s*%1\\s*,.*\\)"
+                       "|[\\w:]*\\btranslate\\s*\\(\\s*\"[^\"]*\"\\s*,\\s*%1\\s*(,.*)?\\))$")
+            .arg(blank));
+    return argument.isEmpty() || empty.match(argument).hasMatch();
+}
 
-    // The settings key constants of core/wjconstants.h, by the key they spell.
-    QHash<QString, QString> keyConstants(const QString &header)
-    {
-        QHash<QString, QString> byKey;
-        static const QRegularExpression constant(
-            QStringLiteral("inline const QString (\\w+)\\s*=\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
-        const int begin = header.indexOf(QLatin1String("namespace WjKey {"));
-        const int end = header.indexOf(QLatin1String("} // namespace WjKey"));
-        if (begin < 0 || end < begin)
-            return byKey;
-        auto it = constant.globalMatch(header.mid(begin, end - begin));
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            byKey.insert(m.captured(2), m.captured(1));
-        }
+// The settings key constants of core/wjconstants.h, by the key they spell.
+QHash<QString, QString> keyConstants(const QString &header)
+{
+    QHash<QString, QString> byKey;
+    static const QRegularExpression constant(
+        QStringLiteral("inline const QString (\\w+)\\s*=\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
+    const int begin = header.indexOf(QLatin1String("namespace WjKey {"));
+    const int end = header.indexOf(QLatin1String("} // namespace WjKey"));
+    if (begin < 0 || end < begin)
         return byKey;
+    auto it = constant.globalMatch(header.mid(begin, end - begin));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        byKey.insert(m.captured(2), m.captured(1));
     }
+    return byKey;
+}
 
-    // The statements that read a setting with a range past its row: a raw
-    // read of its constant, or its key spelled out, anywhere but in the row's
-    // own file and the constants. The ranged settings are those of the rows.
-    QStringList rangedReadOffenders(const QMap<QString, QString> &texts,
-                                    const QHash<QString, QString> &constants, QStringList *ranged)
-    {
-        QStringList offenders;
-        QStringList names;
-        QStringList keys;
-        for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
-            for (const KVXSettingsFileFormat::Row &row : section.rows) {
-                if (!row.range)
-                    continue;
-                keys << row.key;
-                names << constants.value(row.key, QStringLiteral("?") + row.key);
-            }
-        }
-        *ranged = names;
-        const QRegularExpression named(QStringLiteral("\\bWjKey::(%1)\\b").arg(names.join('|')));
-        // The key handed straight to a reader of the store.
-        const QRegularExpression rawRead(
-            QStringLiteral("\\b(value|readValue|boundedInt|contains)\\s*\\(\\s*WjKey::(%1)\\b")
-                .arg(names.join('|')));
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (it.key().startsWith(QLatin1String("core/kvxsettingsfileformat."))
-                || it.key() == QLatin1String("core/wjconstants.h"))
+// The statements that read a setting with a range past its row: a raw
+// read of its constant, or its key spelled out, anywhere but in the row's
+// own file and the constants. The ranged settings are those of the rows.
+QStringList rangedReadOffenders(const QMap<QString, QString> &texts,
+                                const QHash<QString, QString> &constants, QStringList *ranged)
+{
+    QStringList offenders;
+    QStringList names;
+    QStringList keys;
+    for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
+        for (const KVXSettingsFileFormat::Row &row : section.rows) {
+            if (!row.range)
                 continue;
-            QString code;
-            for (const QString &line : it.value().split(QLatin1Char('\n'))) {
-                const CodeLine parts = codeOf(line);
-                for (const QString &text : parts.texts) {
-                    if (keys.contains(text))
-                        offenders << QStringLiteral("%1: \"%2\"").arg(it.key(), text);
-                }
-                code += parts.code + QLatin1Char('\n');
-            }
-            auto match = named.globalMatch(code);
-            while (match.hasNext()) {
-                const QRegularExpressionMatch m = match.next();
-                int from = m.capturedStart();
-                while (from > 0 && !QStringLiteral(";{}").contains(code.at(from - 1)))
-                    --from;
-                int to = m.capturedEnd();
-                while (to < code.size() && !QStringLiteral(";{}").contains(code.at(to)))
-                    ++to;
-                const QString statement = code.mid(from, to - from).simplified();
-                const QString offender = QStringLiteral("%1: %2").arg(it.key(), statement);
-                if (rawRead.match(statement).hasMatch() && !offenders.contains(offender))
-                    offenders << offender;
-            }
+            keys << row.key;
+            names << constants.value(row.key, QStringLiteral("?") + row.key);
         }
-        return offenders;
     }
+    *ranged = names;
+    const QRegularExpression named(QStringLiteral("\\bWjKey::(%1)\\b").arg(names.join('|')));
+    // The key handed straight to a reader of the store.
+    const QRegularExpression rawRead(
+        QStringLiteral("\\b(value|readValue|boundedInt|contains)\\s*\\(\\s*WjKey::(%1)\\b")
+            .arg(names.join('|')));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("core/kvxsettingsfileformat."))
+            || it.key() == QLatin1String("core/wjconstants.h"))
+            continue;
+        QString code;
+        for (const QString &line : it.value().split(QLatin1Char('\n'))) {
+            const CodeLine parts = codeOf(line);
+            for (const QString &text : parts.texts) {
+                if (keys.contains(text))
+                    offenders << QStringLiteral("%1: \"%2\"").arg(it.key(), text);
+            }
+            code += parts.code + QLatin1Char('\n');
+        }
+        auto match = named.globalMatch(code);
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            int from = m.capturedStart();
+            while (from > 0 && !QStringLiteral(";{}").contains(code.at(from - 1)))
+                --from;
+            int to = m.capturedEnd();
+            while (to < code.size() && !QStringLiteral(";{}").contains(code.at(to)))
+                ++to;
+            const QString statement = code.mid(from, to - from).simplified();
+            const QString offender = QStringLiteral("%1: %2").arg(it.key(), statement);
+            if (rawRead.match(statement).hasMatch() && !offenders.contains(offender))
+                offenders << offender;
+        }
+    }
+    return offenders;
+}
 
-    // The string literals of the suggestion lists' layout anywhere but in their
-    // store: a key or a language group spelled by hand reads or writes a list
-    // the store does not know.
-    QStringList completerKeyOffenders(const QMap<QString, QString> &texts)
-    {
-        static const QRegularExpression layout(
-            QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$"));
-        QStringList offenders;
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (it.key().startsWith(QLatin1String("core/completerstore.")))
-                continue;
-            int number = 1;
-            for (const QString &line : it.value().split(QLatin1Char('\n'))) {
-                for (const QString &text : codeOf(line).texts) {
-                    if (layout.match(text).hasMatch())
-                        offenders
-                            << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
-                }
-                ++number;
+// The string literals of the suggestion lists' layout anywhere but in their
+// store: a key or a language group spelled by hand reads or writes a list
+// the store does not know.
+QStringList completerKeyOffenders(const QMap<QString, QString> &texts)
+{
+    static const QRegularExpression layout(
+        QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$"));
+    QStringList offenders;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("core/completerstore.")))
+            continue;
+        int number = 1;
+        for (const QString &line : it.value().split(QLatin1Char('\n'))) {
+            for (const QString &text : codeOf(line).texts) {
+                if (layout.match(text).hasMatch())
+                    offenders
+                        << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
             }
+            ++number;
         }
-        return offenders;
     }
+    return offenders;
+}
 } // namespace
 
 class TstSourceRules : public QObject
@@ -1104,186 +1105,185 @@ void TstSourceRules::ownNamesRuleFindsAStrayName()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
-    // A cell editor's code after its dialog must not run once the editor went
-    // under it; only the scope's ask() and show() hand it back what it needs to
-    // go on, so a dialog of an editor runs through them.
-    void TstSourceRules::editorsRunDialogsThroughTheScope()
-    {
-        const QMap<QString, QStringList> sources = sourceLines({ QStringLiteral("widgets") });
-        QVERIFY(sources.contains(QStringLiteral("widgets/kvxeditordialogscope.h")));
-        const QStringList offenders = editorDialogOffenders(sources);
+}
+
+// A cell editor's code after its dialog must not run once the editor went
+// under it; only the scope's ask() and show() hand it back what it needs to
+// go on, so a dialog of an editor runs through them.
+void TstSourceRules::editorsRunDialogsThroughTheScope()
+{
+    const QMap<QString, QStringList> sources = sourceLines({ QStringLiteral("widgets") });
+    QVERIFY(sources.contains(QStringLiteral("widgets/kvxeditordialogscope.h")));
+    const QStringList offenders = editorDialogOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above finds a dialog of an editor run past the scope, where the
+// editor is one the delegate creates, a base of one or a file using the scope.
+void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
+{
+    QTest::addColumn<QStringList>("editor");
+    QTest::addColumn<QString>("offence"); // empty where none is
+
+    const auto body = [](const QStringList &lines) {
+        return QStringList { QStringLiteral("void PlantedEdit::slot_clicked()"),
+                             QStringLiteral("{") }
+        + lines + QStringList { QStringLiteral("}") };
+    };
+    QTest::newRow("box before the field is touched")
+        << body({ QStringLiteral("    KVXMessage::warning(this, tr(\"Fehler\"), text);"),
+                  QStringLiteral("    setFocus();") })
+        << "KVXMessage::warning";
+    QTest::newRow("dialog's exec")
+        << body({ QStringLiteral("    if (dialog->exec()) {"),
+                  QStringLiteral("        setText(dialog->name());"), QStringLiteral("    }") })
+        << "dialog->exec()";
+    QTest::newRow("file dialog") << body(
+        { QStringLiteral("    const QString chosen = getOpenFileName(nullptr, title);"),
+          QStringLiteral("    setText(chosen);") })
+                                 << "getOpenFileName";
+    QTest::newRow("helper that shows a box, called unguarded")
+        << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
+                          QStringLiteral("    KVXMessage::warning(this, title, text);"),
+                          QStringLiteral("    return -1;"), QStringLiteral("}") }
+            + body({ QStringLiteral("    const int value = readCounter();"),
+                     QStringLiteral("    setValue(value);") }))
+        << "readCounter()";
+    QTest::newRow("box under show")
+        << body({ QStringLiteral("    if (!KVXEditorDialogScope::show(this, [this] {"),
+                  QStringLiteral("            KVXMessage::warning(this, title, text);"),
+                  QStringLiteral("        }))"), QStringLiteral("        return;"),
+                  QStringLiteral("    setFocus();") })
+        << QString();
+    QTest::newRow("helper asked through the scope")
+        << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
+                          QStringLiteral("    KVXMessage::warning(this, title, text);"),
+                          QStringLiteral("    return -1;"), QStringLiteral("}") }
+            + body({ QStringLiteral("    const auto value = KVXEditorDialogScope::ask("),
+                     QStringLiteral("        this, [this] { return readCounter(); });"),
+                     QStringLiteral("    if (value)"),
+                     QStringLiteral("        setValue(*value);") }))
+        << QString();
+    QTest::newRow("box shown by a timer once the editor's code is done")
+        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
+                  QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << QString();
+    QTest::newRow("in a comment") << body({ QStringLiteral("    // KVXMessage::warning(this);") })
+                                  << QString();
+}
+
+void TstSourceRules::editorDialogRuleFindsUnguardedRuns()
+{
+    QFETCH(QStringList, editor);
+    QFETCH(QString, offence);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("widgets/kvxplanteddelegate.cpp"),
+                   { QStringLiteral("#include \"widgets/kvxeditordialogscope.h\""),
+                     QStringLiteral("QWidget *Delegate::createEditor(QWidget *parent) const"),
+                     QStringLiteral("{"), QStringLiteral("    return new PlantedEdit(parent);"),
+                     QStringLiteral("}") });
+    sources.insert(QStringLiteral("widgets/kvxplantededit.h"),
+                   { QStringLiteral("class PlantedEdit : public QLineEdit"), QStringLiteral("{"),
+                     QStringLiteral("};") });
+    // Without the scope's header: a forgotten guard is found all the same.
+    sources.insert(QStringLiteral("widgets/kvxplantededit.cpp"), editor);
+    const QStringList offenders = editorDialogOffenders(sources);
+    if (offence.isEmpty()) {
         QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+        return;
     }
+    QCOMPARE(offenders.size(), 1);
+    QVERIFY2(offenders.first().startsWith(QStringLiteral("widgets/kvxplantededit.cpp:"))
+                 && offenders.first().contains(offence),
+             qPrintable(offenders.first()));
+}
 
-    // The rule above finds a dialog of an editor run past the scope, where the
-    // editor is one the delegate creates, a base of one or a file using the scope.
-    void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
-    {
-        QTest::addColumn<QStringList>("editor");
-        QTest::addColumn<QString>("offence"); // empty where none is
+// A number a dialog bounds is read as the program uses it in one place, its
+// row: a raw read elsewhere takes a stored "abc" as 0 or a longer number as
+// its wrap, and the settings file would carry what this PC never used.
+void TstSourceRules::rangedSettingsReadThroughTheirRow()
+{
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
+    QVERIFY(texts.size() > 50);
+    QStringList ranged;
+    const QStringList offenders = rangedReadOffenders(
+        texts, keyConstants(texts.value(QStringLiteral("core/wjconstants.h"))), &ranged);
+    QVERIFY(ranged.size() >= 10);
+    QVERIFY2(!ranged.join(' ').contains('?'), qPrintable(ranged.join(' ')));
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
 
-        const auto body = [](const QStringList &lines) {
-            return QStringList { QStringLiteral("void PlantedEdit::slot_clicked()"),
-                                 QStringLiteral("{") }
-            + lines + QStringList { QStringLiteral("}") };
-        };
-        QTest::newRow("box before the field is touched")
-            << body({ QStringLiteral("    KVXMessage::warning(this, tr(\"Fehler\"), text);"),
-                      QStringLiteral("    setFocus();") })
-            << "KVXMessage::warning";
-        QTest::newRow("dialog's exec")
-            << body({ QStringLiteral("    if (dialog->exec()) {"),
-                      QStringLiteral("        setText(dialog->name());"), QStringLiteral("    }") })
-            << "dialog->exec()";
-        QTest::newRow("file dialog")
-            << body({ QStringLiteral("    const QString chosen = getOpenFileName(nullptr, title);"),
-                      QStringLiteral("    setText(chosen);") })
-            << "getOpenFileName";
-        QTest::newRow("helper that shows a box, called unguarded")
-            << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
-                              QStringLiteral("    KVXMessage::warning(this, title, text);"),
-                              QStringLiteral("    return -1;"), QStringLiteral("}") }
-                + body({ QStringLiteral("    const int value = readCounter();"),
-                         QStringLiteral("    setValue(value);") }))
-            << "readCounter()";
-        QTest::newRow("box under show")
-            << body({ QStringLiteral("    if (!KVXEditorDialogScope::show(this, [this] {"),
-                      QStringLiteral("            KVXMessage::warning(this, title, text);"),
-                      QStringLiteral("        }))"), QStringLiteral("        return;"),
-                      QStringLiteral("    setFocus();") })
-            << QString();
-        QTest::newRow("helper asked through the scope")
-            << (QStringList { QStringLiteral("int PlantedEdit::readCounter()"), QStringLiteral("{"),
-                              QStringLiteral("    KVXMessage::warning(this, title, text);"),
-                              QStringLiteral("    return -1;"), QStringLiteral("}") }
-                + body({ QStringLiteral("    const auto value = KVXEditorDialogScope::ask("),
-                         QStringLiteral("        this, [this] { return readCounter(); });"),
-                         QStringLiteral("    if (value)"),
-                         QStringLiteral("        setValue(*value);") }))
-            << QString();
-        QTest::newRow("box shown by a timer once the editor's code is done")
-            << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
-                      QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
-            << QString();
-        QTest::newRow("in a comment")
-            << body({ QStringLiteral("    // KVXMessage::warning(this);") }) << QString();
-    }
+void TstSourceRules::rangedReadRuleFindsRawReads_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("raw value") << "const int n = settings.value(WjKey::ImageSize, 1000).toInt();"
+                               << true;
+    QTest::newRow("own bounds")
+        << "return CWjSettings().boundedInt(WjKey::NumberOfBackups, 5, 0, 25);" << true;
+    QTest::newRow("read over two lines")
+        << "combo->setCurrentIndex(settings.value(\n  WjKey::PhotoAlbumLayoutIndex).toInt());"
+        << true;
+    QTest::newRow("key spelled out")
+        << "int w = QSettings().value(\"sketch/width\").toInt();" << true;
+    QTest::newRow("through the row")
+        << "spin->setValue(KVXSettingsFileFormat::storedInt(settings, WjKey::TipsLastShown));"
+        << false;
+    QTest::newRow("written") << "settings.setValue(WjKey::SketchHeight, spin->value());" << false;
+    QTest::newRow("another key") << "settings.value(WjKey::PrintoutPdfDirectory).toString();"
+                                 << false;
+    QTest::newRow("in a comment") << "// settings.value(WjKey::ImageSize).toInt() wraps" << false;
+}
 
-    void TstSourceRules::editorDialogRuleFindsUnguardedRuns()
-    {
-        QFETCH(QStringList, editor);
-        QFETCH(QString, offence);
-        QMap<QString, QStringList> sources;
-        sources.insert(QStringLiteral("widgets/kvxplanteddelegate.cpp"),
-                       { QStringLiteral("#include \"widgets/kvxeditordialogscope.h\""),
-                         QStringLiteral("QWidget *Delegate::createEditor(QWidget *parent) const"),
-                         QStringLiteral("{"), QStringLiteral("    return new PlantedEdit(parent);"),
-                         QStringLiteral("}") });
-        sources.insert(QStringLiteral("widgets/kvxplantededit.h"),
-                       { QStringLiteral("class PlantedEdit : public QLineEdit"),
-                         QStringLiteral("{"), QStringLiteral("};") });
-        // Without the scope's header: a forgotten guard is found all the same.
-        sources.insert(QStringLiteral("widgets/kvxplantededit.cpp"), editor);
-        const QStringList offenders = editorDialogOffenders(sources);
-        if (offence.isEmpty()) {
-            QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
-            return;
-        }
-        QCOMPARE(offenders.size(), 1);
-        QVERIFY2(offenders.first().startsWith(QStringLiteral("widgets/kvxplantededit.cpp:"))
-                     && offenders.first().contains(offence),
-                 qPrintable(offenders.first()));
-        // A number a dialog bounds is read as the program uses it in one place, its
-        // row: a raw read elsewhere takes a stored "abc" as 0 or a longer number as
-        // its wrap, and the settings file would carry what this PC never used.
-        void TstSourceRules::rangedSettingsReadThroughTheirRow()
-        {
-            const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
-            QVERIFY(texts.size() > 50);
-            QStringList ranged;
-            const QStringList offenders = rangedReadOffenders(
-                texts, keyConstants(texts.value(QStringLiteral("core/wjconstants.h"))), &ranged);
-            QVERIFY(ranged.size() >= 10);
-            QVERIFY2(!ranged.join(' ').contains('?'), qPrintable(ranged.join(' ')));
-            QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
-        }
+void TstSourceRules::rangedReadRuleFindsRawReads()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    const QMap<QString, QString> own = KvxTest::sourceTexts({ QStringLiteral("core") });
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
+    QStringList ranged;
+    const QStringList offenders = rangedReadOffenders(
+        texts, keyConstants(own.value(QStringLiteral("core/wjconstants.h"))), &ranged);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+}
 
-        void TstSourceRules::rangedReadRuleFindsRawReads_data()
-        {
-            QTest::addColumn<QString>("line");
-            QTest::addColumn<bool>("found");
-            QTest::newRow("raw value")
-                << "const int n = settings.value(WjKey::ImageSize, 1000).toInt();" << true;
-            QTest::newRow("own bounds")
-                << "return CWjSettings().boundedInt(WjKey::NumberOfBackups, 5, 0, 25);" << true;
-            QTest::newRow("read over two lines") << "combo->setCurrentIndex(settings.value(\n  "
-                                                    "WjKey::PhotoAlbumLayoutIndex).toInt());"
-                                                 << true;
-            QTest::newRow("key spelled out")
-                << "int w = QSettings().value(\"sketch/width\").toInt();" << true;
-            QTest::newRow("through the row") << "spin->setValue(KVXSettingsFileFormat::storedInt("
-                                                "settings, WjKey::TipsLastShown));"
-                                             << false;
-            QTest::newRow("written")
-                << "settings.setValue(WjKey::SketchHeight, spin->value());" << false;
-            QTest::newRow("another key")
-                << "settings.value(WjKey::PrintoutPdfDirectory).toString();" << false;
-            QTest::newRow("in a comment")
-                << "// settings.value(WjKey::ImageSize).toInt() wraps" << false;
-        }
+void TstSourceRules::suggestionLayoutOnlyInItsStore()
+{
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
+    QVERIFY(texts.size() > 50);
+    const QStringList offenders = completerKeyOffenders(texts);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    QVERIFY(texts.value(QStringLiteral("core/completerstore.cpp"))
+                .contains(QLatin1String("\"columnID\"")));
+}
 
-        void TstSourceRules::rangedReadRuleFindsRawReads()
-        {
-            QFETCH(QString, line);
-            QFETCH(bool, found);
-            const QMap<QString, QString> own = KvxTest::sourceTexts({ QStringLiteral("core") });
-            QMap<QString, QString> texts;
-            texts.insert(QStringLiteral("widgets/planted.cpp"),
-                         QStringLiteral("{\n") + line + "\n}\n");
-            QStringList ranged;
-            const QStringList offenders = rangedReadOffenders(
-                texts, keyConstants(own.value(QStringLiteral("core/wjconstants.h"))), &ranged);
-            QCOMPARE(offenders.size(), found ? 1 : 0);
-        }
+void TstSourceRules::suggestionRuleFindsKeys_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("switch read") << "settings.value(QStringLiteral(\"enabled\"), true).toBool();"
+                                 << true;
+    QTest::newRow("column written") << "settings.setValue(\"columnID\", column);" << true;
+    QTest::newRow("table id") << "s.value(QLatin1String(\"tableID\"), -1)" << true;
+    QTest::newRow("change time") << "settings.setValue(QStringLiteral(\"updateTime\"), now);"
+                                 << true;
+    QTest::newRow("language group")
+        << "settings.beginGroup(QStringLiteral(\"completer_%1\").arg(language));" << true;
+    QTest::newRow("through the store")
+        << "settings.beginGroup(completerLanguageGroup(language));" << false;
+    QTest::newRow("another word") << "button->setProperty(\"enabledState\", true);" << false;
+    QTest::newRow("in a comment") << "// \"completer_<code>\" holds the lists" << false;
+}
 
-        void TstSourceRules::suggestionLayoutOnlyInItsStore()
-        {
-            const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
-            QVERIFY(texts.size() > 50);
-            const QStringList offenders = completerKeyOffenders(texts);
-            QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
-            QVERIFY(texts.value(QStringLiteral("core/completerstore.cpp"))
-                        .contains(QLatin1String("\"columnID\"")));
-        }
+void TstSourceRules::suggestionRuleFindsKeys()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
+    QCOMPARE(completerKeyOffenders(texts).size(), found ? 1 : 0);
+}
 
-        void TstSourceRules::suggestionRuleFindsKeys_data()
-        {
-            QTest::addColumn<QString>("line");
-            QTest::addColumn<bool>("found");
-            QTest::newRow("switch read")
-                << "settings.value(QStringLiteral(\"enabled\"), true).toBool();" << true;
-            QTest::newRow("column written") << "settings.setValue(\"columnID\", column);" << true;
-            QTest::newRow("table id") << "s.value(QLatin1String(\"tableID\"), -1)" << true;
-            QTest::newRow("change time")
-                << "settings.setValue(QStringLiteral(\"updateTime\"), now);" << true;
-            QTest::newRow("language group")
-                << "settings.beginGroup(QStringLiteral(\"completer_%1\").arg(language));" << true;
-            QTest::newRow("through the store")
-                << "settings.beginGroup(completerLanguageGroup(language));" << false;
-            QTest::newRow("another word")
-                << "button->setProperty(\"enabledState\", true);" << false;
-            QTest::newRow("in a comment") << "// \"completer_<code>\" holds the lists" << false;
-        }
-
-        void TstSourceRules::suggestionRuleFindsKeys()
-        {
-            QFETCH(QString, line);
-            QFETCH(bool, found);
-            QMap<QString, QString> texts;
-            texts.insert(QStringLiteral("widgets/planted.cpp"),
-                         QStringLiteral("{\n") + line + "\n}\n");
-            QCOMPARE(completerKeyOffenders(texts).size(), found ? 1 : 0);
-        }
-
-        QTEST_GUILESS_MAIN(TstSourceRules)
+QTEST_GUILESS_MAIN(TstSourceRules)
 #include "tst_sourcerules.moc"
