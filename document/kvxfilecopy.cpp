@@ -1,6 +1,7 @@
 #include "document/kvxfilecopy.h"
 
 #include "core/kvxhooks.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxfileownership.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
@@ -236,6 +237,35 @@ bool copyContents(int in, int out)
                 done += put;
         }
     }
+}
+
+bool copyContents(int in, int out, QByteArray *fingerprint)
+{
+#ifdef FICLONE
+    const off_t start = ::lseek(in, 0, SEEK_CUR);
+    if (start == 0 && ::ioctl(out, FICLONE, in) == 0) {
+        *fingerprint = KVXFileLookWithoutConnection::hashOf(in);
+        return !fingerprint->isEmpty();
+    }
+#endif
+    KVXFileLookWithoutConnection::BytesFingerprint bytes;
+    QByteArray buffer(KVXFileLookWithoutConnection::BytesFingerprint::ChunkBytes,
+                      Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.add(buffer.constData(), got);
+        if (!writeAll(out, buffer.constData(), got))
+            return false;
+    }
+    *fingerprint = bytes.result();
+    return true;
 }
 
 Entry entryAt(const QString &path)
