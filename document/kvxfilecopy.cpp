@@ -241,31 +241,14 @@ bool copyContents(int in, int out)
 
 bool copyContents(int in, int out, QByteArray *fingerprint)
 {
-#ifdef FICLONE
-    const off_t start = ::lseek(in, 0, SEEK_CUR);
-    if (start == 0 && ::ioctl(out, FICLONE, in) == 0) {
-        *fingerprint = KVXFileLookWithoutConnection::hashOf(in);
-        return !fingerprint->isEmpty();
-    }
-#endif
-    KVXFileLookWithoutConnection::BytesFingerprint bytes;
-    QByteArray buffer(KVXFileLookWithoutConnection::BytesFingerprint::ChunkBytes,
-                      Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.add(buffer.constData(), got);
-        if (!writeAll(out, buffer.constData(), got))
-            return false;
-    }
-    *fingerprint = bytes.result();
-    return true;
+    // Through this process, a megabyte at a time, the copy took ten times
+    // the kernel's (writes from a process wait on the dirty pages' write-back
+    // where the kernel's own copy does not): the kernel copies, and the copy
+    // is summed from the page cache it has just filled.
+    if (!copyContents(in, out))
+        return false;
+    *fingerprint = KVXFileLookWithoutConnection::hashOf(out);
+    return !fingerprint->isEmpty();
 }
 
 Entry entryAt(const QString &path)

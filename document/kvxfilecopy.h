@@ -44,9 +44,7 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
 // errno set when it failed.
 bool copyContents(int in, int out);
 // The same, and *fingerprint the fingerprint (hashOf) of the bytes copied,
-// taken as they pass: the copy then goes through this process, a megabyte
-// at a time, unless a clone shares the blocks (and then only the source is
-// read for it).
+// summed from the copy while the page cache still holds it.
 bool copyContents(int in, int out, QByteArray *fingerprint);
 
 // Whether the open file fd holds the same bytes as the plain file at path.
