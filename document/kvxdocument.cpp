@@ -10,6 +10,7 @@
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxdamagewatch.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxreportsections.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScriptEngine>
 #include <QSqlError>
@@ -366,11 +368,11 @@ KVXError KVXDocument::openRefusal(const QString &path)
 
 namespace {
 // Whether the document file needs SQLite's check, which reads every page
-// and costs about what the copy costs. A file that this program saved and
-// nobody changed since (its note matches) needs none. Nor does one whose
-// note cannot vouch by time, where the working copy made from it holds the
-// bytes the save wrote (their hash, taken before anything writes into the
-// copy). Otherwise, where the working copy is about to be made, the
+// and costs about what the copy costs. None where the working copy made
+// from it holds the bytes a save of this program noted (their hash, taken
+// as they were copied, before anything wrote into the copy), whether or not
+// the note vouches by time: a page changed beneath the file system keeps
+// every time. Otherwise, where the working copy is about to be made, the
 // document file itself is checked on another thread meanwhile: the copy
 // holds the same bytes, as long as the file did not change in between.
 // Only a clean check counts; anything else is checked again in the working
@@ -389,34 +391,34 @@ public:
             return;
         m_started = true;
         ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
-        const KVXSavedFingerprint::Vouch vouch
-            = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
-        m_savedHere = vouch == KVXSavedFingerprint::Vouch::ByTime;
-        if (vouch == KVXSavedFingerprint::Vouch::No)
+        m_vouch = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
+        if (m_savedHash.isEmpty())
             m_walk = std::async(std::launch::async, documentWalksClean, filePath);
     }
 
-    // The working copy just made from the file, before anything wrote into it.
-    void copied(int fd) { m_copyBytes = KVXFileLookWithoutConnection::hashOf(fd); }
-
-    // True when the working copy, made just now, needs no check of its own.
-    bool copyIsClean(bool createdWorkingCopy)
+    // True when the working copy needs no check of its own: made just now
+    // (copiedBytes, the fingerprint of the bytes copied into it, taken in
+    // the copy's own pass) from a file found sound. Empty copiedBytes for a
+    // working copy taken up.
+    bool copyIsClean(const QByteArray &copiedBytes)
     {
+        const bool createdWorkingCopy = !copiedBytes.isEmpty();
+        m_copyBytes = copiedBytes;
         if (!m_started)
             return false;
         const QByteArray copyHash = KVXSavedFingerprint::wholeFileHash(m_copyBytes);
-        bool clean = m_savedHere;
-        if (!clean && !m_savedHash.isEmpty())
-            clean = createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash;
-        else if (!clean)
-            clean = m_walk.get();
+        const bool clean = m_savedHash.isEmpty()
+            ? m_walk.get()
+            : createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash;
         struct stat after;
         m_unchanged = ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
             && KVXFileState(m_before).untouchedSince(KVXFileState(after));
-        // A file checked in full, or found to hold the saved bytes, is noted,
-        // so that the next open need not look again, once its last write
-        // lies a tick before this open began.
-        if (clean && m_unchanged && !m_savedHere)
+        // A file checked in full, or found to hold the saved bytes, is noted
+        // with the hash of its bytes, so that the next open need not look
+        // again, once its last write lies a tick before this open began.
+        const bool notedInFull
+            = m_vouch == KVXSavedFingerprint::Vouch::ByTime && !m_savedHash.isEmpty();
+        if (clean && m_unchanged && !notedInFull)
             KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted,
                                                createdWorkingCopy ? copyHash : QByteArray());
         return clean && m_unchanged && createdWorkingCopy;
@@ -436,8 +438,8 @@ private:
     QString m_filePath;
     struct stat m_before = {};
     bool m_started = false;
-    bool m_savedHere = false;
     bool m_unchanged = false;
+    KVXSavedFingerprint::Vouch m_vouch = KVXSavedFingerprint::Vouch::No;
     QByteArray m_savedHash;
     QByteArray m_copyBytes;
     struct timespec m_walkStarted = {};
@@ -534,6 +536,9 @@ KVXError KVXDocument::connectWorkingCopy(const QString &path, const QString &wor
                                     "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
                                     "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
                                      .arg(native(path), unreadable));
+    const QString schemaDamage = schemaDamageFinding(s_database);
+    if (!schemaDamage.isEmpty())
+        return incompleteDocument(path, { schemaDamage });
     const TableMap tables = readTableColumns();
     for (const QString &table : essentialTables()) {
         if (!tables.contains(table))
@@ -566,9 +571,51 @@ KVXError KVXDocument::settleWorkingCopy(const QString &path, bool checked)
     return KVXError();
 }
 
+void KVXDocument::watchForDamage()
+{
+    m_damageMark = KVXDamageWatch::metOnThisThread();
+    m_damageTold = false;
+    QPointer<KVXDocument> document(this);
+    KVXDamageWatch::setListener([document]() {
+        if (document)
+            document->tellDamageMet();
+    });
+}
+
+bool KVXDocument::metDamage() const
+{
+    return m_valid && (m_damageTold || KVXDamageWatch::metOnThisThread() != m_damageMark);
+}
+
+void KVXDocument::tellDamageMet()
+{
+    if (!metDamage() || m_damageTold)
+        return;
+    m_damageTold = true;
+    user().tell(KVXError::critical(
+        tr("Datenbankfehler"),
+        tr("Beim Lesen des Dokuments\n%1\nhat die Datenbank eine Beschädigung gemeldet (zum "
+           "Beispiel nach einem Fehler des Datenträgers). Was angezeigt wird, kann unvollständig "
+           "sein.\nDas Dokument wird nicht mehr unter seinem Namen gespeichert, damit die "
+           "beschädigte Working Copy die Dokumentdatei und ihre Sicherungen nicht ersetzt. "
+           "Schließen Sie das Dokument und prüfen Sie die Sicherungen neben ihm.")
+            .arg(native(m_filepath))));
+}
+
+KVXError KVXDocument::damagedSaveRefusal() const
+{
+    return KVXError::refusal(
+        tr("Speicher-Fehler"),
+        tr("Das Dokument\n%1\nwird nicht gespeichert: beim Lesen seiner Working Copy hat die "
+           "Datenbank eine Beschädigung gemeldet. Die Dokumentdatei und ihre Sicherungen "
+           "bleiben unverändert.")
+            .arg(native(m_filepath)));
+}
+
 void KVXDocument::announceOpened(const QString &path, const struct stat *openedFrom,
                                  bool broughtBack, const QByteArray &openedBytes)
 {
+    watchForDamage();
     ensureDocumentModels();
     m_valid = true;
     m_new = false;
@@ -586,6 +633,20 @@ void KVXDocument::announceOpened(const QString &path, const struct stat *openedF
         m_unsavedAcrossReconnect = true;
         markDocumentModified();
     }
+}
+
+// Where no working copy came of the open, what a killed open left is gone
+// all the same (the file's lock makes the document this program's; a copy
+// still being made is locked by its maker): a document whose open fails
+// each time leaves no copies behind. A working copy found keeps the note
+// that it was placed.
+KVXError KVXDocument::takeUpFailed(const QString &path, const QString &workingCopy,
+                                   const KVXError &taken, int stopsBefore)
+{
+    if (!KVXWorkingCopyFiles::nameTaken(workingCopy))
+        KVXWorkingCopyFiles::removeStaleWorkingCopyParts(path);
+    unlockDocumentFile();
+    return KVXSchemaWatch::stops() != stopsBefore ? checkTookTooLong(path) : taken;
 }
 
 KVXError KVXDocument::open(const QString &path)
@@ -610,31 +671,22 @@ KVXError KVXDocument::open(const QString &path)
     bool created = false;
     bool broughtBack = false;
     const KVXError taken = takeUpWorkingCopy(path, workingCopy, &created, &broughtBack);
-    if (taken.isOk() && created)
-        check.copied(m_workingCopyLock);
-    if (taken.isError()) {
-        // Where no working copy came of it, what a killed open left is gone
-        // all the same (the file's lock makes the document this program's;
-        // a copy still being made is locked by its maker): a document whose
-        // open fails each time leaves no copies behind. A working copy
-        // found keeps the note that it was placed.
-        if (!KVXWorkingCopyFiles::nameTaken(workingCopy))
-            KVXWorkingCopyFiles::removeStaleWorkingCopyParts(path);
-        unlockDocumentFile();
-        return KVXSchemaWatch::stops() != stopsBefore ? checkTookTooLong(path) : taken;
-    }
+    if (taken.isError())
+        return takeUpFailed(path, workingCopy, taken, stopsBefore);
     // The working copy's lock makes the document this program's: what an
     // interrupted save of it left is no other program's work in progress.
     removeStaleSaveFiles(path);
     KVXWorkingCopyFiles::removeStaleWorkingCopyParts(path);
     warnIfReadOnly(path);
+    // The bytes copied, against the hash the save noted of them.
+    const bool checked = check.copyIsClean(created ? m_copiedBytes : QByteArray());
 
     KVXError failed;
     {
         const KVXSchemaWatch::Span checks(KVXSchemaWatch::fileBytes(workingCopy));
         failed = connectWorkingCopy(path, workingCopy);
         if (failed.isOk())
-            failed = settleWorkingCopy(path, check.copyIsClean(created));
+            failed = settleWorkingCopy(path, checked);
     }
     if (failed.isError()) {
         if (KVXSchemaWatch::stops() != stopsBefore)
@@ -660,6 +712,7 @@ KVXError KVXDocument::close()
         return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
     emit documentClosed(this);
     m_valid = false;
+    KVXDamageWatch::setListener({});
     for (const QString &file : qAsConst(m_exportedImages))
         QFile::remove(file);
     m_exportedImages.clear();

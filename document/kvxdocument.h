@@ -116,6 +116,10 @@ public:
     void markChangesSaved();
     // Rows written on the document's connection since it was opened.
     qint64 writtenRowCount() const;
+    // Whether a read of the open document met damage that SQLite reported
+    // (a fetch that stopped early, say): its working copy then never
+    // replaces the document file.
+    bool metDamage() const;
 
     // Whether some program holds the document at path open: the lock on its
     // working copy says so, whichever process (this one included) holds it.
@@ -601,10 +605,17 @@ private:
     KVXError takeUpWorkingCopy(const QString &path, const QString &workingCopy, bool *created,
                                bool *broughtBack);
     void warnIfReadOnly(const QString &path);
+    KVXError takeUpFailed(const QString &path, const QString &workingCopy, const KVXError &taken,
+                          int stopsBefore);
     KVXError connectWorkingCopy(const QString &path, const QString &workingCopy);
     KVXError settleWorkingCopy(const QString &path, bool checked);
     void announceOpened(const QString &path, const struct stat *openedFrom, bool broughtBack,
                         const QByteArray &openedBytes = QByteArray());
+    // Hears from now on of damage that this document's reads meet, and
+    // names it to the user once.
+    void watchForDamage();
+    void tellDamageMet();
+    KVXError damagedSaveRefusal() const;
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
@@ -747,6 +758,13 @@ private:
     QString m_workingCopyPath;
     // The locked working copy: its descriptor and the name it has now.
     int m_workingCopyLock = -1;
+    // The fingerprint (hashOf) of the document file's bytes, taken as they
+    // were copied into the working copy just made; empty where none was.
+    QByteArray m_copiedBytes;
+    // KVXDamageWatch's count for this thread when the document opened, and
+    // whether the user was told of damage met since.
+    quint64 m_damageMark = 0;
+    bool m_damageTold = false;
     QString m_lockedWorkingCopyPath;
     int m_documentLock = -1;
     // The file the document was opened from or last saved to: a save writes

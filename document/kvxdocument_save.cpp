@@ -229,6 +229,8 @@ KVXError KVXDocument::save(const QString &newPath)
         return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
     const bool inPlace = newPath.isEmpty()
         || (!m_filepath.isEmpty() && KVXFileState::sameResolvedName(newPath, m_filepath));
+    if (inPlace && metDamage())
+        return damagedSaveRefusal();
     const KVXError refused = inPlace ? refusedInPlaceSave() : refusedSaveAsTarget(newPath);
     if (refused.isError())
         return refused;
@@ -506,6 +508,8 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     bool reported = false;
     // SQLite's change counter as written (the new file is open for writing only).
     QByteArray counter;
+    // The fingerprint of what is written, as it passes.
+    KVXFileLookWithoutConnection::BytesFingerprint bytes;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         if (!reported && chunk.size() >= 28)
@@ -514,6 +518,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
             m_writeError = errno;
             return false;
         }
+        bytes.add(chunk.constData(), chunk.size());
         if (!out.write(chunk))
             return failed();
         if (!reported) {
@@ -538,7 +543,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     }
     m_writtenFile = written;
     m_writtenCounter = counter;
-    m_writtenBytes = hashOf(m_workingCopyLock);
+    m_writtenBytes = bytes.result();
     KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
@@ -595,12 +600,12 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     // The document must be on the disk before it is renamed into place.
     if (::fsync(m_workingCopyLock) != 0)
         return failed();
-    // A new file: no other program can hold its lock yet.
+    // A new file: no other program can hold its lock yet. What becomes the
+    // document is hashed as it is copied, while nothing else writes it.
+    QByteArray writtenBytes;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
-        || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
+        || !KVXFileCopy::copyContents(m_workingCopyLock, fd, &writtenBytes))
         return failed();
-    // What becomes the document, read while nothing else writes it.
-    const QByteArray writtenBytes = hashOf(m_workingCopyLock);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
         if (KVXFilePlacing::nameUnnamed(fd, name)) {

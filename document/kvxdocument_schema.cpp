@@ -1,3 +1,4 @@
+#include "document/kvxdamagewatch.h"
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 #include "document/kvxschemawatch.h"
@@ -223,6 +224,22 @@ const QStringList &essentialTables()
     static const QStringList tables { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
                                       QStringLiteral("entry_scheduleddelivery") };
     return tables;
+}
+
+QString schemaDamageFinding(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master"))) {
+        while (query.next()) { }
+    }
+    const QSqlError error = query.lastError();
+    const QString code = error.nativeErrorCode();
+    if (error.type() == QSqlError::NoError
+        || (code != QLatin1String("11") && code != QLatin1String("26")))
+        return QString();
+    return KVXDocument::tr("Das Verzeichnis der Tabellen ist beschädigt (%1).")
+        .arg(error.databaseText());
 }
 
 QString cutShortFinding(int fd)
@@ -701,6 +718,7 @@ QStringList foreignSchemaObjectNames(const QString &path)
     // The file alone, as it lies there: nothing beside it is played or made.
     const QString name = QStringLiteral("%1-look").arg(KVXDocument::connectionName());
     const KVXSchemaWatch::Span bound(KVXSchemaWatch::fileBytes(path));
+    const KVXDamageWatch::Elsewhere elsewhere;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));

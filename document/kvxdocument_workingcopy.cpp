@@ -218,6 +218,7 @@ KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &docume
                                                            bool *created, KVXError *refused)
 {
     *created = false;
+    m_copiedBytes.clear();
     if (m_workingCopyLock >= 0) {
         // Still held after a save that could not reopen the document.
         if (nameIsFile(workingCopy, m_workingCopyLock))
@@ -228,7 +229,7 @@ KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &docume
         int fd = -1;
         QString why;
         switch (KVXWorkingCopyFiles::takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd,
-                                                             created, &why)) {
+                                                             created, &why, &m_copiedBytes)) {
         case KVXWorkingCopyFiles::Taking::Taken:
             m_workingCopyLock = fd;
             m_lockedWorkingCopyPath = workingCopy;
@@ -371,7 +372,10 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     // newer: modification times do not, as the working copy is younger
     // whenever the user went on working after a colleague saved. Any
     // difference is then a change, and the user chooses.
-    if (!kept.isEmpty() && kept == KVXWorkingCopyFiles::documentState(document))
+    // Size and modification time can be put back by whoever wrote the file;
+    // the change time cannot, and where it moved, the bytes tell.
+    if (!kept.isEmpty() && kept == KVXWorkingCopyFiles::documentState(document)
+        && KVXSavedFingerprint::bytesAsNoted(path) != KVXSavedFingerprint::Noted::Changed)
         return LeftWork::Unsaved;
 
     const QString fileAside = documentAsideName(

@@ -1,6 +1,7 @@
 #include "document/kvxfilecopy.h"
 
 #include "core/kvxhooks.h"
+#include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxfileownership.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
@@ -231,6 +232,18 @@ bool copyContents(int in, int out)
                 done += put;
         }
     }
+}
+
+bool copyContents(int in, int out, QByteArray *fingerprint)
+{
+    // Through this process, a megabyte at a time, the copy took ten times
+    // the kernel's (writes from a process wait on the dirty pages' write-back
+    // where the kernel's own copy does not): the kernel copies, and the copy
+    // is summed from the page cache it has just filled.
+    if (!copyContents(in, out))
+        return false;
+    *fingerprint = KVXFileLookWithoutConnection::hashOf(out);
+    return !fingerprint->isEmpty();
 }
 
 Entry entryAt(const QString &path)

@@ -43,6 +43,9 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
 // copy_file_range, else reading and writing. Nothing is synced. False with
 // errno set when it failed.
 bool copyContents(int in, int out);
+// The same, and *fingerprint the fingerprint (hashOf) of the bytes copied,
+// summed from the copy while the page cache still holds it.
+bool copyContents(int in, int out, QByteArray *fingerprint);
 
 // Whether the open file fd holds the same bytes as the plain file at path.
 bool sameContents(int fd, const QString &path);

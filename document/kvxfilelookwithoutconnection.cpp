@@ -124,18 +124,55 @@ bool newestBackupIsDocumentFile(const QString &document)
 // CRC instruction, at the speed the page cache delivers the bytes.
 QByteArray hashOf(int fd)
 {
-    QByteArray fingerprint;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    BytesFingerprint fingerprint;
+    QByteArray chunk(BytesFingerprint::ChunkBytes, Qt::Uninitialized);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
         if (got < 0)
             return QByteArray();
         if (got == 0)
-            return fingerprint.isEmpty() ? QByteArray("empty") : fingerprint;
-        const uint sum = qHashBits(chunk.constData(), size_t(got), uint(at >> 20));
-        fingerprint.append(reinterpret_cast<const char *>(&sum), sizeof sum);
+            return fingerprint.result();
+        fingerprint.add(chunk.constData(), got);
         at += got;
     }
+}
+
+void BytesFingerprint::sum(const char *chunk, int size)
+{
+    const uint value = qHashBits(chunk, size_t(size), uint(m_at >> 20));
+    m_fingerprint.append(reinterpret_cast<const char *>(&value), sizeof value);
+    m_at += size;
+}
+
+void BytesFingerprint::add(const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        // Whole megabytes straight from the caller's buffer; the rest
+        // waits until its megabyte is complete.
+        if (m_partial.isEmpty() && size >= ChunkBytes) {
+            sum(bytes, ChunkBytes);
+            bytes += ChunkBytes;
+            size -= ChunkBytes;
+            continue;
+        }
+        const int take = int(qMin<qint64>(size, ChunkBytes - m_partial.size()));
+        m_partial.append(bytes, take);
+        bytes += take;
+        size -= take;
+        if (m_partial.size() == ChunkBytes) {
+            sum(m_partial.constData(), ChunkBytes);
+            m_partial.clear();
+        }
+    }
+}
+
+QByteArray BytesFingerprint::result()
+{
+    if (!m_partial.isEmpty()) {
+        sum(m_partial.constData(), m_partial.size());
+        m_partial.clear();
+    }
+    return m_fingerprint.isEmpty() ? QByteArray("empty") : m_fingerprint;
 }
 
 // The hash of the open file as it was in `expected`; empty where it is

@@ -29,6 +29,22 @@ bool newestBackupIsDocumentFile(const QString &document);
 // A fingerprint of the open file's bytes.
 QByteArray hashOf(int fd);
 
+// hashOf's fingerprint of bytes met in order, in pieces of any size: for a
+// pass that reads them anyway (a copy), so that nothing reads them again.
+class BytesFingerprint
+{
+public:
+    static constexpr int ChunkBytes = 1 << 20;
+    void add(const char *bytes, qint64 size);
+    QByteArray result();
+
+private:
+    void sum(const char *chunk, int size);
+    QByteArray m_fingerprint;
+    QByteArray m_partial;
+    qint64 m_at = 0;
+};
+
 // The hash of the open file as it was in `expected`. Closes fd.
 QByteArray hashOfState(int fd, struct stat expected);
 

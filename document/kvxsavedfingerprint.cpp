@@ -1,5 +1,6 @@
 #include "document/kvxsavedfingerprint.h"
 
+#include "document/kvxfilelookwithoutconnection.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 
@@ -198,17 +199,19 @@ bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat
     return vouches(documentPath, seen, &savedHash) == Vouch::ByTime;
 }
 
-KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentPath,
-                                                        const struct stat &seen,
-                                                        QByteArray *savedHash)
+namespace {
+// The note of the document name: its fingerprint, its hash (or empty) and
+// the moment from which on it knew the bytes. False where there is none.
+bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *hash,
+              struct timespec *known)
 {
-    savedHash->clear();
     // Only a plain file is a note: opened without waiting (a FIFO would wait
     // for a writer) and without following a link.
-    const int noteFd = ::open(QFile::encodeName(noteName(documentPath)).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int noteFd
+        = ::open(QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)).constData(),
+                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (noteFd < 0)
-        return Vouch::No;
+        return false;
     struct stat noteState;
     QByteArray note(1024, '\0');
     const ssize_t got = ::fstat(noteFd, &noteState) == 0 && S_ISREG(noteState.st_mode)
@@ -216,34 +219,75 @@ KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentP
         : -1;
     ::close(noteFd);
     if (got <= 0)
-        return Vouch::No;
+        return false;
     note.truncate(int(got));
     const int space = note.lastIndexOf(' ');
     bool timeOk = false;
-    const struct timespec known = fromText(note.mid(space + 1), &timeOk);
+    *known = fromText(note.mid(space + 1), &timeOk);
     if (space < 0 || !timeOk)
-        return Vouch::No;
+        return false;
     note.truncate(space);
+    // "FINGERPRINT HASH" or "FINGERPRINT": the fingerprint's own fields are
+    // separated by spaces too, and a hash is the only field of its form.
+    const int last = note.lastIndexOf(' ');
+    if (last > 0 && isHashText(note.mid(last + 1))) {
+        *hash = note.mid(last + 1);
+        *fingerprint = note.left(last);
+    } else {
+        hash->clear();
+        *fingerprint = note;
+    }
+    return true;
+}
+} // namespace
+
+KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentPath,
+                                                        const struct stat &seen,
+                                                        QByteArray *savedHash)
+{
+    savedHash->clear();
+    QByteArray noted;
+    QByteArray hash;
+    struct timespec known = {};
+    if (!readNote(documentPath, &noted, &hash, &known))
+        return Vouch::No;
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Vouch::No;
     const QByteArray now = fingerprintOf(fd, seen);
     ::close(fd);
-    if (now.isEmpty())
-        return Vouch::No;
-    QByteArray hash;
-    if (note.startsWith(now + ' ')) {
-        hash = note.mid(now.size() + 1);
-        if (!isHashText(hash))
-            return Vouch::No;
-    } else if (note != now) {
-        return Vouch::No;
-    }
-    if (knownSince(known, seen))
-        return Vouch::ByTime;
-    if (hash.isEmpty())
+    if (now.isEmpty() || noted != now)
         return Vouch::No;
     *savedHash = hash;
-    return Vouch::ByBytes;
+    if (knownSince(known, seen))
+        return Vouch::ByTime;
+    return hash.isEmpty() ? Vouch::No : Vouch::ByBytes;
+}
+
+KVXSavedFingerprint::Noted KVXSavedFingerprint::bytesAsNoted(const QString &documentPath)
+{
+    QByteArray noted;
+    QByteArray hash;
+    struct timespec known = {};
+    if (!readNote(documentPath, &noted, &hash, &known))
+        return Noted::Unknown;
+    const int fd
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat seen;
+    if (fd < 0 || ::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return Noted::Unknown;
+    }
+    Noted answer = Noted::Same;
+    const QByteArray now = fingerprintOf(fd, seen);
+    if (now.isEmpty() || now != noted) {
+        const QByteArray bytes = hash.isEmpty()
+            ? QByteArray()
+            : wholeFileHash(KVXFileLookWithoutConnection::hashOf(fd));
+        answer = !bytes.isEmpty() && bytes == hash ? Noted::Same : Noted::Changed;
+    }
+    ::close(fd);
+    return answer;
 }

@@ -30,6 +30,12 @@
 // version-control index compares a racily clean entry's content, not
 // everything. An open that checked, or found the saved bytes, notes the
 // file once more, from its start, once the time has moved on.
+//
+// Times vouch only that nobody wrote through the file system: a storage
+// fault (a page changed beneath it, on a USB stick say) keeps every time.
+// So an open takes no note's word by time alone; it compares the bytes it
+// copies with the note's hash all the same, and checks in full where they
+// differ or the note has none.
 namespace KVXSavedFingerprint {
 // Notes the file that now has the name, where it is still the file a save
 // wrote (`written`, its state right before it got the name: device, inode,
@@ -57,9 +63,19 @@ enum class Vouch {
     // wholeFileHash is *savedHash are the noted ones.
     ByBytes
 };
+// *savedHash is the note's hash of the file's bytes wherever the note is of
+// the file seen (ByTime too), else empty.
 Vouch vouches(const QString &documentPath, const struct stat &seen, QByteArray *savedHash);
 // True when the note vouches by time.
 bool matches(const QString &documentPath, const struct stat &seen);
+// Whether the file that has the name holds the bytes its note was made of,
+// for one who knows only its size and modification time (which another
+// program may put back after writing): Same where the note is of the file
+// as it is, change time included; where it is not, the file's bytes are
+// compared with the note's hash, and a note without one cannot tell.
+// Unknown where there is no note.
+enum class Noted { Unknown, Same, Changed };
+Noted bytesAsNoted(const QString &documentPath);
 // The note's hash of a file's bytes, from their fingerprint
 // (KVXFileLookWithoutConnection::hashOf); empty where that is.
 QByteArray wholeFileHash(const QByteArray &fingerprint);

@@ -1,6 +1,7 @@
 #ifndef KVXSIDECONNECTION_H
 #define KVXSIDECONNECTION_H
 
+#include "document/kvxdamagewatch.h"
 #include "document/kvxschemawatch.h"
 
 #include <QSqlDatabase>
@@ -42,6 +43,7 @@ public:
     QSqlDatabase database() const { return m_db; }
 
 private:
+    KVXDamageWatch::Elsewhere m_elsewhere;
     std::unique_ptr<KVXSchemaWatch::Span> m_bound;
     QString m_name;
     QSqlDatabase m_db;

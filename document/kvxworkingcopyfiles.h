@@ -82,9 +82,12 @@ using KVXOwnNames::PartMark;
 // Refused, *why says why for the user.
 // askFirst, where given, is asked once the copy has a file of its own (the
 // folder takes new files), before anything is copied: false cancels.
+// copiedBytes, where given, gets the fingerprint (hashOf) of the bytes
+// copied, taken in the copy's own pass; empty where logs were played in.
 Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
                  const QString &documentPath = QString(), const QStringList &logs = QStringList(),
-                 QString *why = nullptr, const std::function<bool()> &askFirst = {});
+                 QString *why = nullptr, const std::function<bool()> &askFirst = {},
+                 QByteArray *copiedBytes = nullptr);
 
 // Gives the name of the working copy back to the file held as *lockFd where
 // another file took it or it is gone; a file found under it is kept under a
@@ -120,9 +123,12 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow);
 enum class Taking { Taken, NotMade, InUse, NotPlain, Refused, Cancelled };
 
 // On Taken, *lockedFd is the working copy, locked, and *created whether it
-// was made just now. On Refused, *why says why for the user.
+// was made just now; where it was, *copiedBytes the fingerprint of the
+// document file's bytes taken as they were copied (else empty). On
+// Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why);
+                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why,
+                               QByteArray *copiedBytes);
 
 } // namespace KVXWorkingCopyFiles
 

@@ -275,7 +275,7 @@ bool logMayBePlayed(const QString &documentPath, const DocumentLogs &logs, KVXMe
 } // namespace
 
 Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd,
-                        QString *why, KVXMessage::User &user)
+                        QString *why, KVXMessage::User &user, QByteArray *copiedBytes)
 {
     *lockedFd = -1;
     const int in
@@ -309,7 +309,7 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
     if (!logs.carried.isEmpty() || !logs.linked.isEmpty())
         askFirst = [&]() { return logMayBePlayed(documentPath, logs, user); };
     const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd, documentPath,
-                                    logs.carried, why, askFirst);
+                                    logs.carried, why, askFirst, copiedBytes);
     ::close(in);
     return placed;
 }

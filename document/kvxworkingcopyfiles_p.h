@@ -56,7 +56,7 @@ bool logsPlayedIntoCopy(const CopySource &source, const QByteArrayList &logsBefo
 // user lets come along (placeCopy); Refused with *why where a log beside it
 // is not the document's.
 Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd,
-                        QString *why, KVXMessage::User &user);
+                        QString *why, KVXMessage::User &user, QByteArray *copiedBytes);
 
 // Whether the working copy (locked, so no open is placing it now) is one
 // that an open placed and was killed before it was done with; the twin or

@@ -103,27 +103,35 @@ bool cancelledAtQuestion(int fd, const QByteArray &temp, bool locked,
 }
 
 // Copies the document file into fd and its logs beside temp; *before is the
-// document file as it was.
-bool copySource(const CopySource &source, int fd, const QByteArray &temp, struct stat *before)
+// document file as it was. Where the caller wants them, the fingerprint of
+// the bytes is taken as they pass.
+bool copySource(const CopySource &source, int fd, const QByteArray &temp, struct stat *before,
+                QByteArray *copiedBytes)
 {
     return ::fstat(source.in, before) == 0 && ::lseek(source.in, 0, SEEK_SET) == 0
-        && KVXFileCopy::copyContents(source.in, fd) && copyLogs(source, temp);
+        && (copiedBytes ? KVXFileCopy::copyContents(source.in, fd, copiedBytes)
+                        : KVXFileCopy::copyContents(source.in, fd))
+        && copyLogs(source, temp);
 }
 
 // Fills the new file fd (locked where locked) with the copy and, once it is
 // complete and sound, gives it the working copy's name, with what it keeps
 // of its document file.
 Placed fillAndNameCopy(const CopySource &source, int fd, const QByteArray &temp, bool locked,
-                       const QByteArray &name, const QByteArray &documentState, QString *why)
+                       const QByteArray &name, const QByteArray &documentState, QString *why,
+                       QByteArray *copiedBytes)
 {
     // The document and its logs, as they were before the copy; a program
     // that writes them meanwhile makes the copy worthless.
     const QByteArrayList logsBefore = logStates(source);
     struct stat sourceBefore;
-    if (!locked || !copySource(source, fd, temp, &sourceBefore))
+    if (!locked || !copySource(source, fd, temp, &sourceBefore, copiedBytes))
         return Placed::Failed;
     if (!source.logs.isEmpty() && !logsPlayedIntoCopy(source, logsBefore, sourceBefore, temp, why))
         return Placed::Refused;
+    // The logs played in changed the copy: its bytes are not the file's.
+    if (copiedBytes && !source.logs.isEmpty())
+        copiedBytes->clear();
     keepDocumentState(fd, documentState);
     return nameCopy(fd, temp, name);
 }
@@ -145,9 +153,11 @@ void removePartNames(const QByteArray &temp)
 // suffixes of the logs beside documentPath that come along.
 Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
                  const QString &documentPath, const QStringList &logs, QString *why,
-                 const std::function<bool()> &askFirst)
+                 const std::function<bool()> &askFirst, QByteArray *copiedBytes)
 {
     *lockedFd = -1;
+    if (copiedBytes)
+        copiedBytes->clear();
     const QByteArray name = QFile::encodeName(workingCopy);
     const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
     const CopySource source { in, documentPath, logs };
@@ -173,7 +183,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
             placed = Placed::Cancelled;
             break;
         }
-        placed = fillAndNameCopy(source, fd, temp, locked, name, documentState, why);
+        placed = fillAndNameCopy(source, fd, temp, locked, name, documentState, why, copiedBytes);
         removePartNames(temp);
         if (placed == Placed::Done) {
             *lockedFd = fd;

@@ -166,10 +166,11 @@ struct FoundCopy
 // A new copy of the document under the working copy's free name; the next
 // step where another program took the name in between.
 Step placeNewWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                         KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
+                         KVXMessage::User &user, int *lockedFd, bool *created, QString *why,
+                         QByteArray *copiedBytes)
 {
     int fd = -1;
-    const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user);
+    const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user, copiedBytes);
     if (placed == Placed::Refused)
         return answer(Taking::Refused);
     if (placed == Placed::Cancelled)
@@ -284,13 +285,16 @@ Step takeUpWholeCopy(const QString &workingCopy, const FoundCopy &found, KVXMess
 // On Taken, *lockedFd is the working copy, locked.
 // On Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
+                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why,
+                               QByteArray *copiedBytes)
 {
+    copiedBytes->clear();
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
         Step step = nameTaken(workingCopy)
             ? NextStep
-            : placeNewWorkingCopy(documentPath, workingCopy, user, lockedFd, created, why);
+            : placeNewWorkingCopy(documentPath, workingCopy, user, lockedFd, created, why,
+                                  copiedBytes);
         FoundCopy found;
         if (step.goesOn())
             step = openFoundCopy(workingCopy, &found);

@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsavedfingerprint.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
@@ -139,6 +140,90 @@ int firstLeafPage(const QString &file, const QString &table)
                | (quint32(quint8(child.at(2))) << 8) | quint32(quint8(child.at(3))));
 }
 
+int pageSizeOf(const QString &file)
+{
+    return sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+}
+
+// Lets the page's header count fewer cells than it holds: the rows past the
+// count vanish from every read, and nothing but SQLite's check of the
+// pages says so. The file's size and times stay as they were, as a fault
+// of the storage leaves them.
+bool dropCellsBeneath(const QString &file, int page, int cells)
+{
+    const int pageSize = pageSizeOf(file);
+    struct stat before;
+    QFile out(file);
+    if (page <= 1 || pageSize <= 0 || ::stat(QFile::encodeName(file).constData(), &before) != 0
+        || !out.open(QIODevice::ReadWrite) || !out.seek(qint64(page - 1) * pageSize + 3))
+        return false;
+    const QByteArray count = out.read(2);
+    const int had = (quint8(count.at(0)) << 8) | quint8(count.at(1));
+    const char fewer[2] = { char((had - cells) >> 8), char((had - cells) & 0xff) };
+    if (had <= cells || !out.seek(qint64(page - 1) * pageSize + 3) || out.write(fewer, 2) != 2
+        || !out.flush())
+        return false;
+    out.close();
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+}
+
+// The save's note, made to hold the file as it is now and to know it since
+// long before: what a note is after the storage changed a page beneath the
+// file system, which moves no time. The hash stays the save's.
+bool noteVouchesByTime(const QString &file)
+{
+    QFile note(KVXSavedFingerprint::noteName(file));
+    if (!note.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = note.readAll().split(' ');
+    note.close();
+    const QByteArray hash = fields.value(fields.size() - 2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat state;
+    const QByteArray fingerprint
+        = fd >= 0 && ::fstat(fd, &state) == 0 ? KVXSavedFingerprint::fingerprintOf(fd, state) : "";
+    if (fd >= 0)
+        ::close(fd);
+    if (hash.size() != 64 || fingerprint.isEmpty() || !note.open(QIODevice::WriteOnly))
+        return false;
+    note.write(fingerprint + ' ' + hash + ' '
+               + QByteArray::number(qint64(state.st_ctim.tv_sec) + 60) + ".0");
+    note.close();
+    return KVXSavedFingerprint::matches(file, state);
+}
+
+// The leaves right below a table's root page.
+QList<int> leafPages(const QString &file, const QString &table)
+{
+    const int root
+        = sqliteRows(
+              file,
+              { QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table) })
+              .value(0)
+              .toInt();
+    const int pageSize = pageSizeOf(file);
+    QFile in(file);
+    QList<int> leaves;
+    if (root <= 1 || pageSize <= 0 || !in.open(QIODevice::ReadOnly)
+        || !in.seek(qint64(root - 1) * pageSize))
+        return leaves;
+    const QByteArray page = in.read(pageSize);
+    const auto be = [&page](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | quint8(page.at(at + i));
+        return value;
+    };
+    // An interior table page (0x05): a child in each cell and one more at its end.
+    if (quint8(page.at(0)) != 0x05)
+        return leaves;
+    for (quint32 cell = 0; cell < be(3, 2); ++cell)
+        leaves << int(be(int(be(12 + 2 * int(cell), 2)), 4));
+    leaves << int(be(8, 4));
+    return leaves;
+}
+
 QStringList strayNewFiles(const QString &folder)
 {
     return QDir(folder).entryList({ QStringLiteral("*.new") }, QDir::Files | QDir::Hidden);
@@ -157,6 +242,8 @@ private slots:
     void plantedTableRulesNeverRun();
     void damageIsSaid_data();
     void damageIsSaid();
+    void damageMetWhileReadingIsSaid_data();
+    void damageMetWhileReadingIsSaid();
     void unparsableSchemaIsNamed_data();
     void unparsableSchemaIsNamed();
     void killedSavesKeepBackupsAndLeaveNoOrphans();
@@ -444,6 +531,13 @@ void TstDocumentIntegrity::damageIsSaid_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("zeroed page of entry") << "zero entry"
                                           << "Tabelle entry ist beschädigt";
+    // Every time of the file as the save's note holds it: only its bytes
+    // tell, against the hash the save noted.
+    QTest::newRow("leaf of entry short of rows beneath the file system")
+        << "short entry"
+        << "ist beschädigt oder unvollständig";
+    QTest::newRow("zeroed schema page") << "zero schema"
+                                        << "Das Verzeichnis der Tabellen ist beschädigt";
     // A page that no count of rows reads: only SQLite's own check finds it.
     QTest::newRow("zeroed overflow page of a long report text")
         << "zero overflow"
@@ -474,7 +568,7 @@ void TstDocumentIntegrity::damageIsSaid()
     QFETCH(QString, named);
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeSample(file);
-    if (damage == QLatin1String("zero entry")) {
+    if (damage == QLatin1String("zero entry") || damage == QLatin1String("short entry")) {
         {
             // Enough reports that the table has pages below its root.
             KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -490,12 +584,23 @@ void TstDocumentIntegrity::damageIsSaid()
         }
         const int leaf = firstLeafPage(file, QStringLiteral("entry"));
         QVERIFY(leaf > 1);
-        const int pageSize
-            = sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+        if (damage == QLatin1String("short entry")) {
+            QVERIFY(dropCellsBeneath(file, leaf, 5));
+            QVERIFY(noteVouchesByTime(file));
+        } else {
+            const int pageSize = pageSizeOf(file);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::ReadWrite));
+            QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
+            QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+        }
+    } else if (damage == QLatin1String("zero schema")) {
+        // The schema's own b-tree on the first page, past the file's header.
+        const int pageSize = pageSizeOf(file);
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadWrite));
-        QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
-        QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+        QVERIFY(out.seek(100));
+        QCOMPARE(out.write(QByteArray(pageSize - 100, '\0')), qint64(pageSize - 100));
     } else if (damage == QLatin1String("zero overflow")) {
         QCOMPARE(
             sqliteRows(file,
@@ -564,6 +669,65 @@ void TstDocumentIntegrity::damageIsSaid()
         QVERIFY2(errors.contains(named), qPrintable(errors));
     }
     QCOMPARE(fileHash(file), before);
+}
+
+void TstDocumentIntegrity::damageMetWhileReadingIsSaid_data()
+{
+    QTest::addColumn<bool>("savedAs");
+    QTest::newRow("saved in place") << false;
+    QTest::newRow("saved under the document's name") << true;
+}
+
+// A page of the open document's working copy goes bad beneath it (a fault
+// of the disk): the next fetch of the reports meets it, stops early, and the
+// user is told; no save puts that copy over the document or its backups.
+void TstDocumentIntegrity::damageMetWhileReadingIsSaid()
+{
+    QFETCH(bool, savedAs);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    KVX_VERIFY_OK(document.open(file));
+    document.beginTransaction();
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(!KvxTest::shown(document.appendEntry()));
+    QVERIFY(document.modelEntryAll()->submitAll());
+    QVERIFY(document.endTransaction());
+    QVERIFY(!KvxTest::shown(document.save()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    const QByteArray saved = fileHash(file);
+    const QStringList backups = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    const QString workingCopy = file + QStringLiteral(".workingcopy");
+    const QList<int> leaves = leafPages(workingCopy, QStringLiteral("entry"));
+    QVERIFY(leaves.size() > 1);
+    const int pageSize = pageSizeOf(workingCopy);
+    {
+        QFile out(workingCopy);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        for (const int leaf : leaves) {
+            QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
+            QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+        }
+    }
+    // Nothing of the table left in memory: the next read goes to the disk.
+    QVERIFY(QSqlQuery(*KVXDocument::database()).exec(QStringLiteral("PRAGMA shrink_memory")));
+    document.modelEntryAll()->select();
+    while (document.modelEntryAll()->canFetchMore())
+        document.modelEntryAll()->fetchMore();
+    QTRY_VERIFY(!boxes.requests().isEmpty());
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Beschädigung")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(document.modelEntryAll()->rowCount() < 301);
+
+    const KVXError refused = savedAs ? document.save(file) : document.save();
+    QVERIFY(refused.isError());
+    QVERIFY2(refused.fullText().contains(QStringLiteral("wird nicht gespeichert")),
+             qPrintable(refused.fullText()));
+    QCOMPARE(fileHash(file), saved);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), backups);
 }
 
 // Saves killed while the new file is written leave neither that file nor a

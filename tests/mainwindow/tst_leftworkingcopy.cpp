@@ -5,6 +5,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsavedfingerprint.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/forkedchild.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -166,17 +168,26 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced_data()
     // working copy an older build made. The colleague's file is then the
     // older one, as when the user went on working after the colleague saved.
     QTest::addColumn<bool>("stateKept");
-    for (const bool stateKept : { true, false }) {
-        const QString how = stateKept ? QString() : QStringLiteral(", no state kept");
-        QTest::newRow(qPrintable("the working copy" + how)) << int(QMessageBox::Yes) << "Neu"
-                                                            << "Dateistand"
-                                                            << "Kollege" << stateKept;
-        QTest::newRow(qPrintable("the document file" + how)) << int(QMessageBox::No) << "Kollege"
-                                                             << "nicht gespeicherte Arbeit"
-                                                             << "Neu" << stateKept;
-        QTest::newRow(qPrintable("cancelled" + how)) << int(QMessageBox::Cancel) << ""
-                                                     << ""
-                                                     << "" << stateKept;
+    // The colleague's program wrote the document file in place and put its
+    // size and modification time back: only the change time moved.
+    QTest::addColumn<bool>("timesPutBack");
+    for (const int how : { 0, 1, 2 }) {
+        const bool stateKept = how != 1;
+        const bool timesPutBack = how == 2;
+        const QString named = how == 0 ? QString()
+            : how == 1                 ? QStringLiteral(", no state kept")
+                                       : QStringLiteral(", written in place, times put back");
+        QTest::newRow(qPrintable("the working copy" + named))
+            << int(QMessageBox::Yes) << "Neu"
+            << "Dateistand"
+            << "Kollege" << stateKept << timesPutBack;
+        QTest::newRow(qPrintable("the document file" + named))
+            << int(QMessageBox::No) << "Kollege"
+            << "nicht gespeicherte Arbeit"
+            << "Neu" << stateKept << timesPutBack;
+        QTest::newRow(qPrintable("cancelled" + named)) << int(QMessageBox::Cancel) << ""
+                                                       << ""
+                                                       << "" << stateKept << timesPutBack;
     }
 }
 
@@ -189,11 +200,30 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     QFETCH(QString, keptName);
     QFETCH(QString, kept);
     QFETCH(bool, stateKept);
+    QFETCH(bool, timesPutBack);
+    // A tick after the file was written, the open notes the bytes it found.
+    if (timesPutBack)
+        QThread::msleep(quint64(KVXSavedFingerprint::tickNanoseconds() / 1000000) + 100);
     QVERIFY(leaveWorkingCopy(m_file, QStringLiteral("Neu")));
-    const QString colleague = m_dir->filePath(QStringLiteral("kollege.tmp"));
-    QCOMPARE(KvxTest::savedDocument(colleague, 2, QStringLiteral("Kollege")), colleague);
-    QVERIFY(QFile::remove(m_file));
-    QVERIFY(QFile::rename(colleague, m_file));
+    if (timesPutBack) {
+        QVERIFY(QFileInfo::exists(KVXSavedFingerprint::noteName(m_file)));
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(m_file).constData(), &before), 0);
+        QCOMPARE(
+            KvxTest::sqliteRows(m_file,
+                                { QStringLiteral("UPDATE kvx SET name = 'Kollege' WHERE id = 1"),
+                                  QStringLiteral("SELECT 1") }),
+            QStringList { QStringLiteral("1") });
+        QCOMPARE(projectName(m_file), QStringLiteral("Kollege"));
+        QCOMPARE(QFileInfo(m_file).size(), qint64(before.st_size));
+        const struct timespec times[2] = { before.st_atim, before.st_mtim };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_file).constData(), times, 0), 0);
+    } else {
+        const QString colleague = m_dir->filePath(QStringLiteral("kollege.tmp"));
+        QCOMPARE(KvxTest::savedDocument(colleague, 2, QStringLiteral("Kollege")), colleague);
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(QFile::rename(colleague, m_file));
+    }
     if (!stateKept) {
         const QByteArray copyName = QFile::encodeName(m_file + QStringLiteral(".workingcopy"));
         ::removexattr(copyName.constData(), "user.kvxdesk.document");
