@@ -282,6 +282,8 @@ KVXError KVXDocument::newDocument()
     if (!firstReport || !guard.end())
         return failInitialisation();
 
+    // What an earlier document of this thread met is not this one's.
+    watchForDamage();
     m_valid = true;
     m_new = true;
     m_filepath = QStringLiteral("");
@@ -536,7 +538,7 @@ KVXError KVXDocument::connectWorkingCopy(const QString &path, const QString &wor
                                     "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
                                     "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
                                      .arg(native(path), unreadable));
-    const QString schemaDamage = schemaDamageFinding(s_database);
+    const QString schemaDamage = schemaDamageFinding(s_database, m_workingCopyLock);
     if (!schemaDamage.isEmpty())
         return incompleteDocument(path, { schemaDamage });
     const TableMap tables = readTableColumns();
@@ -592,7 +594,7 @@ void KVXDocument::tellDamageMet()
     if (!metDamage() || m_damageTold)
         return;
     m_damageTold = true;
-    user().tell(KVXError::critical(
+    user().tell(KVXError::warning(
         tr("Datenbankfehler"),
         tr("Beim Lesen des Dokuments\n%1\nhat die Datenbank eine Beschädigung gemeldet (zum "
            "Beispiel nach einem Fehler des Datenträgers). Was angezeigt wird, kann unvollständig "

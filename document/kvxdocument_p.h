@@ -55,9 +55,10 @@ const QStringList &essentialTables();
 // incomplete, never "no document".
 QString cutShortFinding(int fd);
 // What says that SQLite cannot read the schema's own pages (the list of
-// tables) because they are damaged; empty where it can. Such a file lacks
-// no table: it is named damaged, never "no document".
-QString schemaDamageFinding(QSqlDatabase db);
+// tables) because they are damaged; empty where it can, and where the open
+// file fd is no SQLite file at all. Such a file lacks no table: it is named
+// damaged, never "no document".
+QString schemaDamageFinding(QSqlDatabase db, int fd);
 bool documentWalksClean(const QString &path);
 // The one check of a database's pages, for every file the program checks
 // (a document, the copy a log was played into, a working copy found, a

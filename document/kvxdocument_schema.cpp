@@ -226,7 +226,7 @@ const QStringList &essentialTables()
     return tables;
 }
 
-QString schemaDamageFinding(QSqlDatabase db)
+QString schemaDamageFinding(QSqlDatabase db, int fd)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -237,6 +237,13 @@ QString schemaDamageFinding(QSqlDatabase db)
     const QString code = error.nativeErrorCode();
     if (error.type() == QSqlError::NoError
         || (code != QLatin1String("11") && code != QLatin1String("26")))
+        return QString();
+    // "Not a database" is damage only in a file that says it is one: a text
+    // or an empty file lacks the document's tables and is told so.
+    char header[16];
+    if (code == QLatin1String("26")
+        && (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
+            || std::memcmp(header, "SQLite format 3", 16) != 0))
         return QString();
     return KVXDocument::tr("Das Verzeichnis der Tabellen ist beschädigt (%1).")
         .arg(error.databaseText());

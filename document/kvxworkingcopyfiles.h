@@ -128,7 +128,7 @@ enum class Taking { Taken, NotMade, InUse, NotPlain, Refused, Cancelled };
 // Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
                                KVXMessage::User &user, int *lockedFd, bool *created, QString *why,
-                               QByteArray *copiedBytes);
+                               QByteArray *copiedBytes = nullptr);
 
 } // namespace KVXWorkingCopyFiles
 

@@ -288,7 +288,8 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
                                KVXMessage::User &user, int *lockedFd, bool *created, QString *why,
                                QByteArray *copiedBytes)
 {
-    copiedBytes->clear();
+    if (copiedBytes)
+        copiedBytes->clear();
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
         Step step = nameTaken(workingCopy)

@@ -13,12 +13,14 @@ namespace print {
 namespace helper {
 
 // The three texts of a page's head or foot (left, centre, right) side by side
-// in one band, as every printout sets them, the QPainter printouts and the
-// script printouts alike. The centre text gets at most a third of the band,
-// less where it needs less; the side texts share what is left beside it, so
-// that a short centre leaves the sides room. Between two cells there is the
-// width of "XX". Each text wraps in its cell onto at most maxLines lines and
-// is cut with a mark after them; no cell reaches into another.
+// in one band, as every printout of the program sets them, the QPainter
+// printouts and the script printouts alike. (A report definition run by the
+// report kit in platform/, below this engine, lays out the head and foot it
+// defines itself: each of its texts on one line, cut to its share.) The centre text gets at most a
+// third of the band, less where it needs less; the side texts share what is left beside it, so that
+// a short centre leaves the sides room. Between two cells there is the width of "XX". Each text
+// wraps in its cell onto at most maxLines lines and is cut with a mark after them; no cell reaches
+// into another.
 class TextBand
 {
 public:

@@ -717,7 +717,7 @@ void TstDocumentIntegrity::damageMetWhileReadingIsSaid()
     while (document.modelEntryAll()->canFetchMore())
         document.modelEntryAll()->fetchMore();
     QTRY_VERIFY(!boxes.requests().isEmpty());
-    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("Beschädigung")),
              qPrintable(boxes.lastText()));
     QVERIFY(document.modelEntryAll()->rowCount() < 301);

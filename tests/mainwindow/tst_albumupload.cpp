@@ -906,10 +906,12 @@ void TstAlbumUpload::failureDuringARealQuestionIsToldOnceAfterIt()
         if (state == Asking && question && ended) {
             if (!sinceEnd.isValid())
                 sinceEnd.start();
-            // A while for a box that would come up over the question.
-            if (sinceEnd.elapsed() > 300) {
+            // A while for a box that would come up over the question, and
+            // the question's own while before its buttons take a click.
+            QAbstractButton *answer = question->button(stop ? QMessageBox::Yes : QMessageBox::No);
+            if (sinceEnd.elapsed() > 300 && answer->isEnabled()) {
                 state = Answered;
-                question->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+                answer->click();
             }
         }
         const bool idle = QApplication::activeModalWidget() == &dialog && !dialog.isUploading();

@@ -48,8 +48,12 @@ void TstNetworkReplies::everyReplyHasItsOwner_data()
         "\\b(QTcpSocket|QSslSocket|QUdpSocket|QAbstractSocket|QWebSocket)\\b")
                              << QStringList { QStringLiteral("platform/kvxftp.cpp"),
                                               QStringLiteral("platform/kvxftp.h") };
+    // The FTP client reads the end of an upload's data connection itself, a
+    // portion per turn, dropping what a server sends there, under the
+    // command's time bound.
     QTest::newRow("system sockets") << QStringLiteral("(::|\\b)(recv|recvfrom|recvmsg)\\s*\\(")
-                                    << QStringList { QStringLiteral("updater/versionfetch.cpp") };
+                                    << QStringList { QStringLiteral("updater/versionfetch.cpp"),
+                                                     QStringLiteral("platform/kvxftp.cpp") };
 }
 
 void TstNetworkReplies::everyReplyHasItsOwner()
