@@ -86,6 +86,10 @@ public:
     // first row would hand the keys meant for a new row to the first one.
     // Shift+Tab and a form with other fields keep their way.
     void setTabAddsRow(bool adds) { m_tabAddsRow = adds; }
+    // A key typed before the table held the keyboard (the one that opened
+    // its dialog) goes where it would have gone typed into the table: into
+    // the first row's first cell that takes keys, or into a new row.
+    void takeEarlyKey(QKeyEvent *event);
     QToolButton *addButton() const { return m_addButton; }
     QToolButton *deleteButton() const { return m_deleteButton; }
     QToolButton *bigviewButton() const { return m_bigviewButton; }
@@ -151,6 +155,8 @@ private:
     bool isInTabPage() const;
     // A workforce cell whose value the time recording writes.
     bool isTimeRecordingCell(const QModelIndex &viewIndex) const;
+    // A crew's persons cell where a typed key opens the time recording.
+    bool takesTypedPersonCount(const QModelIndex &index) const;
     void startTimeRecording(const QModelIndex &viewIndex);
     // A key typed into a table without rows: a new row that takes it, or
     // nothing.

@@ -6,6 +6,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -411,6 +412,14 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (typed) {
             event->accept();
+            // The persons are what the time recording's first cell takes: a
+            // key there opens it as a click does and goes on into it, so a
+            // count typed after Tab is not lost. The kinds and the hours
+            // would land in that cell as a count, so their keys stay refused.
+            if (takesTypedPersonCount(current)) {
+                const KVXTimeRecordingWidget::OpenedByKey byKey(*event);
+                startTimeRecording(current);
+            }
             return;
         }
     }
@@ -419,6 +428,27 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool KVXTableView::takesTypedPersonCount(const QModelIndex &index) const
+{
+    if (!(editTriggers() & AnyKeyPressed) || !isTimeRecordingCell(index)
+        || sqlModel()->columnField(toSource(index).column()) != QLatin1String("person_count"))
+        return false;
+    // A finished report's crews are shown, not typed into.
+    const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(itemDelegate());
+    return !delegate || delegate->isEditable();
+}
+
+void KVXTableView::takeEarlyKey(QKeyEvent *event)
+{
+    if (!model() || state() == EditingState)
+        return;
+    // The table takes the keyboard only after the key: the cell it would
+    // then have made current is made current here.
+    if (!currentIndex().isValid() && model()->rowCount(rootIndex()) > 0)
+        enterByTab(true);
+    keyPressEvent(event);
 }
 
 void KVXTableView::enterNewRow(int row)

@@ -92,6 +92,21 @@ int countEditorNeed(const QFont &font, const QString &text)
 }
 } // namespace
 
+namespace {
+const QKeyEvent *g_openingKey = nullptr;
+} // namespace
+
+KVXTimeRecordingWidget::OpenedByKey::OpenedByKey(const QKeyEvent &key)
+    : m_before(g_openingKey)
+{
+    g_openingKey = &key;
+}
+
+KVXTimeRecordingWidget::OpenedByKey::~OpenedByKey()
+{
+    g_openingKey = m_before;
+}
+
 KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -247,6 +262,13 @@ int KVXTimeRecordingWidget::exec()
     // The dialog opens with the keyboard in its table, whatever the form's
     // order: the crews are typed right away.
     m_tableView->setFocus();
+    // Taken, so that a dialog this one opens does not take it too.
+    if (g_openingKey) {
+        const QKeyEvent &key = *g_openingKey;
+        m_openingKey = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(),
+                                                   key.text(), key.isAutoRepeat(), key.count());
+        g_openingKey = nullptr;
+    }
     return QDialog::exec();
 }
 
@@ -653,6 +675,19 @@ void KVXTimeRecordingWidget::showEvent(QShowEvent *event)
     // A stored size from before a longer crew was typed would cut it short.
     widenForContent();
     fitColumnsToWidth();
+}
+
+bool KVXTimeRecordingWidget::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // The key goes on where the keyboard is once the dialog holds it, before
+    // any key typed after it can arrive: the keys keep their order, and
+    // the cell it opens is not set back by the dialog's own setting up.
+    if (event->type() == QEvent::WindowActivate && m_openingKey) {
+        const std::unique_ptr<QKeyEvent> key = std::move(m_openingKey);
+        m_tableView->takeEarlyKey(key.get());
+    }
+    return handled;
 }
 
 void KVXTimeRecordingWidget::resizeEvent(QResizeEvent *event)

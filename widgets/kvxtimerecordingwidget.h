@@ -6,9 +6,12 @@
 #include <QModelIndex>
 #include <QSet>
 
+#include <memory>
+
 class KVXDocument;
 class KVXSqlTableModel;
 class KVXTableView;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +43,22 @@ public:
     KVXTableView *tableView() const { return m_tableView; }
     QLineEdit *totalField() const { return m_totalHours; }
 
+    // While one lives, the time recording that runs next takes the key as
+    // the first one typed into its table, as if typed there once it showed:
+    // a key on a crew's persons opens the dialog and is not lost. GUI thread
+    // only.
+    class OpenedByKey
+    {
+    public:
+        explicit OpenedByKey(const QKeyEvent &key);
+        ~OpenedByKey();
+        OpenedByKey(const OpenedByKey &) = delete;
+        OpenedByKey &operator=(const OpenedByKey &) = delete;
+
+    private:
+        const QKeyEvent *m_before;
+    };
+
 public slots:
     void on_pushButtonOk_clicked();
     void on_pushButtonCancel_clicked();
@@ -54,6 +73,7 @@ public slots:
     void update_header();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +125,8 @@ private:
     // The ids of the crews stored when the dialog opened.
     QSet<int> m_storedCrews;
     QList<int> m_columnWidths;
+    // The key that opened the dialog, until it showed and took it.
+    std::unique_ptr<QKeyEvent> m_openingKey;
 
     KVXTableView *m_tableView = nullptr;
     QLabel *m_lblTotal = nullptr;

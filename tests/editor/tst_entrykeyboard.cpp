@@ -309,16 +309,15 @@ void TstEntryKeyboard::workforceCellsTakeNoTypedText_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("persons") << "person_count"
-                             << "2";
     QTest::newRow("kinds of persons") << "person_type"
                                       << "Helfer";
     QTest::newRow("man-hours") << "man_hours"
                                << "16";
 }
 
-// Typed into such a cell, nothing pretends to take the text: no box opens, no
-// dialog, nothing changes, and the current cell stays.
+// Typed into the kinds or the hours, nothing pretends to take the text: no
+// box opens, no dialog, nothing changes, and the current cell stays. (A count
+// on the persons opens the time recording with it: tst_entrykeyonpersons.)
 void TstEntryKeyboard::workforceCellsTakeNoTypedText()
 {
     QFETCH(QString, field);

@@ -1,0 +1,229 @@
+// A count typed on a crew's persons through the real main window: the key
+// opens the time recording as a click does and goes on into its first cell,
+// with the keys typed after it, and what OK takes reaches the file.
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtimerecordingwidget.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+using KvxTest::settle;
+using KvxTest::sqlite;
+
+QModelIndex cell(KVXTableView *view, int row, const char *field)
+{
+    return view->model()->index(row, view->fieldIndex(field));
+}
+
+// The editor open in a cell of the view, or null.
+QWidget *openEditor(QAbstractItemView *view)
+{
+    for (QWidget *child :
+         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+// Where a key typed now goes: the active window's focus.
+QWidget *keys()
+{
+    return QApplication::focusWidget();
+}
+
+} // namespace
+
+class TstEntryKeyOnPersons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_report.makeWindow(); }
+    void cleanupTestCase() { m_report.dropWindow(); }
+    void init() { m_report.copyDocument(); }
+    void cleanup()
+    {
+        m_report.hideOtherWindows();
+        m_report.closeDocument();
+    }
+
+    void countTypedOnThePersonsOpensTheRecording_data();
+    void countTypedOnThePersonsOpensTheRecording();
+    void keysOnAFinishedReportOpenNothing();
+
+private:
+    // One report of 3 December 2026 with one crew of a firm and no time
+    // recorded yet, saved at path.
+    static QString makeDocument(const QString &path);
+    // The crew's persons reached from a neighbouring cell as a user does.
+    void reachPersons(KVXTableView *view, const QString &from);
+
+    KvxTest::ReportWindow m_report { QStringLiteral("kolonne"), &makeDocument };
+};
+
+QString TstEntryKeyOnPersons::makeDocument(const QString &path)
+{
+    KVXDocument document;
+    if (KvxTest::shown(document.newDocument()))
+        return QString();
+    KVXAllEntryTableModel *all = document.modelEntryAll();
+    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shown(document.appendEntry()))
+        return QString();
+    if (!all->setFieldData(0, QStringLiteral("inspection_date"), QDate(2026, 12, 3))
+        || !all->submitAll())
+        return QString();
+    const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *firms = document.modelCompany2();
+    const KVXResult<int> firm = document.appendCompany2();
+    if (KvxTest::shown(firm)
+        || !firms->setFieldData(firm.value(), QStringLiteral("company"),
+                                QStringLiteral("Maurer Stein"))
+        || !firms->submitAll())
+        return QString();
+    const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
+    const KVXResult<int> row = document.appendEntryWorkforce(entryId);
+    if (KvxTest::shown(row)
+        || !workforce->setFieldData(row.value(), QStringLiteral("company_id"), firmId)
+        || !workforce->submitAll())
+        return QString();
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
+        return QString();
+    return path;
+}
+
+void TstEntryKeyOnPersons::reachPersons(KVXTableView *view, const QString &from)
+{
+    view->setFocus();
+    if (from == QLatin1String("comment")) {
+        // The day's work typed, then Tab on to the persons.
+        view->setCurrentIndex(cell(view, 0, "comment"));
+        QTest::keyClicks(view, QStringLiteral("K"));
+        QTest::keyClicks(keys(), QStringLiteral("olonne A"));
+        QTest::keyClick(keys(), Qt::Key_Tab);
+    } else {
+        view->setCurrentIndex(cell(view, 0, "person_type"));
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    }
+    settle();
+}
+
+void TstEntryKeyOnPersons::countTypedOnThePersonsOpensTheRecording_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("persons");
+    QTest::newRow("Tab from the day's work, one digit") << "comment"
+                                                        << "5" << 5;
+    QTest::newRow("Tab from the day's work, two digits typed on at once") << "comment"
+                                                                          << "12" << 12;
+    QTest::newRow("Shift+Tab from the kinds of persons") << "person_type"
+                                                         << "3" << 3;
+}
+
+void TstEntryKeyOnPersons::countTypedOnThePersonsOpensTheRecording()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(int, persons);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
+    QVERIFY(view);
+    reachPersons(view, from);
+    QCOMPARE(view->currentIndex(), cell(view, 0, "person_count"));
+    QCOMPARE(QApplication::focusWidget(), view);
+    QVERIFY(!openEditor(view));
+
+    bool opened = false;
+    QString shownInCell;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        opened = true;
+        KVXTableView *table = dialog->tableView();
+        QApplication::setActiveWindow(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        // The rest of the count, as typed on without a pause.
+        QTest::keyClicks(keys(), typed.mid(1));
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->currentIndex(), cell(table, 0, "person_count"));
+        QVERIFY(openEditor(table));
+        QVERIFY(openEditor(table)->isAncestorOf(keys()) || openEditor(table) == keys());
+        // The crew goes on by Tab, as it is typed in the dialog itself.
+        QTest::keyClick(keys(), Qt::Key_Tab);
+        QTest::keyClicks(keys(), QStringLiteral("Maurer"));
+        QTest::keyClick(keys(), Qt::Key_Tab);
+        settle();
+        shownInCell = table->model()->data(cell(table, 0, "person_count")).toString();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                          Qt::LeftButton);
+    });
+    QTest::keyClicks(view, typed.left(1));
+    settle();
+    QVERIFY(opened);
+    QCOMPARE(shownInCell, QString::number(persons));
+    KVXSqlTableModel *workforce = view->sqlModel();
+    QCOMPARE(workforce->fieldData(0, QStringLiteral("person_count")).toInt(), persons);
+    QCOMPARE(workforce->fieldData(0, QStringLiteral("person_type")).toString(),
+             QStringLiteral("Maurer"));
+
+    m_report.window()->closeDocument(true);
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral("SELECT person_count, person_type FROM entry_time_recording")),
+             QStringLiteral("%1|Maurer").arg(persons));
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral("SELECT person_count, person_type FROM entry_workforce")),
+             QStringLiteral("%1|Maurer").arg(persons));
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+// A finished report's crews are looked at, not typed into: a digit there
+// opens nothing and changes nothing.
+void TstEntryKeyOnPersons::keysOnAFinishedReportOpenNothing()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
+    QVERIFY(view);
+    // As the report's lock leaves every table of the form.
+    view->setEditable(false);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, 0, "person_count"));
+    const auto opened = std::make_shared<bool>(false);
+    const auto watching = std::make_shared<bool>(true);
+    KvxTest::whenModal<KVXTimeRecordingWidget>([opened, watching](KVXTimeRecordingWidget *dialog) {
+        if (!*watching)
+            return;
+        *opened = true;
+        dialog->reject();
+    });
+    QTest::keyClicks(view, QStringLiteral("5"));
+    settle();
+    QTest::qWait(100);
+    *watching = false;
+    QVERIFY(!*opened);
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 0);
+    QVERIFY(boxes.requests().isEmpty());
+    m_report.window()->closeDocument(false);
+}
+
+KVX_TEST_MAIN_SERVICES(TstEntryKeyOnPersons, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_entrykeyonpersons.moc"
