@@ -168,6 +168,8 @@ void KVXProjectDataWidget::slotDocumentOpened(KVXDocument *document)
     m_modelCompany1 = document->modelCompany1();
     m_modelCompany2 = document->modelCompany2();
     m_allCompanyModel = new AllCompanyModel(this);
+    // A company added to a list is offered before OK stores it.
+    m_allCompanyModel->followLists({ m_modelCompany1, m_modelCompany2 });
     for (QComboBox *box : addressBoxes()) {
         box->setModel(m_allCompanyModel);
         box->setModelColumn(1);
@@ -441,9 +443,19 @@ void KVXProjectDataWidget::actionSubmit()
         if (!project->submitAll())
             failures << project->lastErrorText();
     }
-    // The address choices show what the company lists now hold.
-    if (m_allCompanyModel && !m_allCompanyModel->refresh())
-        failures << m_allCompanyModel->lastErrorText();
+    // The address choices show what the company lists now hold, each still
+    // on the company it names: a re-read model would put a box on its first
+    // row, and the next OK would store that.
+    if (m_allCompanyModel) {
+        QList<int> chosen;
+        for (QComboBox *box : addressBoxes())
+            chosen << m_allCompanyModel->idForRow(box->currentIndex());
+        if (!m_allCompanyModel->refresh())
+            failures << m_allCompanyModel->lastErrorText();
+        for (int i = 0; i < chosen.size(); ++i)
+            addressBoxes().at(i)->setCurrentIndex(
+                chosen.at(i) > 0 ? m_allCompanyModel->rowForId(chosen.at(i)) : -1);
+    }
     if (!failures.isEmpty()) {
         KVXMessage::warning(this, tr("Projektdaten"),
                             tr("Die Projektdaten konnten nicht vollständig gespeichert werden.")
@@ -671,18 +683,23 @@ void KVXProjectDataWidget::removeCompany(KVXSqlTableModel *model, int row)
         return;
     if (!model)
         return;
+    // Noted before the removal: a box whose company goes moves on to a
+    // neighbour, which it must not keep.
+    QList<QComboBox *> naming;
+    for (QComboBox *box : addressBoxes()) {
+        if (id > 0 && m_allCompanyModel && m_allCompanyModel->idForRow(box->currentIndex()) == id)
+            naming << box;
+    }
     model->removeRows(row, 1);
     markDocumentModified();
+    for (QComboBox *box : qAsConst(naming))
+        box->setCurrentIndex(-1);
     if (id <= 0)
         return;
     // The reports let go of the company once its removal is in the file;
     // until then "Abbrechen" can still bring it back with every report that
     // names it.
     m_removedCompanyIds << id;
-    for (QComboBox *box : addressBoxes()) {
-        if (m_allCompanyModel && m_allCompanyModel->idForRow(box->currentIndex()) == id)
-            box->setCurrentIndex(-1);
-    }
 }
 
 void KVXProjectDataWidget::clearRemovedCompanies()

@@ -1,0 +1,274 @@
+// The project data dialog's address choices and its company lists: a company
+// added to a list is offered by every address choice while the dialog is
+// open, a choice of it names it in the file after OK, and Cancel stores
+// neither; a choice of any stored company survives OK, however many there
+// are.
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "mainwindow/kvxprojectdatawidget.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testmain.h"
+#include "tests/common/typeintocell.h"
+#include "tests/common/verifyok.h"
+#include "widgets/kvxcompanytableview.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class TstProjectDataAddresses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addedCompanyIsOfferedAtOnce_data();
+    void addedCompanyIsOfferedAtOnce();
+    void addedCompanyRemovedAgainLeavesTheChoiceEmpty();
+    void choiceOfALateCompanySurvivesOk();
+
+private:
+    // Opens the dialog on a tab and runs the action while it is shown; the
+    // action ends it.
+    void runDialog(int tab, const std::function<void()> &action);
+    template<typename T> T *child(const QString &name) { return m_widget->findChild<T *>(name); }
+    // Stores the document and reads the saved file.
+    QString stored(const QString &sql);
+    // Types a name into a new row of a company list, as the add button and
+    // the cell's editor take it; the new row's id.
+    int addCompany(const QString &list, const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<KVXDocument> m_document;
+    std::unique_ptr<KVXProjectDataWidget> m_widget;
+};
+
+void TstProjectDataAddresses::init()
+{
+    QSettings().clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->filePath(QStringLiteral("p.wj2"));
+    m_document = std::make_unique<KVXDocument>();
+    KVX_VERIFY_OK(m_document->newDocument());
+    QVERIFY(!KvxTest::shown(m_document->save(m_path)));
+    m_widget = std::make_unique<KVXProjectDataWidget>();
+    // As the main window keeps it bound: a save re-opens the document.
+    connect(m_document.get(), &KVXDocument::documentOpened, m_widget.get(),
+            &KVXProjectDataWidget::slotDocumentOpened);
+    connect(m_document.get(), &KVXDocument::documentClosed, m_widget.get(),
+            &KVXProjectDataWidget::slotDocumentClosed);
+    m_widget->slotDocumentOpened(m_document.get());
+    clearDocumentModified();
+}
+
+void TstProjectDataAddresses::cleanup()
+{
+    if (m_document->state_valid())
+        KvxTest::shown(m_document->close());
+    m_widget.reset();
+    m_document.reset();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_dir.reset();
+}
+
+void TstProjectDataAddresses::runDialog(int tab, const std::function<void()> &action)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&]() {
+        QVERIFY(QApplication::activeModalWidget() == m_widget.get());
+        ran = true;
+        action();
+        if (m_widget->isVisible())
+            m_widget->reject();
+    });
+    m_widget->setCurrentTab(tab);
+    m_widget->exec();
+    QVERIFY(ran);
+}
+
+QString TstProjectDataAddresses::stored(const QString &sql)
+{
+    if (KvxTest::shown(m_document->save()))
+        return QStringLiteral("<not saved>");
+    return KvxTest::sqlite(m_path, sql);
+}
+
+int TstProjectDataAddresses::addCompany(const QString &list, const QString &name)
+{
+    auto *view = child<KVXCompanyTableView>(list);
+    if (!view || !view->sqlModel())
+        return 0;
+    KVXSqlTableModel *model = view->sqlModel();
+    const int rows = model->rowCount();
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    if (model->rowCount() != rows + 1)
+        return 0;
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+        if (model->isDirty(model->index(r, 0))
+            && model->fieldData(r, QStringLiteral("company")).toString().isEmpty())
+            row = r;
+    }
+    if (row < 0)
+        return 0;
+    KvxTest::typeIntoCell(view, row, QStringLiteral("company"), name);
+    return model->fieldData(row, QStringLiteral("id")).toInt();
+}
+
+void TstProjectDataAddresses::addedCompanyIsOfferedAtOnce_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("firm, Adresse 1, OK") << "tableViewCompanies2" << 1 << true;
+    QTest::newRow("person, Adresse 1, OK") << "tableViewCompanies1" << 1 << true;
+    QTest::newRow("firm, Adresse 2, OK") << "tableViewCompanies2" << 2 << true;
+    QTest::newRow("person, Adresse 3, OK") << "tableViewCompanies1" << 3 << true;
+    QTest::newRow("firm, Adresse 1, Abbrechen") << "tableViewCompanies2" << 1 << false;
+    QTest::newRow("person, Adresse 3, Abbrechen") << "tableViewCompanies1" << 3 << false;
+}
+
+void TstProjectDataAddresses::addedCompanyIsOfferedAtOnce()
+{
+    QFETCH(QString, list);
+    QFETCH(int, address);
+    QFETCH(bool, ok);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const QString column = QStringLiteral("address%1").arg(address);
+    const QString before = stored(QStringLiteral("SELECT %1, show_%1 FROM kvx").arg(column));
+    const QString companies = stored(QStringLiteral("SELECT count(*) FROM company"));
+    const QString name = QStringLiteral("Neubau Nord GmbH");
+    int id = 0;
+    QString offered;
+    QString chosen;
+    runDialog(1, [&]() {
+        id = addCompany(list, name);
+        QVERIFY(id > 0);
+        // To the address on the first page, as the user goes.
+        child<QTabWidget>(QStringLiteral("tabWidget"))->setCurrentIndex(0);
+        auto *check = child<QCheckBox>(QStringLiteral("cb_address%1").arg(address));
+        QTest::mouseClick(check, Qt::LeftButton);
+        auto *box = child<QComboBox>(QStringLiteral("combo_address%1").arg(address));
+        QVERIFY(box->isEnabled());
+        QAbstractItemModelTester tester(box->model());
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->itemText(i).contains(name))
+                offered = box->itemText(i);
+        }
+        // The picker takes letters; a plain choice is picked from its list.
+        box->setFocus();
+        if (address == 1)
+            QTest::keyClicks(box, QStringLiteral("Neub"));
+        else
+            box->setCurrentIndex(box->findText(name));
+        chosen = box->currentText();
+        QTest::mouseClick(child<QPushButton>(ok ? QStringLiteral("pushButtonOk")
+                                                : QStringLiteral("pushButtonCancel")),
+                          Qt::LeftButton);
+    });
+    QCOMPARE(offered, name);
+    QCOMPARE(chosen, name);
+    if (ok) {
+        QCOMPARE(stored(QStringLiteral("SELECT %1, show_%1 FROM kvx").arg(column)),
+                 QStringLiteral("%1|1").arg(id));
+        QCOMPARE(stored(QStringLiteral("SELECT company FROM company WHERE id = %1").arg(id)), name);
+        // Opened again, the choice shows what was stored.
+        runDialog(0, [&]() {
+            chosen
+                = child<QComboBox>(QStringLiteral("combo_address%1").arg(address))->currentText();
+        });
+        QCOMPARE(chosen, name);
+    } else {
+        QCOMPARE(stored(QStringLiteral("SELECT %1, show_%1 FROM kvx").arg(column)), before);
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM company")), companies);
+    }
+    QVERIFY(boxes.requests().isEmpty());
+}
+
+// A company added, chosen and removed again before OK: the choice is
+// emptied, not moved on to the company beside it.
+void TstProjectDataAddresses::addedCompanyRemovedAgainLeavesTheChoiceEmpty()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    runDialog(1, [&]() {
+        auto *view = child<KVXCompanyTableView>(QStringLiteral("tableViewCompanies2"));
+        const int id = addCompany(view->objectName(), QStringLiteral("Abriss Süd"));
+        QVERIFY(id > 0);
+        addCompany(view->objectName(), QStringLiteral("Zimmerei West"));
+        child<QCheckBox>(QStringLiteral("cb_address1"))->click();
+        auto *box = child<QComboBox>(QStringLiteral("combo_address1"));
+        QTest::keyClicks(box, QStringLiteral("Abr"));
+        QCOMPARE(box->currentText(), QStringLiteral("Abriss Süd"));
+        view->setFocus();
+        // The row as the list shows it, once the list has shown the last
+        // one added.
+        QTest::qWait(50);
+        const int column = view->fieldIndex("company");
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, column);
+            if (view->sqlModel()->fieldData(row, QStringLiteral("id")).toInt() == id)
+                view->selectionModel()->select(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+        QCOMPARE(box->currentIndex(), -1);
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QCOMPARE(stored(QStringLiteral("SELECT address1 FROM kvx")), QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM company WHERE company = 'Abriss Süd'")),
+             QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM company WHERE company = 'Zimmerei West'")),
+             QStringLiteral("1"));
+}
+
+// A document with more companies than a first read fetches: the address
+// naming one of the last is shown and kept by OK, and so is every other.
+void TstProjectDataAddresses::choiceOfALateCompanySurvivesOk()
+{
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.prepare(
+        QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
+                       "street, plz, city, telephone, telefax, mobile, email) VALUES (:id, 2, "
+                       "'', '', '', :company, '', '', '', '', '', '', '')")));
+    for (int id = 1000; id < 1400; ++id) {
+        query.bindValue(QStringLiteral(":id"), id);
+        query.bindValue(QStringLiteral(":company"), QStringLiteral("Firma %1").arg(id));
+        QVERIFY(query.exec());
+    }
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("address2"), 1399));
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("address3"), 2));
+    QVERIFY(m_document->modelKvx()->submitAll());
+    m_widget->slotDocumentClosed(m_document.get());
+    m_widget->slotDocumentOpened(m_document.get());
+    QString shown;
+    runDialog(0, [&]() {
+        shown = child<QComboBox>(QStringLiteral("combo_address2"))->currentText();
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QCOMPARE(shown, QStringLiteral("Firma 1399"));
+    QCOMPARE(stored(QStringLiteral("SELECT address1, address2, address3 FROM kvx")),
+             QStringLiteral("0|1399|2"));
+    // A second OK stores the same, not what a re-read list put first.
+    runDialog(0, [&]() { child<QPushButton>(QStringLiteral("pushButtonOk"))->click(); });
+    QCOMPARE(stored(QStringLiteral("SELECT address1, address2, address3 FROM kvx")),
+             QStringLiteral("0|1399|2"));
+}
+
+KVX_TEST_MAIN(TstProjectDataAddresses, KvxTest::DocumentApp)
+#include "tst_projectdataaddresses.moc"
