@@ -764,7 +764,17 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             for (const CWjTextBlock &block : c2)
                 widest
                     = qMax(widest, cells_rect(painter, contents_font, W - 2 * gap, block).width());
-            w[1] = qMin(W - 2 * gap, widest);
+            const int room = W - 2 * gap;
+            // The columns beside the times keep their longest words, up to a
+            // third of the room each: on a narrow page the times give way
+            // first rather than leave a letter a line beside them.
+            int beside = 0;
+            if (!blank1)
+                beside += qMin(longest_word(painter, c1), room / 3);
+            if (!blank3)
+                beside += qMin(longest_word(painter, c3), room / 3);
+            const int timesWord = qMin(longest_word(painter, c2), room / 3);
+            w[1] = qMin(qMin(room, widest), qMax(room - beside, timesWord));
             if (blank1) {
                 w[2] = W - w[1] - 2 * gap;
             } else if (blank3) {
