@@ -675,8 +675,10 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             wanted[c] = widest(data.at(c), qMax(1, room));
             floors[c] = longest_word(painter, data.at(c));
         }
-        // The company's name wraps first, down to a reasonable column.
+        // The company's name wraps first, down to a reasonable column; only
+        // then do the counts, types, times and hours give way.
         floors[0] = qMin(qMax(floors.at(0), 150), wanted.at(0));
+        wanted[0] = floors.at(0);
         const QVector<int> shared = shared_widths(wanted, floors, room);
         int others = 0;
         for (int c = 1; c < 6; ++c) {
