@@ -301,7 +301,9 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     const int x3 = int(x2 + w2 + 0.5 * G);
     const int flags1 = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
     const int totalsFlags = Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap;
-    const int flags2 = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
+    // The times wrap where the page leaves their column less than their
+    // widest line.
+    const int flags2 = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextWordWrap;
     const int flags3 = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     const int rows = qMax(equipmentBlocks.size(), qMax(dateTimeBlocks.size(), remarkBlocks.size()));
     bool afterSeparator = false;

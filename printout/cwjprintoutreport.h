@@ -108,6 +108,15 @@ public:
                         const CWjTextBlock &cells);
     QRect lines_rect(QPainter *painter, const QFont &font, int width, const CWjTextBlock &block,
                      int flags);
+    // The width of the column's longest word in the contents font: below it
+    // a column breaks its words.
+    int longest_word(QPainter *painter, const CWjTextColumn &column);
+    // Widths for columns side by side that together may take no more than
+    // room: each as wide as it wants where all fit; otherwise each gives way
+    // in proportion to what it wants beyond its floor (its longest word),
+    // and where even the floors do not fit, the floors give way alike.
+    static QVector<int> shared_widths(const QVector<int> &wanted, const QVector<int> &floors,
+                                      int room);
     int print_cells(QPainter *painter, const QFont &font, const QPoint &pos, int width,
                     const CWjTextBlock &cells, int breakAfterLines, int flags,
                     bool baseFontMetrics);

@@ -123,6 +123,46 @@ QRect CWjPrintoutReport::cells_rect_in(QPainter *painter, const QFont &font, con
     return all;
 }
 
+int CWjPrintoutReport::longest_word(QPainter *painter, const CWjTextColumn &column)
+{
+    // Measured one unit wide, a block is as wide as its longest word.
+    int widest = 0;
+    for (const CWjTextBlock &block : column)
+        widest = qMax(widest, cells_rect(painter, contents_font, 1, block).width());
+    return widest;
+}
+
+QVector<int> CWjPrintoutReport::shared_widths(const QVector<int> &wanted,
+                                              const QVector<int> &floors, int room)
+{
+    room = qMax(0, room);
+    qint64 all = 0;
+    for (int w : wanted)
+        all += qMax(0, w);
+    QVector<int> widths(wanted.size());
+    if (all <= room) {
+        for (int c = 0; c < wanted.size(); ++c)
+            widths[c] = qMax(0, wanted.at(c));
+        return widths;
+    }
+    QVector<qint64> least(wanted.size());
+    qint64 leastAll = 0;
+    for (int c = 0; c < wanted.size(); ++c) {
+        least[c] = qBound(0, c < floors.size() ? floors.at(c) : 0, qMax(0, wanted.at(c)));
+        leastAll += least.at(c);
+    }
+    if (leastAll >= room) {
+        for (int c = 0; c < wanted.size(); ++c)
+            widths[c] = leastAll > 0 ? int(least.at(c) * room / leastAll) : 0;
+        return widths;
+    }
+    const qint64 beyond = all - leastAll;
+    for (int c = 0; c < wanted.size(); ++c)
+        widths[c]
+            = int(least.at(c) + (qMax(0, wanted.at(c)) - least.at(c)) * (room - leastAll) / beyond);
+    return widths;
+}
+
 QRect CWjPrintoutReport::lines_rect(QPainter *painter, const QFont &font, int width,
                                     const CWjTextBlock &block, int flags)
 {
@@ -594,12 +634,15 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
     // Measured with the flags they print with: a company name measured
     // unwrapped would count one line where it prints several, and a row
     // near the foot of a page would be split instead of moving whole.
-    const int printFlags[6] = { HeadingFlags,
-                                Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
-                                TopLeft | Qt::TextDontClip,
-                                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
-                                Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip,
-                                Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip };
+    // Every column wraps: on a narrow page the columns share the width and
+    // none may run into its neighbour.
+    const int printFlags[6]
+        = { HeadingFlags,
+            Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
+            TopLeft | Qt::TextDontClip | Qt::TextWordWrap,
+            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip | Qt::TextWordWrap,
+            Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
+            Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap };
     const bool baseMetrics[6] = { false, false, false, true, true, false };
 
     const int rows = CWjReportTablePainter::rowCount(data);
@@ -623,16 +666,26 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 most = qMax(most, cells_rect(painter, contents_font, width, block).width());
             return most;
         };
-        for (int c = 1; c < 6; ++c)
-            w[c] = widest(data.at(c), W);
-        const int others = w[1] + w[2] + w[3] + w[4] + w[5];
-        const int a = int((W - others) - 3.2 * gap);
-        w[0] = widest(data.at(0), qMax(1, a));
-        const int r = int((W - w[0] - others) - 3.2 * gap);
-        if (r > 0)
-            w[0] += r;
-        else if (r < 0)
-            w[0] = qMax(w[0] + r, 150);
+        // The gaps between the columns come off the width first; the first
+        // column takes what the others leave.
+        const int room = qMax(0, int(W - 3.2 * gap));
+        QVector<int> wanted(6);
+        QVector<int> floors(6);
+        for (int c = 0; c < 6; ++c) {
+            wanted[c] = widest(data.at(c), qMax(1, room));
+            floors[c] = longest_word(painter, data.at(c));
+        }
+        // The company's name wraps first, down to a reasonable column; only
+        // then do the counts, types, times and hours give way.
+        floors[0] = qMin(qMax(floors.at(0), 150), wanted.at(0));
+        wanted[0] = floors.at(0);
+        const QVector<int> shared = shared_widths(wanted, floors, room);
+        int others = 0;
+        for (int c = 1; c < 6; ++c) {
+            w[c] = shared.at(c);
+            others += w[c];
+        }
+        w[0] = qMax(0, room - others);
         x[0] = left_margin + label_width + gap;
         x[1] = x[0] + w[0] + gap;
         x[2] = x[1] + w[1] + int(0.5 * gap);
@@ -679,8 +732,11 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
                                               const CWjTextColumn &c3)
 {
     const QList<CWjTextColumn> data { c1, c2, c3 };
+    // The times wrap too where the page leaves their column less than
+    // their widest line.
     const int flags[3]
-        = { TopLeft | Qt::TextWordWrap, TopLeft | Qt::TextDontClip, TopLeft | Qt::TextWordWrap };
+        = { TopLeft | Qt::TextWordWrap, TopLeft | Qt::TextDontClip | Qt::TextWordWrap,
+            TopLeft | Qt::TextWordWrap };
     const int rows = CWjReportTablePainter::rowCount(data);
     column_top = row_bottom = 0;
     const bool blank1 = c1.isEmpty() || is_blank(c1);
@@ -710,7 +766,17 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             for (const CWjTextBlock &block : c2)
                 widest
                     = qMax(widest, cells_rect(painter, contents_font, W - 2 * gap, block).width());
-            w[1] = qMin(W - 2 * gap, widest);
+            const int room = W - 2 * gap;
+            // The columns beside the times keep their longest words, up to a
+            // third of the room each: on a narrow page the times give way
+            // first rather than leave a letter a line beside them.
+            int beside = 0;
+            if (!blank1)
+                beside += qMin(longest_word(painter, c1), room / 3);
+            if (!blank3)
+                beside += qMin(longest_word(painter, c3), room / 3);
+            const int timesWord = qMin(longest_word(painter, c2), room / 3);
+            w[1] = qMin(qMin(room, widest), qMax(room - beside, timesWord));
             if (blank1) {
                 w[2] = W - w[1] - 2 * gap;
             } else if (blank3) {

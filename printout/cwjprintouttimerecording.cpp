@@ -304,14 +304,17 @@ bool CWjPrintoutTimeRecording::fit_widths()
     w1 = firstColumn();
     if (w1 >= MinimumFirstColumn)
         return true;
-    // The measured columns give way in proportion to their widths.
-    const int others = w2 + w3 + w4 + w5 + w6;
-    const int room = others - (MinimumFirstColumn - w1);
+    // The measured columns give way, down to their longest words first.
+    const int room = w2 + w3 + w4 + w5 + w6 - (MinimumFirstColumn - w1);
     if (room <= 0)
         return false;
     int *columns[] = { &w2, &w3, &w4, &w5, &w6 };
+    QVector<int> wanted;
     for (int *w : columns)
-        *w = int(qint64(*w) * room / others);
+        wanted << *w;
+    const QVector<int> shared = shared_widths(wanted, m_longestWords, room);
+    for (int c = 0; c < 5; ++c)
+        *columns[c] = shared.at(c);
     w1 = firstColumn();
     return w1 >= MinimumFirstColumn && w2 > 0 && w3 > 0 && w4 > 0 && w5 > 0 && w6 > 0;
 }
@@ -345,10 +348,13 @@ void CWjPrintoutTimeRecording::measure_entries(QPainter *painter,
         if (blank)
             continue;
         int *widths[] = { &w2, &w3, &w4, &w5, &w6 };
+        m_longestWords.resize(5);
         for (int c = 1; c < 6; ++c) {
             for (const CWjTextBlock &block : lists.at(c))
                 *widths[c - 1] = qMax(*widths[c - 1],
                                       cells_rect_in(painter, contents_font, box, block).width());
+            m_longestWords[c - 1]
+                = qMax(m_longestWords.at(c - 1), longest_word(painter, lists.at(c)));
         }
     }
 }
@@ -444,13 +450,14 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
     const int x6 = int(x5 + w5 + 0.5 * G);
     const int xs[6] = { x1, x2, x3, x4, x5, x6 };
     const int ws[6] = { w1, w2, w3, w4, w5, w6 };
+    // Every column wraps: fit_widths may have narrowed it below its text.
     const int flags[6] = {
         Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs,
-        Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
-        Qt::AlignTop | Qt::AlignLeft | Qt::TextDontClip,
-        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
-        Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip,
-        Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
+        Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
+        Qt::AlignTop | Qt::AlignLeft | Qt::TextDontClip | Qt::TextWordWrap,
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip | Qt::TextWordWrap,
+        Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
+        Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
     };
     const bool baseMetrics[6] = { false, false, false, true, true, false };
     const int sumOffset = int(1.5 * headingLineHeight);

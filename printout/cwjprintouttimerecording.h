@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 // One report of the workforce list.
 struct CWjEntryDate
@@ -72,6 +73,9 @@ public:
     int w4 = 100;
     int w5 = 70;
     int w6 = 150;
+    // The longest word of columns 2-6: how far fit_widths narrows them
+    // before it breaks words.
+    QVector<int> m_longestWords;
 
 private:
     // The reports a list covers, as the document's readers take it.

@@ -213,9 +213,10 @@ void KVXReportListPrintout::print_company_table(QPainter *painter, const CWjText
     const int x1 = left_margin;
     const int x2 = x1 + w1 + G;
     const int x3 = x2 + w2 + G;
-    // Column 1 is sized for wrapped names, so it is printed wrapped too.
+    // Every column is sized within its share of the page, so each is
+    // printed wrapped too.
     const int left = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    const int right = Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip;
+    const int right = Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip | Qt::TextWordWrap;
     const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);

@@ -48,22 +48,6 @@ QString wordAt(const KvxTest::PdfWord &word)
         .arg(word.box.bottom(), 0, 'f', 1);
 }
 
-// The tables laid out like a report set their columns as wide as their
-// widest texts; on a page as narrow as 70 mm margins leave, they do not yet
-// narrow below that.
-QString knownFault(int kind, int margin)
-{
-    if (margin < 70)
-        return QString();
-    if (kind == ReportPrintout || kind == CWjTableLists::Workforce)
-        return QStringLiteral("the workforce table's columns do not narrow below their widest "
-                              "texts");
-    if (kind == CWjTableLists::Equipment)
-        return QStringLiteral("the equipment table's columns do not narrow below their widest "
-                              "texts");
-    return QString();
-}
-
 QString longText(const QString &word, int times)
 {
     QStringList words;
@@ -171,8 +155,6 @@ void TstMarginsInside::everyWordInsideTheMargins_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("margin");
-    // A fault still open, where this case finds one.
-    QTest::addColumn<QString>("known");
     QList<QPair<int, QString>> kinds { { ReportPrintout, QStringLiteral("report printout") },
                                        { Form, QStringLiteral("form") },
                                        { CompanyList, QStringLiteral("company list") } };
@@ -182,15 +164,13 @@ void TstMarginsInside::everyWordInsideTheMargins_data()
     for (const auto &kind : qAsConst(kinds))
         for (int margin :
              { CWjRanges::PrintoutMargin.minimum, 30, CWjRanges::PrintoutMargin.maximum })
-            QTest::addRow("%s, %d mm", qPrintable(kind.second), margin)
-                << kind.first << margin << knownFault(kind.first, margin);
+            QTest::addRow("%s, %d mm", qPrintable(kind.second), margin) << kind.first << margin;
 }
 
 void TstMarginsInside::everyWordInsideTheMargins()
 {
     QFETCH(int, kind);
     QFETCH(int, margin);
-    QFETCH(QString, known);
     CWjConfig *config = CWjConfig::instance();
     config->setLeftMargin(margin);
     config->setRightMargin(margin);
@@ -220,8 +200,6 @@ void TstMarginsInside::everyWordInsideTheMargins()
     }
     if (!faults.isEmpty())
         m_dir->setAutoRemove(false);
-    if (!known.isEmpty())
-        QEXPECT_FAIL("", qPrintable(known), Continue);
     QVERIFY2(faults.isEmpty(),
              qPrintable(QStringLiteral("%1 faults in %2, the first:\n").arg(faults.size()).arg(pdf)
                         + faults.mid(0, 12).join(QLatin1Char('\n'))));

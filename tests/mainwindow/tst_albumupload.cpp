@@ -124,12 +124,15 @@ private slots:
     void failureDuringARealQuestionIsToldOnceAfterIt();
     void closeBoxDuringARunAsks_data();
     void closeBoxDuringARunAsks();
+    void cutFilesAreAFailure_data();
+    void cutFilesAreAFailure();
 
 private:
     // A copy, in the test's folder, of a document with that many photos on
-    // its first report, made once per count.
-    QString makeDocument(int photos);
-    static QString writeDocument(const QString &path, int photos);
+    // its first report, made once per count; large photos are noise that no
+    // picture format packs below some hundred kilobytes.
+    QString makeDocument(int photos, bool large = false);
+    static QString writeDocument(const QString &path, int photos, bool large);
     // Fills the form and presses "Hochladen"; the run goes on in the
     // dialog's event loop.
     void fill(KVXPhotoAlbumUploadDialog *dialog, const QString &host, const QString &password,
@@ -225,14 +228,15 @@ QString TstAlbumUpload::serverUrl() const
     return QStringLiteral("127.0.0.1:%1").arg(m_server->port());
 }
 
-QString TstAlbumUpload::makeDocument(int photos)
+QString TstAlbumUpload::makeDocument(int photos, bool large)
 {
     return KvxTest::copyOfDocument(
-        m_dir->filePath(QStringLiteral("album.wj2")), QStringLiteral("album%1").arg(photos),
-        [photos](const QString &path) { return writeDocument(path, photos); });
+        m_dir->filePath(QStringLiteral("album.wj2")),
+        QStringLiteral("album%1%2").arg(photos).arg(large ? QStringLiteral("large") : QString()),
+        [photos, large](const QString &path) { return writeDocument(path, photos, large); });
 }
 
-QString TstAlbumUpload::writeDocument(const QString &path, int photos)
+QString TstAlbumUpload::writeDocument(const QString &path, int photos, bool large)
 {
     KVXDocument document;
     if (KvxTest::shown(document.newDocument()))
@@ -242,6 +246,18 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         QPixmap pixmap(64, 48);
         pixmap.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
         QPainter(&pixmap).drawText(10, 30, QString::number(i));
+        if (large) {
+            QImage noise(640, 480, QImage::Format_RGB32);
+            quint32 seed = 7u + quint32(i);
+            for (int y = 0; y < noise.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    line[x] = 0xff000000u | (seed >> 8);
+                }
+            }
+            pixmap = QPixmap::fromImage(noise);
+        }
         const int imageId = KvxTest::shownValue(document.createImageFromPixmap(pixmap));
         // Spread over the categories: the album takes every one of them.
         const QString caption = QStringLiteral("Foto %1").arg(i);
@@ -982,6 +998,52 @@ void TstAlbumUpload::closeBoxDuringARunAsks()
                  QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
     QCOMPARE(uploadingAfter, !stop);
     QCOMPARE(result, stop ? int(QDialog::Rejected) : -1);
+}
+
+void TstAlbumUpload::cutFilesAreAFailure_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("data connection closed after 10 kB, then 226") << "cut";
+    QTest::newRow("data connection reset after 10 kB, then 226") << "cutreset";
+}
+
+// A server that keeps the first 10 kB of a file and says "226" all the same
+// holds a cut album: the window tells the failure, gives no address and
+// starts no browser.
+void TstAlbumUpload::cutFilesAreAFailure()
+{
+    QFETCH(QString, mode);
+    const QString path = makeDocument(2, true);
+    QVERIFY(!path.isEmpty());
+    m_document = new KVXDocument;
+    KVX_VERIFY_OK(m_document->open(path));
+    m_ownServer = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_ownServer->startFlood(mode));
+    m_server = m_ownServer.get();
+    KVXFtp::setDefaultTimeouts(5000, 10000);
+    QString status;
+    m_watch = [&status](KVXPhotoAlbumUploadDialog *dialog) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblProgressBar_"));
+        connect(dialog, &QDialog::finished, dialog, [&status, label] { status = label->text(); });
+    };
+    const int result = runDialog(serverUrl(), QStringLiteral("pw"), QStringLiteral("fotos.html"));
+
+    QStringList held;
+    for (const QFileInfo &file : QDir(m_server->root()).entryInfoList(QDir::Files, QDir::Name))
+        held << QStringLiteral("%1 %2 B").arg(file.fileName()).arg(file.size());
+    const QString told = texts().join(QStringLiteral(" | "));
+    qInfo("window: \"%s\"; box: \"%s\"; server holds: %s", qPrintable(status), qPrintable(told),
+          qPrintable(held.join(QStringLiteral(", "))));
+    // The run reached the server and put files there.
+    QVERIFY(!held.isEmpty());
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY2(m_successUrl.isEmpty(), qPrintable(m_successUrl));
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(status, QStringLiteral("Hochladen fehlgeschlagen."));
+    QVERIFY2(!boxes().isEmpty()
+                 && boxes().last().text.startsWith(QStringLiteral("Hochladen fehlgeschlagen.")),
+             qPrintable(told));
+    QCOMPARE(boxes().last().icon, QMessageBox::Critical);
 }
 
 KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)

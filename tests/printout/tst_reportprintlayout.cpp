@@ -83,6 +83,7 @@ private slots:
     void workforceRowMovesWhole();
     void equipmentWidths_data();
     void equipmentWidths();
+    void equipmentTimesLeaveTheirNeighboursTheirWords();
     void missingBlocksReadAsEmpty();
 
 private:
@@ -720,6 +721,36 @@ void TstReportPrintLayout::equipmentWidths()
         }
         QVERIFY2(left >= x1 && left <= x1 + r.char_width, qPrintable(QString::number(left)));
     }
+}
+
+// Times wider than the table, as on a page with wide margins: the machines
+// and the remarks beside them keep their longest words, and do not print a
+// letter a line.
+void TstReportPrintLayout::equipmentTimesLeaveTheirNeighboursTheirWords()
+{
+    begin(true);
+    CWjPrintoutReport &r = *m_report;
+    const CWjTextColumn c1 { { CWjTextCell(QStringLiteral("Raupenbagger")) } };
+    QStringList times;
+    for (int i = 0; i < 12; ++i)
+        times << QStringLiteral("Zugang: 07:%1 Uhr").arg(i, 2, 10, QLatin1Char('0'));
+    const CWjTextColumn c2 { { CWjTextCell(times.join(QStringLiteral("  "))) } };
+    const CWjTextColumn c3 { { CWjTextCell(QStringLiteral("Stillstandsgründe")) } };
+    QVERIFY(
+        r.print_equipment_table(m_painter, { CWjTextCell(QStringLiteral("Geräte:")) }, c1, c2, c3));
+
+    const int gap = r.char_width;
+    const int x1 = r.left_margin + r.label_width + gap;
+    const int W = r.usable_width - r.label_width - gap;
+    const int machine = r.cells_rect(m_painter, r.contents_font, 1, c1.first()).width();
+    const int remark = r.cells_rect(m_painter, r.contents_font, 1, c3.first()).width();
+    QVERIFY2(machine + remark < W / 2, "the words must fit beside the times");
+    const QList<int> found = verticalLines(r.preview_page, x1, x1 + W, lh());
+    QCOMPARE(found.size(), 2);
+    QVERIFY2(found.at(0) - x1 >= machine,
+             qPrintable(QStringLiteral("%1 < %2").arg(found.at(0) - x1).arg(machine)));
+    QVERIFY2(x1 + W - found.at(1) >= remark,
+             qPrintable(QStringLiteral("%1 < %2").arg(x1 + W - found.at(1)).arg(remark)));
 }
 
 void TstReportPrintLayout::missingBlocksReadAsEmpty()
