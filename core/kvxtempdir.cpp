@@ -1,6 +1,7 @@
 #include "core/kvxtempdir.h"
 
 #include "platform/kvxownnames.h"
+#include "platform/kvxownsweep.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,32 +49,6 @@ QTemporaryDir *folder()
     }
     return &dir;
 }
-
-// Whether the folder (this user's, no link) holds the mark a run of the
-// program with that number on this host put there: a plain file of this
-// user's with the mark's words, read without following a link.
-bool carriesRunMark(const QString &path, qint64 pid)
-{
-    const int folderFd = ::open(QFile::encodeName(path).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0)
-        return false;
-    const QByteArray expected
-        = KVXOwnNames::runFolderMark(pid, QString::fromLatin1(KVXOwnNames::hostName()));
-    const int fd = ::openat(folderFd, QFile::encodeName(KVXOwnNames::RunFolderMarkName).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(folderFd);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    QByteArray read(int(expected.size()) + 1, '\0');
-    const bool marked = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_uid == ::geteuid() && info.st_size == expected.size()
-        && ::read(fd, read.data(), size_t(read.size())) == expected.size()
-        && read.left(int(expected.size())) == expected;
-    ::close(fd);
-    return marked;
-}
 } // namespace
 
 QString path()
@@ -117,14 +92,12 @@ namespace {
 void removeOldHandOvers(const QString &root)
 {
     const QDateTime limit = QDateTime::currentDateTime().addDays(-HandOverDays);
-    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &folder : folders) {
-        // Only what this program made: its folder names, not links.
-        if (folder.isSymLink() || !folder.fileName().startsWith(QLatin1String("kvx-")))
-            continue;
-        if (folder.lastModified() < limit)
-            QDir(folder.absoluteFilePath()).removeRecursively();
-    }
+    // Only what this program made: its folders' names, not links.
+    KVXOwnSweep::sweep(QFile::encodeName(root), { KVXOwnNames::Kind::HandOverFolder },
+                       [&limit](const KVXOwnSweep::Found &found) {
+                           return found.isFolder() && found.modifiedBefore(limit)
+                               && found.removeFolder();
+                       });
 }
 } // namespace
 
@@ -176,8 +149,8 @@ QString handOverFolderIn(const QString &root)
     removeOldHandOvers(root);
     QString made;
     for (int attempt = 0; attempt < 100 && made.isEmpty(); ++attempt) {
-        const QString name = QStringLiteral("kvx-%1").arg(
-            QRandomGenerator::global()->generate64() & 0xffffffffffull, 0, 36);
+        const QString name = KVXOwnNames::handOverFolderName(
+            QRandomGenerator::global()->generate64() & 0xffffffffffull);
         const QByteArray encoded = QFile::encodeName(name);
         if (::mkdirat(rootFd, encoded.constData(), 0700) != 0) {
             if (errno == EEXIST)
@@ -203,31 +176,8 @@ QString handOverFolderIn(const QString &root)
 
 int removeLeftovers()
 {
-    const QString temp = QDir::tempPath();
-    int removed = 0;
-    const QStringList names
-        = QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        qint64 number = 0;
-        QString host;
-        // Another host's run may live on: its number says nothing here.
-        if (!KVXOwnNames::isRunFolder(name, &number, &host)
-            || host != QString::fromLatin1(KVXOwnNames::hostName()))
-            continue;
-        const pid_t pid = pid_t(number);
-        // A process that lives (EPERM: another user's) keeps its folder.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        const QString path = temp + QLatin1Char('/') + name;
-        struct stat info;
-        // Only a folder of this user's: /tmp is everyone's.
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-            || info.st_uid != ::geteuid() || !carriesRunMark(path, number))
-            continue;
-        if (QDir(path).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    return KVXOwnSweep::removeStale(QFile::encodeName(QDir::tempPath()),
+                                    KVXOwnNames::Kind::RunFolder);
 }
 
 bool contains(const QString &file)

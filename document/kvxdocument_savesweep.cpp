@@ -8,8 +8,8 @@
 #include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxsidefileparking.h"
+#include "platform/kvxownsweep.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,21 +20,13 @@ using namespace KVXSideFileParking;
 
 // A save cut off (a crash, a kill, a full disk) leaves its new file beside
 // the document, as large as the document. Only this document's own, plain
-// files of the user are removed: the name pattern is the one the save makes.
+// files of the user are removed: the name is the one the save makes.
 void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
 {
     const QString target = resolvedTarget(documentPath);
     const QFileInfo targetInfo(target);
-    const QDir folder = targetInfo.absoluteDir();
-    const QStringList names
-        = folder.entryList({ targetInfo.fileName() + SaveFileMark + QLatin1Char('*') },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!KVXOwnNames::isSaveFileOf(targetInfo.fileName(), name))
-            continue;
-        KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
-                                       KVXFileOwnership::mayRemoveOwnName);
-    }
+    const QString targetName = targetInfo.fileName();
+    const QString newestBackup = KVXOwnNames::backupName(targetName, 0);
     // The temporary names of copies a kill cut short: of the newest backup
     // (a second name of it where the kill came after the copy got its
     // name), of a changed state kept beside the document ("~F (Dateistand
@@ -48,17 +40,19 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
                                        .arg(stem, suffix,
                                             QRegularExpression::escape(KVXOwnNames::JournalSuffix),
                                             QRegularExpression::escape(KVXOwnNames::WalSuffix)));
-    const QStringList temporaries = folder.entryList(
-        { QStringLiteral("~*") }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : temporaries) {
-        const QString copied = KVXOwnNames::copyTemporaryTarget(name);
-        if (copied == KVXOwnNames::backupName(targetInfo.fileName(), 0)
-            || (!copied.isEmpty() && aside.match(copied).hasMatch()))
-            // Only the newest backup's copy made this name; any other name
-            // of its file is a backup generation, which keeps it.
-            KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
-                                              true);
-    }
+    KVXOwnSweep::sweep(QFile::encodeName(targetInfo.absolutePath()),
+                       { KVXOwnNames::Kind::SaveFile, KVXOwnNames::Kind::CopyTemporary },
+                       [&](const KVXOwnSweep::Found &found) {
+                           const QString &of = found.named.target;
+                           if (found.named.kind == KVXOwnNames::Kind::SaveFile)
+                               return of == targetName
+                                   && KVXFileOwnership::removeNameIf(
+                                          found.path(), KVXFileOwnership::mayRemoveOwnName);
+                           // Only the newest backup's copy made this name; any other name
+                           // of its file is a backup generation, which keeps it.
+                           return (of == newestBackup || aside.match(of).hasMatch())
+                               && KVXFileCopy::removeUnheldLeftover(found.path(), true);
+                       });
     // A kill between making the newest backup a second name of the document
     // and renaming the new file over it leaves both names on one file: the
     // backup's name goes, and the next save makes it anew.

@@ -6,6 +6,7 @@
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxfilestate.h"
 #include "platform/kvxownnames.h"
+#include "platform/kvxownsweep.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -264,35 +265,22 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
     return copy(source, target, false, check);
 }
 
-namespace {
-// A copy killed after it gave the target its file, before it dropped its
-// own name: the two names share one file.
-bool isSecondNameOf(const QString &temporary, const QString &target)
-{
-    struct stat a;
-    struct stat b;
-    return ::lstat(QFile::encodeName(temporary).constData(), &a) == 0
-        && ::lstat(QFile::encodeName(target).constData(), &b) == 0 && S_ISREG(b.st_mode)
-        && KVXFileState(a).isSameFileAs(KVXFileState(b));
-}
-} // namespace
-
 void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo targetInfo(target);
-    const QDir folder = targetInfo.absoluteDir();
-    const QStringList names
-        = folder.entryList({ QLatin1Char('~') + targetInfo.fileName() + QLatin1Char('*') },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (KVXOwnNames::copyTemporaryTarget(name) != targetInfo.fileName())
-            continue;
-        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
-                             isSecondNameOf(folder.absoluteFilePath(name), target));
-    }
+    const QString targetName = targetInfo.fileName();
+    KVXOwnSweep::sweep(QFile::encodeName(targetInfo.absolutePath()),
+                       { KVXOwnNames::Kind::CopyTemporary },
+                       [&targetName](const KVXOwnSweep::Found &found) {
+                           // A copy killed after it gave the target its file,
+                           // before it dropped its own name: the two names
+                           // share one file.
+                           return found.named.target == targetName
+                               && removeUnheldLeftover(found.path(), found.isSecondNameOfTarget());
+                       });
 }
 
-void removeUnheldLeftover(const QByteArray &path, bool secondNames)
+bool removeUnheldLeftover(const QByteArray &path, bool secondNames)
 {
     Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat file;
@@ -301,11 +289,10 @@ void removeUnheldLeftover(const QByteArray &path, bool secondNames)
                          : KVXFileOwnership::mayRemove(file))
         || !KVXFileOwnership::carriesOwnMark(QFileInfo(QFile::decodeName(path)).fileName())
         || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
-        return;
+        return false;
     struct stat named;
-    if (::lstat(path.constData(), &named) == 0
-        && KVXFileState(named).isSameFileAs(KVXFileState(file)))
-        ::unlink(path.constData());
+    return ::lstat(path.constData(), &named) == 0
+        && KVXFileState(named).isSameFileAs(KVXFileState(file)) && ::unlink(path.constData()) == 0;
 }
 
 } // namespace KVXFileCopy

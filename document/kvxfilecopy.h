@@ -60,8 +60,9 @@ void removeStaleTemporaries(const QString &target);
 // only the file checked, never what took its name meanwhile.
 // With secondNames, also where the file has other names: a copy killed
 // between giving its target the file and dropping the temporary name leaves
-// the target's file under both, and only the temporary name goes.
-void removeUnheldLeftover(const QByteArray &path, bool secondNames = false);
+// the target's file under both, and only the temporary name goes. True
+// where it went.
+bool removeUnheldLeftover(const QByteArray &path, bool secondNames = false);
 
 } // namespace KVXFileCopy
 

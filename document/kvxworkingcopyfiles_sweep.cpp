@@ -9,13 +9,10 @@
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
 #include "platform/kvxfilestate.h"
+#include "platform/kvxownsweep.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QPair>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,32 +24,14 @@ namespace KVXWorkingCopyFiles {
 
 namespace {
 
-QString escaped(const QLatin1String &suffix)
-{
-    return QRegularExpression::escape(suffix);
-}
+using KVXOwnNames::Kind;
 
-// What lies in the folder of a working copy under the mark of its temporary
-// names, and the pattern of such a name up to its suffix.
-struct PartNames
+// The working copy a part, a part's side file or the note of its placing
+// belongs to.
+QString workingCopyOf(const KVXOwnNames::Named &named)
 {
-    QDir folder;
-    QStringList names;
-    QString stem;
-};
-
-PartNames partNamesBeside(const QString &workingCopy)
-{
-    const QFileInfo info(workingCopy);
-    const QString prefix = info.fileName() + QLatin1String(PartMark);
-    PartNames parts;
-    parts.folder = info.absoluteDir();
-    parts.names
-        = parts.folder.entryList({ prefix + QLatin1Char('*') },
-                                 QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    parts.stem
-        = QRegularExpression::escape(prefix) + QStringLiteral("[0-9a-f]{%1}").arg(PartRandomDigits);
-    return parts;
+    return named.kind == Kind::CopyPart ? named.target
+                                        : KVXOwnNames::named(named.target, Kind::CopyPart).target;
 }
 
 } // namespace
@@ -63,19 +42,17 @@ PartNames partNamesBeside(const QString &workingCopy)
 // note of the placing names this very file. The twin or the note goes.
 bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
 {
-    const PartNames parts = partNamesBeside(workingCopy);
-    const QRegularExpression pattern(
-        QStringLiteral("^%1(%2|%3)$")
-            .arg(parts.stem, escaped(PartSuffix), escaped(PlacedNoteSuffix)));
-    for (const QString &found : parts.names) {
-        const QRegularExpressionMatch match = pattern.match(found);
-        if (!match.hasMatch())
+    const QFileInfo info(workingCopy);
+    const KVXOwnSweep::Walk walk(QFile::encodeName(info.absolutePath()),
+                                 { Kind::CopyPart, Kind::PlacedNote });
+    for (const KVXOwnSweep::Found &found : walk.found()) {
+        if (workingCopyOf(found.named) != info.fileName())
             continue;
-        const QByteArray path = QFile::encodeName(parts.folder.absoluteFilePath(found));
+        const QByteArray path = found.path();
         struct stat twin;
         if (::lstat(path.constData(), &twin) != 0 || !KVXFileOwnership::mayRemoveOwnName(twin))
             continue;
-        if (match.captured(1) == QLatin1String(PartSuffix)) {
+        if (found.named.kind == Kind::CopyPart) {
             if (copy.st_nlink == 2 && KVXFileState(twin).isSameFileAs(KVXFileState(copy))
                 && ::unlink(path.constData()) == 0)
                 return true;
@@ -97,39 +74,23 @@ bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
 
 void removeStaleWorkingCopyParts(const QString &documentPath)
 {
-    const PartNames parts = partNamesBeside(workingCopyPath(documentPath));
-    QStringList sideFiles;
-    for (const QLatin1String &suffix : SideFileSuffixes)
-        sideFiles << QRegularExpression::escape(suffix);
-    const QRegularExpression pattern(QStringLiteral("^(%1%2)(%3|)$|^(%1)%4$")
-                                         .arg(parts.stem, escaped(PartSuffix),
-                                              sideFiles.join(QLatin1Char('|')),
-                                              escaped(PlacedNoteSuffix)));
-    const QDir &folder = parts.folder;
+    const QFileInfo info(workingCopyPath(documentPath));
+    const KVXOwnSweep::Walk walk(QFile::encodeName(info.absolutePath()),
+                                 { Kind::CopyPart, Kind::CopyPartSideFile, Kind::PlacedNote });
+    const auto ofThisCopy = [&info](const KVXOwnSweep::Found &found) {
+        return workingCopyOf(found.named) == info.fileName();
+    };
     // The copies first: a side file, or the note of a placing, goes only
-    // once its copy is gone.
-    QList<QPair<QString, QString>> besideCopies;
-    for (const QString &name : parts.names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
-        if (!match.captured(3).isEmpty()) {
-            besideCopies.append({ name, match.captured(3) + QLatin1String(PartSuffix) });
-            continue;
-        }
-        if (!match.captured(2).isEmpty()) {
-            besideCopies.append({ name, match.captured(1) });
-            continue;
-        }
-        // A copy still being made is locked by the program making it.
-        KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
-    }
-    for (const auto &besideCopy : qAsConst(besideCopies)) {
-        if (!nameTaken(folder.absoluteFilePath(besideCopy.second)))
-            KVXFileOwnership::removeNameIf(
-                QFile::encodeName(folder.absoluteFilePath(besideCopy.first)),
-                KVXFileOwnership::mayRemoveOwnName);
-    }
+    // once its copy is gone. A copy still being made is locked by the
+    // program making it.
+    walk.take([&ofThisCopy](const KVXOwnSweep::Found &found) {
+        return found.named.kind == Kind::CopyPart && ofThisCopy(found)
+            && KVXFileCopy::removeUnheldLeftover(found.path());
+    });
+    walk.take([&ofThisCopy](const KVXOwnSweep::Found &found) {
+        return found.named.kind != Kind::CopyPart && ofThisCopy(found) && !found.targetTaken()
+            && KVXFileOwnership::removeNameIf(found.path(), KVXFileOwnership::mayRemoveOwnName);
+    });
 }
 
 } // namespace KVXWorkingCopyFiles

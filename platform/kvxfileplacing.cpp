@@ -1,14 +1,13 @@
 #include "platform/kvxfileplacing.h"
 
 #include "platform/kvxownnames.h"
+#include "platform/kvxownsweep.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,14 +38,6 @@ QByteArray folderOf(const QByteArray &path)
 const QByteArray &hostMark()
 {
     return KVXOwnNames::hostName();
-}
-
-bool processGone(pid_t pid)
-{
-    if (pid <= 0 || pid == ::getpid())
-        return false;
-    // EPERM: alive, and another user's.
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // A new file of the user's alone beside `path`, created where no name was.
@@ -133,37 +124,7 @@ QByteArray temporaryName(const QByteArray &path, pid_t pid, int attempt)
 
 int removeLeftovers(const QByteArray &folder)
 {
-    const int error = errno;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        errno = error;
-        return 0;
-    }
-    int removed = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        qint64 pid = 0;
-        QString host;
-        if (!KVXOwnNames::isPlacingTemporary(QFile::decodeName(QByteArray(entry->d_name)), &pid,
-                                             &host))
-            continue;
-        // Names without a host come from the program before it named its
-        // host; they were left on this one.
-        if (!host.isEmpty() && host.toLatin1() != hostMark())
-            continue;
-        struct stat info;
-        // Only a plain file of this user's: a link, a folder or anything of
-        // another user's with such a name was made by someone else.
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        if (!processGone(pid_t(pid)))
-            continue;
-        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    errno = error;
-    return removed;
+    return KVXOwnSweep::removeStale(folder, KVXOwnNames::Kind::PlacingTemporary);
 }
 
 bool readPlain(const QByteArray &path, qint64 maxSize, QByteArray *bytes)

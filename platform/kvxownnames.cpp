@@ -14,6 +14,7 @@ const QLatin1String SettingsCopySuffix(".sxf");
 const QLatin1String ParkedTag(".~kvxdesk-parked");
 const QLatin1String SaveFileSuffix(".new");
 const QLatin1String TemporarySuffix(".tmp");
+const QLatin1String HandOverPrefix("kvx-");
 
 QByteArray hexDigits(quint64 random)
 {
@@ -109,12 +110,8 @@ QByteArray saveFileName(const QByteArray &target, quint64 random)
 
 bool isSaveFileOf(const QString &targetName, const QString &fileName)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("^%1%2[0-9a-f]{%3}%4$")
-            .arg(QRegularExpression::escape(targetName), QRegularExpression::escape(SaveFileMark))
-            .arg(PartRandomDigits)
-            .arg(QRegularExpression::escape(SaveFileSuffix)));
-    return pattern.match(fileName).hasMatch();
+    const Named found = named(fileName, Kind::SaveFile);
+    return found.kind == Kind::SaveFile && found.target == targetName;
 }
 
 QString copyTemporaryTemplate(const QString &targetPath)
@@ -126,12 +123,7 @@ QString copyTemporaryTemplate(const QString &targetPath)
 
 QString copyTemporaryTarget(const QString &fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^~(.+)%1[A-Za-z0-9]{6}%2$")
-                                                .arg(QRegularExpression::escape(TemporaryMark),
-                                                     QRegularExpression::escape(TemporarySuffix)),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = pattern.match(fileName);
-    return match.hasMatch() ? match.captured(1) : QString();
+    return named(fileName, Kind::CopyTemporary).target;
 }
 
 QByteArray placingTemporaryName(const QByteArray &fileName, pid_t pid, int attempt,
@@ -145,18 +137,13 @@ QByteArray placingTemporaryName(const QByteArray &fileName, pid_t pid, int attem
 
 bool isPlacingTemporary(const QString &fileName, qint64 *pid, QString *host)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..+%1([0-9]{1,9})-[0-9]{1,3}(?:@([A-Za-z0-9.-]{1,32}))?%2$")
-            .arg(QRegularExpression::escape(TemporaryMark),
-                 QRegularExpression::escape(TemporarySuffix)),
-        QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = pattern.match(fileName);
-    if (!match.hasMatch())
+    const Named found = named(fileName, Kind::PlacingTemporary);
+    if (found.kind == Kind::None)
         return false;
     if (pid)
-        *pid = match.captured(1).toLongLong();
+        *pid = found.pid;
     if (host)
-        *host = match.captured(2);
+        *host = found.host;
     return true;
 }
 
@@ -186,16 +173,13 @@ QString runFolderTemplate(qint64 pid)
 
 bool isRunFolder(const QString &fileName, qint64 *pid, QString *host)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^%1-([0-9]{1,9})(?:@([A-Za-z0-9.-]{1,32}))?-[A-Za-z0-9]{6}$")
-            .arg(QRegularExpression::escape(Mark)));
-    const QRegularExpressionMatch match = pattern.match(fileName);
-    if (!match.hasMatch())
+    const Named found = named(fileName, Kind::RunFolder);
+    if (found.kind == Kind::None)
         return false;
     if (pid)
-        *pid = match.captured(1).toLongLong();
+        *pid = found.pid;
     if (host)
-        *host = match.captured(2);
+        *host = found.host;
     return true;
 }
 
@@ -211,6 +195,123 @@ QString unsavedWorkingCopyName(const QString &documentPath,
     const QString base = document.absoluteDir().filePath(withoutDocumentSuffix(document.fileName())
                                                          + UnsavedWorkingCopyTag);
     return firstFreeNumbered(base, DocumentSuffix, isFree);
+}
+
+QString handOverFolderName(quint64 random)
+{
+    return HandOverPrefix + QString::number(random, 36);
+}
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::None:
+        return "none";
+    case Kind::PlacingTemporary:
+        return "placing temporary";
+    case Kind::CopyTemporary:
+        return "copy temporary";
+    case Kind::SaveFile:
+        return "save file";
+    case Kind::CopyPart:
+        return "copy part";
+    case Kind::CopyPartSideFile:
+        return "copy part side file";
+    case Kind::PlacedNote:
+        return "placed note";
+    case Kind::RunFolder:
+        return "run folder";
+    case Kind::HandOverFolder:
+        return "hand-over folder";
+    }
+    return "?";
+}
+
+bool namesFolder(Kind kind)
+{
+    return kind == Kind::RunFolder || kind == Kind::HandOverFolder;
+}
+
+namespace {
+// Each pattern's first group is the target, where the kind has one; a
+// run's number and host follow.
+const QRegularExpression &patternOf(Kind kind)
+{
+    const auto make = [](const QString &pattern) {
+        return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+    };
+    const auto e = [](const QLatin1String &text) { return QRegularExpression::escape(text); };
+    static const QString random = QStringLiteral("[0-9a-f]{%1}").arg(PartRandomDigits);
+    static const QRegularExpression none(QStringLiteral("(?!)"));
+    static const QRegularExpression placing
+        = make(QStringLiteral("^\\.(.+)%1([0-9]{1,9})-[0-9]{1,3}(?:@([A-Za-z0-9.-]{1,32}))?%2$")
+                   .arg(e(TemporaryMark), e(TemporarySuffix)));
+    static const QRegularExpression copy = make(
+        QStringLiteral("^~(.+)%1[A-Za-z0-9]{6}%2$").arg(e(TemporaryMark), e(TemporarySuffix)));
+    static const QRegularExpression save
+        = make(QStringLiteral("^(.+)%1%2%3$").arg(e(SaveFileMark), random, e(SaveFileSuffix)));
+    static const QRegularExpression part
+        = make(QStringLiteral("^(.+)%1%2%3$").arg(e(PartMark), random, e(PartSuffix)));
+    // The side file's target is the part: the name without the side suffix.
+    static const QRegularExpression partSide
+        = make(QStringLiteral("^(.+%1%2%3)(?:%4|%5|%6)$")
+                   .arg(e(PartMark), random, e(PartSuffix), e(JournalSuffix), e(WalSuffix),
+                        e(WalIndexSuffix)));
+    static const QRegularExpression note
+        = make(QStringLiteral("^(.+%1%2)%3$").arg(e(PartMark), random, e(PlacedNoteSuffix)));
+    static const QRegularExpression run
+        = make(QStringLiteral("^()%1-([0-9]{1,9})(?:@([A-Za-z0-9.-]{1,32}))?-[A-Za-z0-9]{6}$")
+                   .arg(e(Mark)));
+    static const QRegularExpression handOver = make(QStringLiteral("^%1").arg(e(HandOverPrefix)));
+    switch (kind) {
+    case Kind::PlacingTemporary:
+        return placing;
+    case Kind::CopyTemporary:
+        return copy;
+    case Kind::SaveFile:
+        return save;
+    case Kind::CopyPart:
+        return part;
+    case Kind::CopyPartSideFile:
+        return partSide;
+    case Kind::PlacedNote:
+        return note;
+    case Kind::RunFolder:
+        return run;
+    case Kind::HandOverFolder:
+        return handOver;
+    case Kind::None:
+        break;
+    }
+    return none;
+}
+} // namespace
+
+Named named(const QString &fileName, Kind kind)
+{
+    Named found;
+    const QRegularExpressionMatch match = patternOf(kind).match(fileName);
+    if (!match.hasMatch())
+        return found;
+    found.kind = kind;
+    found.target = match.captured(1);
+    if (kind == Kind::PlacedNote)
+        found.target += PartSuffix;
+    if (kind == Kind::PlacingTemporary || kind == Kind::RunFolder) {
+        found.pid = match.captured(2).toLongLong();
+        found.host = match.captured(3);
+    }
+    return found;
+}
+
+Named whatIs(const QString &fileName)
+{
+    for (const Kind kind : SweptKinds) {
+        const Named found = named(fileName, kind);
+        if (found.kind != Kind::None)
+            return found;
+    }
+    return Named();
 }
 
 bool isOwnFileBeside(const QString &documentPath, const QString &path)

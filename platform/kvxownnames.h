@@ -113,6 +113,43 @@ inline const QLatin1String AsideTag(".aside");
 QString unsavedWorkingCopyName(const QString &documentPath,
                                const std::function<bool(const QString &)> &isFree);
 
+// The folders a hand-over to another program gets under their root,
+// "kvx-<random>": what the sweep of old hand-overs takes.
+QString handOverFolderName(quint64 random);
+
+// What a sweep may take when it is stale, by its name. Each kind says what
+// its name carries: the name of the file it stands for or beside (target),
+// and for a run's names the run's number and host.
+enum class Kind {
+    None,
+    PlacingTemporary, // ".NAME.~kvxdesk-PID-ATTEMPT@HOST.tmp": NAME, pid, host
+    CopyTemporary, // "~NAME.~kvxdesk-XXXXXX.tmp": NAME
+    SaveFile, // "NAME.~kvxdesk-save-<hex>.new": NAME
+    CopyPart, // "W.~kvxdesk-copy-<hex>.part": the working copy W
+    CopyPartSideFile, // "….part-journal" and the other side files: the part
+    PlacedNote, // "W.~kvxdesk-copy-<hex>.placed": the part it notes
+    RunFolder, // "~kvxdesk-PID@HOST-XXXXXX": pid, host
+    HandOverFolder, // "kvx-…" under the hand-over root
+};
+inline constexpr Kind SweptKinds[]
+    = { Kind::PlacingTemporary, Kind::CopyTemporary, Kind::SaveFile,  Kind::CopyPart,
+        Kind::CopyPartSideFile, Kind::PlacedNote,    Kind::RunFolder, Kind::HandOverFolder };
+const char *kindName(Kind kind);
+// Whether the kind names a folder (else a file).
+bool namesFolder(Kind kind);
+
+struct Named
+{
+    Kind kind = Kind::None;
+    QString target;
+    qint64 pid = 0;
+    QString host; // empty: a build that named none
+};
+// What fileName is as a name of that kind; kind None where it is no such name.
+Named named(const QString &fileName, Kind kind);
+// The kind of fileName among the swept ones (None where it is none of them).
+Named whatIs(const QString &fileName);
+
 // Whether the file at path is one the program keeps beside the document:
 // its backups, working copy, set-aside copies, SQLite's side files of any of
 // them or of the document, or a temporary or parked file with the mark. A

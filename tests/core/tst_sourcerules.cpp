@@ -204,6 +204,37 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
     return offenders;
 }
 
+// The lines that walk a folder outside the one sweep of the program's own
+// files (platform/kvxownsweep.cpp), in a file that keeps such files: one of
+// the floors that name and sweep them (platform/, core/, document/) or any
+// other that names them (KVXOwnNames). A walk of its own would pick its own
+// names, follow a link the sweep never follows, or judge a file the owner
+// calls a user's. The photos a user adds, the harness's and the benchmarks'
+// folders know none of those names.
+QStringList sweepOffenders(const QMap<QString, QStringList> &sources)
+{
+    static const QRegularExpression walk(
+        QStringLiteral("\\b(opendir|fdopendir|readdir|scandir|nftw|ftw|glob)\\s*\\("
+                       "|\\bentry(Info)?List\\s*\\(|\\bQDirIterator\\b"));
+    static const QRegularExpression keeper(QStringLiteral("^(platform|core|document)/"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key() == QLatin1String("platform/kvxownsweep.cpp"))
+            continue;
+        if (!keeper.match(it.key()).hasMatch()
+            && !it.value().join(QLatin1Char('\n')).contains(QLatin1String("KVXOwnNames")))
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            if (walk.match(codeOf(it.value().at(i)).code).hasMatch())
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    return offenders;
+}
+
 // The places in the cell editors' sources where a dialog, a box or a menu runs
 // past KVXEditorDialogScope, whose ask() and show() hand the editor's code
 // nothing to go on once the editor went under the window. The editors are
@@ -580,6 +611,9 @@ private slots:
     void ownNamesSpelledByTheirOwnerOnly();
     void ownNamesRuleFindsAStrayName_data();
     void ownNamesRuleFindsAStrayName();
+    void ownFilesSweptByTheSweepOnly();
+    void sweepRuleFindsAWalk_data();
+    void sweepRuleFindsAWalk();
     void editorsRunDialogsThroughTheScope();
     void editorDialogRuleFindsUnguardedRuns_data();
     void editorDialogRuleFindsUnguardedRuns();
@@ -1105,6 +1139,58 @@ void TstSourceRules::ownNamesRuleFindsAStrayName()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
+}
+
+// What a killed or cut-off run left beside a document, in the temporary
+// folder or among the hand-overs is found by one walk, which reads the
+// folder through its handle, follows no link and asks the owner of the
+// names what each entry is.
+void TstSourceRules::ownFilesSweptByTheSweepOnly()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.contains(QStringLiteral("platform/kvxownsweep.cpp")));
+    const QStringList offenders = sweepOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here walks a folder.
+void TstSourceRules::sweepRuleFindsAWalk_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    const QString document = QStringLiteral("document/planted.cpp");
+    QTest::newRow("entry list") << document
+                                << "const QStringList names = folder.entryList({ prefix + '*' });"
+                                << true;
+    QTest::newRow("entry infos") << "core/planted.cpp"
+                                 << "for (const QFileInfo &f : QDir(root).entryInfoList())" << true;
+    QTest::newRow("iterator") << "platform/planted.cpp"
+                              << "QDirIterator it(folder);" << true;
+    QTest::newRow("readdir") << document << "while (const dirent *e = ::readdir(dir)) {" << true;
+    QTest::newRow("opendir") << document << "DIR *dir = opendir(folder.constData());" << true;
+    QTest::newRow("names the owner, another floor")
+        << "widgets/planted.cpp"
+        << "names = dir.entryList(); KVXOwnNames::isOwnFileBeside(a, b);" << true;
+    QTest::newRow("a user's photo folder") << "images/planted.cpp"
+                                           << "QStringList names = dir.entryList();" << false;
+    QTest::newRow("in a comment") << document << "// folder.entryList() follows links" << false;
+    QTest::newRow("a widget of that name")
+        << document << "m_entryListWidget = new KVXEntryListWidget(dock);" << false;
+}
+
+void TstSourceRules::sweepRuleFindsAWalk()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(file, { QStringLiteral("{"), line });
+    const QStringList offenders = sweepOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY(offenders.first().startsWith(file + QStringLiteral(":2: ")));
 }
 
 // A cell editor's code after its dialog must not run once the editor went
