@@ -227,14 +227,17 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
     KVXMainWindow *window = m_report.window();
     KVXDocument *document = window->document();
     Met met;
+    // The window the question must come up above.
+    QWidget *asker = nullptr;
 
     if (place == QLatin1String("Bericht abschließen")) {
         QPushButton *finish = m_report.form()->pushButtonFinish;
         KvxTest::showPageOf(finish);
         watchQuestion(delay, strokes, &met);
         QTest::mouseClick(finish, Qt::LeftButton);
+        QTRY_VERIFY(met.keySent);
         settle();
-        QCOMPARE(met.above, window);
+        asker = window;
         QCOMPARE(document->modelEntryAll()->fieldData(0, QStringLiteral("locked")).toInt(), 0);
     } else if (place == QLatin1String("Eintrag entfernen")) {
         KVXTableView *workforce = m_report.showView("entrydataWorkforce");
@@ -245,17 +248,17 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
         settle();
         watchQuestion(delay, strokes, &met);
         QTest::mouseClick(workforce->deleteButton(), Qt::LeftButton);
+        QTRY_VERIFY(met.keySent);
         settle();
-        QCOMPARE(met.above, window);
+        asker = window;
         QCOMPARE(workforce->model()->rowCount(), 1);
     } else {
         bool done = false;
         int items = -1;
         QString name;
         bool typedIntoName = false;
-        QWidget *dialogWindow = nullptr;
         KvxTest::whenModal<KVXMailDialog>([&](KVXMailDialog *dialog) {
-            dialogWindow = dialog;
+            asker = dialog;
             auto *lists
                 = dialog->findChild<KVXAdressTableView *>(QStringLiteral("tableViewAddresslist"));
             QVERIFY(lists);
@@ -263,6 +266,8 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
             QTest::qWait(KVXMessage::KeysStillMs + 50);
             watchQuestion(delay, strokes, &met);
             QTest::mouseClick(lists->addButton(), Qt::LeftButton);
+            // What the user typed on has all come.
+            QTRY_VERIFY(met.keySent);
             settle();
             const int id = dialog->currentListId();
             if (KVXSqlTableModel *listItems = document->modelAddressListItems(id))
@@ -278,14 +283,13 @@ void TstEarlyAnswers::keyAfterTheClickAnswersNothing()
             document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
         settle();
         QVERIFY(done);
-        QCOMPARE(met.above, dialogWindow);
         // Not filled in, and no key went into the list's name.
         QCOMPARE(items, 0);
         QCOMPARE(name, QStringLiteral("Neue Adressliste"));
         QVERIFY(!typedIntoName);
     }
-    QVERIFY(met.keySent);
-    QVERIFY2(met.upAfterKey, "the key answered the question before it was read");
+    QVERIFY2(met.upAfterKey, "the keys answered the question before it was read");
+    QCOMPARE(met.above, asker);
     QVERIFY(met.greyed);
     QVERIFY(met.answered);
 }
