@@ -8,7 +8,8 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/programkeyfilter.h"
+#include "tests/common/keyedreporttest.h"
+#include "tests/common/reportrows.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -36,17 +37,12 @@ using KvxTest::settle;
 // second: every kind of picker offers an entry to type.
 QString makeDocument(const QString &path)
 {
-    if (KvxTest::savedDocument(path, 1).isEmpty())
-        return QString();
-    const bool filled = KvxTest::runSql(
+    return KvxTest::reportWith(
         path,
-        QStringLiteral(
-            "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
-            "plz, city, telephone, telefax, mobile, email) VALUES "
-            "(901, 2, 'Rohbau', '', '', 'Hochbau Keller', '', '', '', '', '', '', ''),"
-            "(902, 1, 'Statiker', 'Jan', 'Wendt', 'Wendt Ingenieure', '', '', '', '', '', '', "
-            "'')"));
-    return filled ? path : QString();
+        { KvxTest::companyRow(901, 2, QStringLiteral("Rohbau"), QString(), QString(),
+                              QStringLiteral("Hochbau Keller")),
+          KvxTest::companyRow(902, 1, QStringLiteral("Statiker"), QStringLiteral("Jan"),
+                              QStringLiteral("Wendt"), QStringLiteral("Wendt Ingenieure")) });
 }
 
 // The cells of a row that take an edit, in the order shown.
@@ -78,16 +74,17 @@ std::unique_ptr<CWjCompanyComboBox> pickerOf(KVXTableView *view, const QModelInd
 
 } // namespace
 
-class TstCompanyPickerKeys : public QObject
+class TstCompanyPickerKeys : public KvxTest::KeyedReportTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    TstCompanyPickerKeys()
+        : KeyedReportTest(QStringLiteral("pickerkeys"), &makeDocument, OtherWindows::Hidden)
+    {
+    }
 
+private slots:
     void typedAfterTabPicksAnEntry_data();
     void typedAfterTabPicksAnEntry();
     void nameMatchingNoEntryIsSaid_data();
@@ -96,35 +93,7 @@ private slots:
 private:
     // Tab into the picker cell, the letters typed, Tab on; what went wrong.
     QString tabInto(KVXTableView *view, const QModelIndex &cell, bool fromEditor, int delay);
-
-    KvxTest::ReportWindow m_report { QStringLiteral("pickerkeys"), &makeDocument };
-    KvxTest::ProgramKeyFilter m_keys;
 };
-
-void TstCompanyPickerKeys::initTestCase()
-{
-    m_report.makeWindow();
-}
-
-void TstCompanyPickerKeys::cleanupTestCase()
-{
-    m_report.dropWindow();
-}
-
-void TstCompanyPickerKeys::init()
-{
-    m_report.copyDocument();
-    m_keys.install();
-}
-
-void TstCompanyPickerKeys::cleanup()
-{
-    m_keys.remove();
-    if (QApplication::activePopupWidget())
-        QApplication::activePopupWidget()->close();
-    m_report.hideOtherWindows();
-    m_report.closeDocument();
-}
 
 void TstCompanyPickerKeys::typedAfterTabPicksAnEntry_data()
 {

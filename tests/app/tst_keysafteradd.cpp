@@ -11,7 +11,8 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/programkeyfilter.h"
+#include "tests/common/keyedreporttest.h"
+#include "tests/common/reportrows.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -47,31 +48,19 @@ using KvxTest::typeAsUser;
 // its time recorded as one foreman; one company of the first list.
 QString makeDocument(const QString &path)
 {
-    if (KvxTest::savedDocument(path, 1).isEmpty())
-        return QString();
-    const bool filled = KvxTest::runSql(
+    return KvxTest::reportWith(
         path,
-        QStringLiteral(
-            "INSERT INTO entry_attendee (entry_id, company_id, comment) "
-            "VALUES ((SELECT max(id) FROM entry), NULL, 'Bauleiter Nord');"
-            "INSERT INTO entry_progress (entry_id, type, description) "
-            "VALUES ((SELECT max(id) FROM entry), 4, 'Putzriss Treppenhaus');"
-            "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
-            "person_type, man_hours, pos) VALUES (1, (SELECT max(id) FROM entry), NULL, "
-            "'Rohbau', 1, 'Polier', 8, 1);"
-            "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
-            "person_type, pos) VALUES (2, (SELECT max(id) FROM entry), NULL, 'Ausbau', 0, '', "
-            "2);"
-            "INSERT INTO entry_time_recording (entry_id, workforce_id, person_count, "
-            "person_type, time_from, time_to, breaks, hours) VALUES ((SELECT max(id) FROM "
-            "entry), 1, 1, 'Polier', '07:00:00', '16:00:00', 60, 8);"
-            "INSERT INTO company (category, type, firstname, lastname, company, street, plz, "
-            "city, telephone, telefax, mobile, email) VALUES (1, 'Architekt', 'Eva', 'Lind', "
-            "'Lind Planung', '', '', '', '', '', '', '');"
-            "INSERT INTO company (category, type, firstname, lastname, company, street, plz, "
-            "city, telephone, telefax, mobile, email) VALUES (2, 'Rohbau', '', '', "
-            "'Hochbau Keller', '', '', '', '', '', '', '')"));
-    return filled ? path : QString();
+        { KvxTest::attendeeRow(QStringLiteral("Bauleiter Nord")),
+          KvxTest::progressRow(4, QStringLiteral("Putzriss Treppenhaus")),
+          KvxTest::crewRow(1, QStringLiteral("Rohbau"), 1, QStringLiteral("Polier"), 8, 1),
+          // No man-hours yet.
+          KvxTest::crewRow(2, QStringLiteral("Ausbau"), 0, QString(), -1, 2),
+          KvxTest::timeRecordingRow(1, 1, QStringLiteral("Polier"), QStringLiteral("07:00:00"),
+                                    QStringLiteral("16:00:00"), 60, 8),
+          KvxTest::companyRow(0, 1, QStringLiteral("Architekt"), QStringLiteral("Eva"),
+                              QStringLiteral("Lind"), QStringLiteral("Lind Planung")),
+          KvxTest::companyRow(0, 2, QStringLiteral("Rohbau"), QString(), QString(),
+                              QStringLiteral("Hochbau Keller")) });
 }
 
 // The key that ends the edit, once an edit that a click started late would
@@ -114,16 +103,17 @@ void clickAdd(KVXTableView *view, int delay)
 
 } // namespace
 
-class TstKeysAfterAdd : public QObject
+class TstKeysAfterAdd : public KvxTest::KeyedReportTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    TstKeysAfterAdd()
+        : KeyedReportTest(QStringLiteral("plus"), &makeDocument)
+    {
+    }
 
+private slots:
     void typedAfterAddGoesIntoNewRow_data();
     void typedAfterAddGoesIntoNewRow();
     void emptyTimeRecordingTakesKeys_data();
@@ -134,32 +124,7 @@ private:
     // Opens the time recording of the crew by a click on its persons; act
     // runs while it is open.
     void recordTime(int crewRow, const std::function<void(KVXTimeRecordingWidget *)> &act);
-
-    KvxTest::ReportWindow m_report { QStringLiteral("plus"), &makeDocument };
-    KvxTest::ProgramKeyFilter m_keys;
 };
-
-void TstKeysAfterAdd::initTestCase()
-{
-    m_report.makeWindow();
-}
-
-void TstKeysAfterAdd::cleanupTestCase()
-{
-    m_report.dropWindow();
-}
-
-void TstKeysAfterAdd::init()
-{
-    m_report.copyDocument();
-    m_keys.install();
-}
-
-void TstKeysAfterAdd::cleanup()
-{
-    m_keys.remove();
-    m_report.closeDocument();
-}
 
 void TstKeysAfterAdd::saveByWindow()
 {
@@ -229,10 +194,12 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
         // A new row's first cell that takes keys is its person or firm,
         // picked by its first letters; Tab goes on to the comment.
         { "Anwesende", "entrydataAttendees", "comment",
-          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_attendee ORDER BY id",
+          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_attendee "
+          "ORDER BY id",
           ":Bauleiter Nord" },
         { "Tagewerk", "entrydataWorkforce", "comment",
-          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_workforce ORDER BY id",
+          "SELECT ifnull(company_id, '') || ':' || comment FROM entry_workforce "
+          "ORDER BY id",
           ":Rohbau\n:Ausbau" },
     };
     QString query;
@@ -315,8 +282,8 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
             endEdit(Qt::Key_Return);
             QVERIFY(dialog->isVisible());
         });
-        query = QStringLiteral(
-            "SELECT person_count, person_type FROM entry_time_recording ORDER BY id");
+        query = QStringLiteral("SELECT person_count, person_type FROM "
+                               "entry_time_recording ORDER BY id");
         expected = QStringLiteral("1|Polier\n3|Maler");
     }
 

@@ -12,7 +12,9 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/programkeyfilter.h"
+#include "tests/common/keyedreporttest.h"
+#include "tests/common/quickrun.h"
+#include "tests/common/reportrows.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -40,30 +42,15 @@ using KvxTest::typeAsUser;
 // text cells empty; two firms, "Hochbau" listed before "Dachdeckerei".
 QString makeDocument(const QString &path)
 {
-    if (KvxTest::savedDocument(path, 1).isEmpty())
-        return QString();
-    const bool filled = KvxTest::runSql(
-        path,
-        QStringLiteral(
-            "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
-            "plz, city, telephone, telefax, mobile, email) VALUES (901, 2, '', '', '', "
-            "'Hochbau Keller', '', '', '', '', '', '', '');"
-            "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
-            "plz, city, telephone, telefax, mobile, email) VALUES (902, 2, '', '', '', "
-            "'Dachdeckerei Sturm', '', '', '', '', '', '', '');"
-            "INSERT INTO entry_attendee (entry_id, company_id, comment) "
-            "VALUES ((SELECT max(id) FROM entry), NULL, '');"
-            "INSERT INTO entry_attendee (entry_id, company_id, comment) "
-            "VALUES ((SELECT max(id) FROM entry), NULL, '');"
-            "INSERT INTO entry_progress (entry_id, type, description) "
-            "VALUES ((SELECT max(id) FROM entry), 3, '');"
-            "INSERT INTO entry_progress (entry_id, type, description) "
-            "VALUES ((SELECT max(id) FROM entry), 3, '');"
-            "INSERT INTO entry_equipment (entry_id, equipment, operating_zone, "
-            "downtime_reasons, comment) VALUES ((SELECT max(id) FROM entry), '', '', '', '');"
-            "INSERT INTO entry_equipment (entry_id, equipment, operating_zone, "
-            "downtime_reasons, comment) VALUES ((SELECT max(id) FROM entry), '', '', '', '')"));
-    return filled ? path : QString();
+    return KvxTest::reportWith(path,
+                               { KvxTest::companyRow(901, 2, QString(), QString(), QString(),
+                                                     QStringLiteral("Hochbau Keller")),
+                                 KvxTest::companyRow(902, 2, QString(), QString(), QString(),
+                                                     QStringLiteral("Dachdeckerei Sturm")),
+                                 KvxTest::attendeeRow(QString()), KvxTest::attendeeRow(QString()),
+                                 KvxTest::progressRow(3, QString()),
+                                 KvxTest::progressRow(3, QString()), KvxTest::emptyEquipmentRow(),
+                                 KvxTest::emptyEquipmentRow() });
 }
 
 // What is typed after Tab goes where the keyboard went: never a button,
@@ -77,49 +64,34 @@ void typeAfterTab(KVXTableView *view, const QString &text)
     typeAsUser(text);
 }
 
+// How long the user waits between the keys: at once, briskly, and after a
+// look; the quick run keeps the keys typed at once, where a Tab most often
+// overtakes the edit it ends.
+QList<int> delays()
+{
+    if (KvxTest::quickRun())
+        return { 0 };
+    return { 0, 50, 300 };
+}
+
 } // namespace
 
-class TstTabFromLastCell : public QObject
+class TstTabFromLastCell : public KvxTest::KeyedReportTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    TstTabFromLastCell()
+        : KeyedReportTest(QStringLiteral("tabcell"), &makeDocument)
+    {
+    }
 
+private slots:
     void tabLeavesTheCell_data();
     void tabLeavesTheCell();
     void shiftTabFromProgressEntersAcceptances_data();
     void shiftTabFromProgressEntersAcceptances();
-
-private:
-    KvxTest::ReportWindow m_report { QStringLiteral("tabcell"), &makeDocument };
-    KvxTest::ProgramKeyFilter m_keys;
 };
-
-void TstTabFromLastCell::initTestCase()
-{
-    m_report.makeWindow();
-}
-
-void TstTabFromLastCell::cleanupTestCase()
-{
-    m_report.dropWindow();
-}
-
-void TstTabFromLastCell::init()
-{
-    m_report.copyDocument();
-    m_keys.install();
-}
-
-void TstTabFromLastCell::cleanup()
-{
-    m_keys.remove();
-    m_report.closeDocument();
-}
 
 void TstTabFromLastCell::tabLeavesTheCell_data()
 {
@@ -133,13 +105,14 @@ void TstTabFromLastCell::tabLeavesTheCell_data()
     QTest::addColumn<QString>("afterExpected");
 
     const QString attendees = QStringLiteral("SELECT comment FROM entry_attendee ORDER BY id");
-    const QString acceptances = QStringLiteral(
-        "SELECT description, company_id FROM entry_progress WHERE type = 3 ORDER BY id");
+    const QString acceptances
+        = QStringLiteral("SELECT description, company_id FROM entry_progress WHERE "
+                         "type = 3 ORDER BY id");
     const QString machines
         = QStringLiteral("SELECT equipment, comment FROM entry_equipment ORDER BY id");
     const QString crews = QStringLiteral("SELECT company_id FROM entry_workforce ORDER BY id");
     const QString progress = QStringLiteral("SELECT progress FROM entry");
-    for (int delay : { 0, 50, 300 }) {
+    for (int delay : delays()) {
         const QString ms = QStringLiteral(", %1 ms").arg(delay);
         QTest::newRow(qPrintable(QStringLiteral("one-line, to the next row") + ms))
             << "line" << 0 << delay << machines << "|Öl prüfen\nRaupe|" << progress << "";
@@ -232,7 +205,7 @@ void TstTabFromLastCell::tabLeavesTheCell()
 void TstTabFromLastCell::shiftTabFromProgressEntersAcceptances_data()
 {
     QTest::addColumn<int>("delay");
-    for (int delay : { 0, 50, 300 })
+    for (int delay : delays())
         QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(delay))) << delay;
 }
 

@@ -1,6 +1,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
+#include "tests/common/quickrun.h"
 #include "tests/common/sourcetexts.h"
 
 #include <QApplication>
@@ -44,9 +45,10 @@ QMap<QString, int> choiceCallsInTheCode(QStringList *builtElsewhere)
                        "\\s*\\(|(?:\\.|->)(ask)\\s*\\("));
     const QRegularExpression button(QStringLiteral("QMessageBox::([A-Z][A-Za-z]+)"));
     // A box made anywhere but in the messages would miss their hold.
-    const QRegularExpression ownBox(QStringLiteral(
-        "\\bnew\\s+QMessageBox\\b|\\bQMessageBox\\s*[({]|\\bQMessageBox\\s+\\w+\\s*[({;]"
-        "|\\bQInputDialog\\b|\\bQDialogButtonBox::(Yes|No)\\b"));
+    const QRegularExpression ownBox(
+        QStringLiteral("\\bnew\\s+QMessageBox\\b|\\bQMessageBox\\s*[({]|"
+                       "\\bQMessageBox\\s+\\w+\\s*[({;]"
+                       "|\\bQInputDialog\\b|\\bQDialogButtonBox::(Yes|No)\\b"));
     QMap<QString, int> counts;
     const QMap<QString, QString> texts = KvxTest::sourceTexts(KvxTest::programFolders());
     for (auto file = texts.cbegin(); file != texts.cend(); ++file) {
@@ -282,6 +284,12 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey_data()
                                                << "" << false;
     QTest::newRow("asked for, a word typed on at once") << "plain"
                                                         << "ab" << true;
+    QTest::newRow("while the program is busy") << "busy"
+                                               << "ab" << true;
+    // The quick run keeps a box the user asked for and one held by busy
+    // work.
+    if (KvxTest::quickRun())
+        return;
     QTest::newRow("asked for while the user types") << "typing"
                                                     << "" << true;
     QTest::newRow("request after unwatched work") << "request"
@@ -292,8 +300,6 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey_data()
                                                         << "ab" << true;
     QTest::newRow("a window user tells during its work") << "tell"
                                                          << "ab" << true;
-    QTest::newRow("while the program is busy") << "busy"
-                                               << "ab" << true;
     QTest::newRow("right after busy work") << "afterBusy"
                                            << "ab" << true;
 }
@@ -422,13 +428,24 @@ void TstMessage::everyChoiceWaitsToBeRead_data()
                                                    { "Escape", Qt::Key_Escape },
                                                    { "J", Qt::Key_J },
                                                    { "N", Qt::Key_N } };
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    const auto addRow
+        = [](QMap<QString, int>::const_iterator it, const QPair<const char *, int> &key) {
+              QTest::newRow(qPrintable(QStringLiteral("%1 (%2 calls), %3")
+                                           .arg(it.key())
+                                           .arg(it.value())
+                                           .arg(QLatin1String(key.first))))
+                  << it.key() << key.second;
+          };
+    // The quick run asks every way the code asks once, the keys taken in
+    // turn.
+    int turn = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it, ++turn) {
+        if (KvxTest::quickRun()) {
+            addRow(it, keys.at(turn % keys.size()));
+            continue;
+        }
         for (const auto &key : keys)
-            QTest::newRow(qPrintable(QStringLiteral("%1 (%2 calls), %3")
-                                         .arg(it.key())
-                                         .arg(it.value())
-                                         .arg(QLatin1String(key.first))))
-                << it.key() << key.second;
+            addRow(it, key);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/sectionrows.h"
 #include "tests/common/testmain.h"
 #include "tests/common/userkeys.h"
 #include "tests/common/verifyok.h"
@@ -57,46 +58,19 @@ private slots:
     void crewWalkedByTabKeepsItsTimes();
 
 private:
-    int rowOf(int section);
     // The row's every field as the document holds it.
     QVariantList storedRow(int section, int row);
     // Opens the cell's editor in a table as the user finds it and leaves it
     // by Tab, typing nothing.
     void visitByTab(int section, int row, const QString &field);
 
-    std::unique_ptr<KVXMessage::Recorder> m_messages;
-    std::unique_ptr<KVXDocument> m_document;
-    int m_entryId = 0;
+    KvxTest::SectionRows m_rows;
     QVector<Cell> m_cells;
-    QHash<int, int> m_rows;
 };
-
-int TstCellVisits::rowOf(int section)
-{
-    if (m_rows.contains(section))
-        return m_rows.value(section);
-    const KVXReportSections::Section &catalogued = KVXReportSections::at(section);
-    int row = -1;
-    if (catalogued.addedAlone) {
-        const KVXResult<int> added = m_document->appendToSection(section, m_entryId);
-        row = added.isOk() ? added.value() : -1;
-    } else if (QLatin1String(catalogued.table) == QLatin1String("entry_time_recording")) {
-        // A time recording row belongs to a crew.
-        KVXSqlTableModel *crews = m_document->modelEntryWorkforce(m_entryId);
-        if (crews->rowCount() == 0
-            && KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId)) < 0)
-            return -1;
-        const int crewId = crews->fieldData(0, QStringLiteral("id")).toInt();
-        const KVXResult<int> added = m_document->appendEntryTimeRecording(m_entryId, crewId);
-        row = added.isOk() ? added.value() : -1;
-    }
-    m_rows.insert(section, row);
-    return row;
-}
 
 QVariantList TstCellVisits::storedRow(int section, int row)
 {
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    KVXSqlTableModel *model = m_rows.model(section);
     QVariantList values;
     for (int column = 0; column < model->columnCount(); ++column)
         values << model->index(row, column).data(Qt::EditRole);
@@ -105,7 +79,7 @@ QVariantList TstCellVisits::storedRow(int section, int row)
 
 void TstCellVisits::visitByTab(int section, int row, const QString &field)
 {
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    KVXSqlTableModel *model = m_rows.model(section);
     KVXTableView view;
     view.setModel(model);
     view.resize(1200, 300);
@@ -136,43 +110,27 @@ void TstCellVisits::visitByTab(int section, int row, const QString &field)
 
 void TstCellVisits::initTestCase()
 {
-    QSettings().clear();
-    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
-    m_document = std::make_unique<KVXDocument>();
-    KVX_VERIFY_OK(m_document->newDocument());
-    KVX_VERIFY_OK(m_document->appendEntry());
-    QVERIFY(m_document->modelEntryAll()->submitAll());
-    m_entryId = m_document->modelEntryAll()
-                    ->fieldData(m_document->modelEntryAll()->rowCount() - 1, QStringLiteral("id"))
-                    .toInt();
-    QVERIFY(m_entryId > 0);
+    m_rows.make();
+    if (QTest::currentTestFailed())
+        return;
 
     // Every cell of a report table that opens an editor, by its own
     // delegate's editor types.
-    QWidget parent;
     int decimals = 0;
-    for (int section = 0; section < KVXReportSections::count(); ++section) {
-        KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
-        const int row = model ? rowOf(section) : -1;
-        if (!model || row < 0)
-            continue;
-        std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
-        delegate->setParent(nullptr);
-        const QMap<int, int> &types = delegate->columnTypes();
-        for (auto it = types.cbegin(); it != types.cend(); ++it) {
-            const QModelIndex index = model->index(row, it.key());
-            if (!index.isValid())
-                continue;
-            std::unique_ptr<QWidget> editor(
-                delegate->createEditor(&parent, QStyleOptionViewItem(), index));
-            if (!editor)
-                continue;
-            const int family = KVXItemDelegate::family(it.value());
-            m_cells << Cell { section, model->columnField(it.key()), family };
-            if (family == KVXItemDelegate::DecimalFamily)
-                ++decimals;
-        }
-    }
+    const auto everyEditedColumn = [this](int section, const KVXItemDelegate &delegate) {
+        QStringList fields;
+        KVXSqlTableModel *model = m_rows.model(section);
+        for (const int column : delegate.columnTypes().keys())
+            fields << model->columnField(column);
+        return fields;
+    };
+    m_rows.forEachEditor(everyEditedColumn,
+                         [&](int section, const QString &field, int type, QWidget *) {
+                             const int family = KVXItemDelegate::family(type);
+                             m_cells << Cell { section, field, family };
+                             if (family == KVXItemDelegate::DecimalFamily)
+                                 ++decimals;
+                         });
     qInfo("cells walked: %d, of them decimal: %d", int(m_cells.size()), decimals);
     // The materials' quantities and the time recording's man-hours at least.
     QVERIFY(decimals >= 2);
@@ -180,9 +138,7 @@ void TstCellVisits::initTestCase()
 
 void TstCellVisits::cleanupTestCase()
 {
-    KvxTest::shown(m_document->close());
-    m_document.reset();
-    m_messages.reset();
+    m_rows.drop();
 }
 
 void TstCellVisits::decimalCellKeepsItsValue_data()
@@ -214,15 +170,15 @@ void TstCellVisits::decimalCellKeepsItsValue()
     QFETCH(int, section);
     QFETCH(QString, field);
     QFETCH(double, value);
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
-    const int row = rowOf(section);
+    KVXSqlTableModel *model = m_rows.model(section);
+    const int row = m_rows.rowOf(section);
     QVERIFY(model->setFieldData(row, field, value));
     const QVariantList before = storedRow(section, row);
-    m_messages->clear();
+    m_rows.messages().clear();
 
     visitByTab(section, row, field);
 
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     QCOMPARE(model->fieldData(row, field).toDouble(), value);
     QCOMPARE(storedRow(section, row), before);
 }
@@ -241,15 +197,15 @@ void TstCellVisits::everyCellKeepsItsRow()
 {
     QFETCH(int, section);
     QFETCH(QString, field);
-    const int row = rowOf(section);
+    const int row = m_rows.rowOf(section);
     const QVariantList before = storedRow(section, row);
-    m_messages->clear();
+    m_rows.messages().clear();
 
     visitByTab(section, row, field);
 
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     const QVariantList after = storedRow(section, row);
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
+    KVXSqlTableModel *model = m_rows.model(section);
     for (int column = 0; column < before.size(); ++column)
         QVERIFY2(after.value(column) == before.at(column),
                  qPrintable(QStringLiteral("%1: %2 became %3")
@@ -261,18 +217,19 @@ void TstCellVisits::everyCellKeepsItsRow()
 // by Tab over the man-hours keeps the crew's times and the hours they make.
 void TstCellVisits::crewWalkedByTabKeepsItsTimes()
 {
-    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    const int crewRow = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
+    KVXSqlTableModel *workforce = m_rows.document()->modelEntryWorkforce(m_rows.entryId());
+    const int crewRow
+        = KvxTest::shownValue(m_rows.document()->appendEntryWorkforce(m_rows.entryId()));
     QVERIFY(workforce->submitAll());
     const int crewId = workforce->fieldData(crewRow, QStringLiteral("id")).toInt();
     QVERIFY(crewId > 0);
-    m_messages->clear();
+    m_rows.messages().clear();
 
     KVXTimeRecordingWidget dialog;
     dialog.setWorkforceId(crewId);
-    dialog.setEntryId(m_entryId);
-    dialog.setDocument(m_document.get());
-    dialog.setTimeRecordingModel(m_document->modelEntryTimeRecording(m_entryId));
+    dialog.setEntryId(m_rows.entryId());
+    dialog.setDocument(m_rows.document());
+    dialog.setTimeRecordingModel(m_rows.document()->modelEntryTimeRecording(m_rows.entryId()));
     QVariantList crew;
     const auto walk = [&] {
         KVXTableView *view = dialog.tableView();
@@ -297,7 +254,7 @@ void TstCellVisits::crewWalkedByTabKeepsItsTimes()
         dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
     };
     QCOMPARE(KvxTest::execModal(dialog, walk, 0), 1);
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     QCOMPARE(crew.size(), 4);
     QCOMPARE(crew.at(0).toInt(), 2);
     QCOMPARE(crew.at(1).toTime(), QTime(7, 0));

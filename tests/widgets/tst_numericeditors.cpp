@@ -21,6 +21,7 @@
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvxsketchsizedialog.h"
 #include "printout/cwjprintoutsettings.h"
+#include "tests/common/sectionrows.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
@@ -128,6 +129,15 @@ int columnType(const KVXReportSections::Section &section, const QString &field)
     return QVariant::Invalid;
 }
 
+QPushButton *okButton(QDialog *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            return button;
+    }
+    return nullptr;
+}
+
 struct Cell
 {
     int section;
@@ -168,21 +178,18 @@ private slots:
 private:
     using DialogMaker = std::function<QDialog *()>;
     QList<QPair<QString, DialogMaker>> dialogs();
+    std::unique_ptr<QDialog> openDialog(const QString &name);
     QList<QAbstractSpinBox *> numberFields(QDialog *dialog);
-    int rowOf(int section);
 
-    std::unique_ptr<KVXMessage::Recorder> m_messages;
-    std::unique_ptr<KVXDocument> m_document;
-    int m_entryId = 0;
+    KvxTest::SectionRows m_rows;
     QVector<Cell> m_cells;
     QVector<Cell> m_durationCells;
     QVector<Field> m_fields;
-    QHash<int, int> m_rows;
 };
 
 QList<QPair<QString, TstNumericEditors::DialogMaker>> TstNumericEditors::dialogs()
 {
-    KVXDocument *document = m_document.get();
+    KVXDocument *document = m_rows.document();
     return {
         { QStringLiteral("Dateigröße"), [] { return new KVXFileSizeConfigDialog; } },
         { QStringLiteral("Fotos"), [] { return new KVXFotoConfigDialog(nullptr); } },
@@ -196,6 +203,24 @@ QList<QPair<QString, TstNumericEditors::DialogMaker>> TstNumericEditors::dialogs
     };
 }
 
+// The dialog of that name, shown and active as the user opens it; none where
+// no dialog has that name or it never came up.
+std::unique_ptr<QDialog> TstNumericEditors::openDialog(const QString &name)
+{
+    std::unique_ptr<QDialog> form;
+    for (const auto &maker : dialogs()) {
+        if (maker.first == name)
+            form.reset(maker.second());
+    }
+    if (!form)
+        return form;
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        form.reset();
+    return form;
+}
+
 QList<QAbstractSpinBox *> TstNumericEditors::numberFields(QDialog *dialog)
 {
     QList<QAbstractSpinBox *> fields;
@@ -206,48 +231,15 @@ QList<QAbstractSpinBox *> TstNumericEditors::numberFields(QDialog *dialog)
     return fields;
 }
 
-int TstNumericEditors::rowOf(int section)
-{
-    if (m_rows.contains(section))
-        return m_rows.value(section);
-    const KVXReportSections::Section &catalogued = KVXReportSections::at(section);
-    int row = -1;
-    if (catalogued.addedAlone) {
-        const KVXResult<int> added = m_document->appendToSection(section, m_entryId);
-        row = added.isOk() ? added.value() : -1;
-    } else if (QLatin1String(catalogued.table) == QLatin1String("entry_time_recording")) {
-        // A time recording row belongs to a crew.
-        KVXSqlTableModel *crews = m_document->modelEntryWorkforce(m_entryId);
-        if (crews->rowCount() == 0
-            && KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId)) < 0)
-            return -1;
-        const int crewId = crews->fieldData(0, QStringLiteral("id")).toInt();
-        const KVXResult<int> added = m_document->appendEntryTimeRecording(m_entryId, crewId);
-        if (added.isError())
-            qWarning() << "no time recording row:" << added.error().fullText();
-        row = added.isOk() ? added.value() : -1;
-    }
-    m_rows.insert(section, row);
-    return row;
-}
-
 void TstNumericEditors::initTestCase()
 {
-    QSettings().clear();
-    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
-    m_document = std::make_unique<KVXDocument>();
-    KVX_VERIFY_OK(m_document->newDocument());
-    KVX_VERIFY_OK(m_document->appendEntry());
-    QVERIFY(m_document->modelEntryAll()->submitAll());
-    m_entryId = m_document->modelEntryAll()
-                    ->fieldData(m_document->modelEntryAll()->rowCount() - 1, QStringLiteral("id"))
-                    .toInt();
-    QVERIFY(m_entryId > 0);
+    m_rows.make();
+    if (QTest::currentTestFailed())
+        return;
 
     // Every column a report table shows or edits, with the editor its own
     // delegate makes for it.
-    QWidget parent;
-    for (int section = 0; section < KVXReportSections::count(); ++section) {
+    const auto shownOrEdited = [](int section, const KVXItemDelegate &) {
         const KVXReportSections::Section &catalogued = KVXReportSections::at(section);
         QStringList fields;
         for (const KVXReportSections::ShownColumn &shown : catalogued.shown)
@@ -256,41 +248,29 @@ void TstNumericEditors::initTestCase()
             if (!fields.contains(QLatin1String(edited.field)))
                 fields << QLatin1String(edited.field);
         }
-        if (fields.isEmpty())
-            continue;
-        KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
-        const int row = rowOf(section);
-        if (!model || row < 0)
-            continue;
-        std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
-        delegate->setParent(nullptr);
-        for (const QString &field : fields) {
-            const QModelIndex index = model->fieldModelIndex(row, field);
-            if (!index.isValid())
-                continue;
-            std::unique_ptr<QWidget> editor(
-                delegate->createEditor(&parent, QStyleOptionViewItem(), index));
-            if (!editor)
-                continue;
+        return fields;
+    };
+    m_rows.forEachEditor(
+        shownOrEdited, [this](int section, const QString &field, int type, QWidget *editor) {
             bool number = false;
-            if (auto *box = qobject_cast<QAbstractSpinBox *>(editor.get()))
+            if (auto *box = qobject_cast<QAbstractSpinBox *>(editor))
                 number = isNumberSpinBox(box);
-            else if (auto *line = qobject_cast<QLineEdit *>(editor.get()))
-                number = !line->isReadOnly() && columnType(catalogued, field) == QVariant::Double;
+            else if (auto *line = qobject_cast<QLineEdit *>(editor))
+                number = !line->isReadOnly()
+                    && columnType(KVXReportSections::at(section), field) == QVariant::Double;
             if (number)
                 m_cells << Cell { section, field };
-            const int type = delegate->columnType(index.column());
             if (KVXItemDelegate::family(type) == KVXItemDelegate::DurationFamily)
                 m_durationCells << Cell { section, field };
-        }
-    }
+        });
     for (const auto &dialog : dialogs()) {
         std::unique_ptr<QDialog> form(dialog.second());
         const int count = numberFields(form.get()).size();
         for (int place = 0; place < count; ++place)
             m_fields << Field { dialog.first, place };
     }
-    qInfo("numeric editors found: %d in the report tables' cells, %d in the dialogs' fields, "
+    qInfo("numeric editors found: %d in the report tables' cells, %d in the "
+          "dialogs' fields, "
           "%d in all",
           int(m_cells.size()), int(m_fields.size()), int(m_cells.size() + m_fields.size()));
     // The sections with numbers typed by hand: crews, the time recording,
@@ -303,9 +283,7 @@ void TstNumericEditors::initTestCase()
 
 void TstNumericEditors::cleanupTestCase()
 {
-    KvxTest::shown(m_document->close());
-    m_document.reset();
-    m_messages.reset();
+    m_rows.drop();
 }
 
 void TstNumericEditors::readingTable_data()
@@ -373,24 +351,14 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
     QFETCH(QString, text);
     QFETCH(int, typedRow);
     QFETCH(QString, commit);
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
-    const int row = rowOf(section);
+    KVXSqlTableModel *model = m_rows.model(section);
+    const int row = m_rows.rowOf(section);
     QVERIFY(model->setFieldData(row, field, 4));
 
-    QTableView view;
-    view.setModel(model);
-    std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
-    delegate->setParent(nullptr);
-    view.setItemDelegate(delegate.get());
-    view.resize(900, 300);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-
+    KvxTest::DelegateTable table(model);
+    QTableView &view = table.view();
     const QModelIndex index = model->fieldModelIndex(row, field);
-    view.setCurrentIndex(index);
-    view.edit(index);
-    QWidget *editor = view.indexWidget(index);
+    QWidget *editor = table.open(index);
     QVERIFY(editor);
     const Kind kind = kindOf(editor);
     QLineEdit *line = textOf(editor);
@@ -401,7 +369,7 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QTest::keyClick(editor, Qt::Key_Delete);
     else
         QTest::keyClicks(editor, text);
-    m_messages->clear();
+    m_rows.messages().clear();
     if (commit == QLatin1String("Tab")) {
         QTest::keyClick(editor, Qt::Key_Tab);
     } else if (commit == QLatin1String("Return")) {
@@ -418,8 +386,8 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
     const QVariant expected = expectedFor(typedTexts().at(typedRow), kind);
     const QVariant stored = model->fieldData(row, field);
     if (!expected.isValid()) {
-        QCOMPARE(m_messages->requests().size(), 1);
-        const QString words = m_messages->lastText();
+        QCOMPARE(m_rows.messages().requests().size(), 1);
+        const QString words = m_rows.messages().lastText();
         QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
         QVERIFY2(words.contains(kind == Kind::Decimal ? QStringLiteral("höchstens 2 Nachkomma")
                                                       : QStringLiteral("ganze Zahl")),
@@ -430,7 +398,7 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QCOMPARE(stored.toDouble(), 4.0);
         return;
     }
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     if (expected == Empty)
         QVERIFY2(stored.isNull() || stored.toDouble() == 0, qPrintable(stored.toString()));
     else
@@ -487,23 +455,13 @@ void TstNumericEditors::durationCellsReadTheTextWhole()
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(QVariant, expected);
-    KVXSqlTableModel *model = m_document->modelOfSection(section, m_entryId);
-    const int row = rowOf(section);
+    KVXSqlTableModel *model = m_rows.model(section);
+    const int row = m_rows.rowOf(section);
     QVERIFY(model->setFieldData(row, field, 75));
 
-    QTableView view;
-    view.setModel(model);
-    std::unique_ptr<KVXItemDelegate> delegate(KVXItemDelegate::forModel(model, 0));
-    delegate->setParent(nullptr);
-    view.setItemDelegate(delegate.get());
-    view.resize(900, 300);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    KvxTest::DelegateTable table(model);
     const QModelIndex index = model->fieldModelIndex(row, field);
-    view.setCurrentIndex(index);
-    view.edit(index);
-    auto *line = qobject_cast<QLineEdit *>(view.indexWidget(index));
+    auto *line = qobject_cast<QLineEdit *>(table.open(index));
     QVERIFY(line);
     line->setFocus();
     line->selectAll();
@@ -512,21 +470,21 @@ void TstNumericEditors::durationCellsReadTheTextWhole()
     else
         QTest::keyClicks(line, text);
     QCOMPARE(line->text(), text);
-    m_messages->clear();
+    m_rows.messages().clear();
     QTest::keyClick(line, Qt::Key_Tab);
-    QTRY_VERIFY(view.indexWidget(index) != line);
+    QTRY_VERIFY(table.view().indexWidget(index) != line);
     QCoreApplication::processEvents();
 
     const QVariant stored = model->fieldData(row, field);
     if (!expected.isValid()) {
-        QCOMPARE(m_messages->requests().size(), 1);
-        const QString words = m_messages->lastText();
+        QCOMPARE(m_rows.messages().requests().size(), 1);
+        const QString words = m_rows.messages().lastText();
         QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text)), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral("bis 9999:59")), qPrintable(words));
         QCOMPARE(stored.toInt(), 75);
         return;
     }
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     if (expected == Empty)
         QVERIFY2(stored.isNull() || stored.toInt() == 0, qPrintable(stored.toString()));
     else
@@ -557,15 +515,8 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
     QFETCH(int, place);
     QFETCH(QString, text);
     QFETCH(int, typedRow);
-    std::unique_ptr<QDialog> form;
-    for (const auto &maker : dialogs()) {
-        if (maker.first == dialog)
-            form.reset(maker.second());
-    }
+    const std::unique_ptr<QDialog> form = openDialog(dialog);
     QVERIFY(form);
-    form->show();
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QAbstractSpinBox *box = numberFields(form.get()).value(place);
     QVERIFY(box);
     auto *spin = qobject_cast<QSpinBox *>(box);
@@ -580,12 +531,8 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
         QTest::keyClick(box, Qt::Key_Delete);
     else
         QTest::keyClicks(box, text);
-    m_messages->clear();
-    QPushButton *ok = nullptr;
-    for (QPushButton *button : form->findChildren<QPushButton *>()) {
-        if (button->text() == QLatin1String("OK"))
-            ok = button;
-    }
+    m_rows.messages().clear();
+    QPushButton *ok = okButton(form.get());
     QVERIFY(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -596,8 +543,8 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
         && (expected.toDouble() < spin->minimum() || expected.toDouble() > spin->maximum()))
         expected = Refused;
     if (!expected.isValid() || expected == Empty) {
-        QCOMPARE(m_messages->requests().size(), 1);
-        const QString words = m_messages->lastText();
+        QCOMPARE(m_rows.messages().requests().size(), 1);
+        const QString words = m_rows.messages().lastText();
         if (!text.trimmed().isEmpty())
             QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral("ganze Zahl")), qPrintable(words));
@@ -607,7 +554,7 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
         QCOMPARE(spin->value(), before);
         return;
     }
-    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(spin->value(), expected.toInt());
 }
@@ -629,15 +576,8 @@ void TstNumericEditors::refusedFieldsKeepTheirText_data()
 void TstNumericEditors::refusedFieldsKeepTheirText()
 {
     QFETCH(QString, dialog);
-    std::unique_ptr<QDialog> form;
-    for (const auto &maker : dialogs()) {
-        if (maker.first == dialog)
-            form.reset(maker.second());
-    }
+    const std::unique_ptr<QDialog> form = openDialog(dialog);
     QVERIFY(form);
-    form->show();
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     const QList<QAbstractSpinBox *> fields = numberFields(form.get());
     QVERIFY(!fields.isEmpty());
     QList<int> before;
@@ -652,27 +592,23 @@ void TstNumericEditors::refusedFieldsKeepTheirText()
     for (QAbstractSpinBox *box : fields)
         QVERIFY2(textOf(box)->text().contains(QStringLiteral("2,5")),
                  qPrintable(textOf(box)->text()));
-    m_messages->clear();
-    QPushButton *ok = nullptr;
-    for (QPushButton *button : form->findChildren<QPushButton *>()) {
-        if (button->text() == QLatin1String("OK"))
-            ok = button;
-    }
+    m_rows.messages().clear();
+    QPushButton *ok = okButton(form.get());
     QVERIFY(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(m_messages->requests().size(), 1);
-    QCOMPARE(m_messages->lastText().count(QStringLiteral("„2,5“")), fields.size());
+    QCOMPARE(m_rows.messages().requests().size(), 1);
+    QCOMPARE(m_rows.messages().lastText().count(QStringLiteral("„2,5“")), fields.size());
     QCOMPARE(form->result(), int(QDialog::Rejected));
     for (int i = 0; i < fields.size(); ++i) {
         QVERIFY(textOf(fields.at(i))->text().contains(QStringLiteral("2,5")));
         QCOMPARE(qobject_cast<QSpinBox *>(fields.at(i))->value(), before.at(i));
     }
     // A second OK is refused the same way, not taken as the old values.
-    m_messages->clear();
+    m_rows.messages().clear();
     QTest::mouseClick(ok, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_rows.messages().requests().size(), 1);
     QCOMPARE(form->result(), int(QDialog::Rejected));
 }
 
