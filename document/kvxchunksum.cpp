@@ -11,6 +11,53 @@
 #endif
 
 namespace {
+constexpr quint32 powerOf31(int exponent)
+{
+    quint32 power = 1;
+    for (; exponent > 0; --exponent)
+        power *= 31u;
+    return power;
+}
+
+// Qt's sum of a piece with seed 0 (and its sum on a processor without the
+// CRC instruction): state = 31 · state + byte, one byte after the other.
+// Eight bytes at once give the same, and only one product of eight waits for
+// the one before.
+quint32 eightAtOnce(const unsigned char *bytes, size_t size, quint32 state)
+{
+    for (; size >= 8; bytes += 8, size -= 8) {
+        state = state * powerOf31(8) + bytes[0] * powerOf31(7) + bytes[1] * powerOf31(6)
+            + bytes[2] * powerOf31(5) + bytes[3] * powerOf31(4) + bytes[4] * powerOf31(3)
+            + bytes[5] * powerOf31(2) + bytes[6] * 31u + bytes[7];
+    }
+    for (; size > 0; ++bytes, --size)
+        state = state * 31u + *bytes;
+    return state;
+}
+
+// Bytes of every value, the same for every run.
+QByteArray probeBytes(int size)
+{
+    QByteArray probe(size, Qt::Uninitialized);
+    quint32 random = 0x2545f491;
+    for (char &byte : probe) {
+        random = random * 1664525u + 1013904223u;
+        byte = char(random >> 24);
+    }
+    return probe;
+}
+
+bool eightAgreeWithQt()
+{
+    const QByteArray probe = probeBytes(4096 + 15);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(probe.constData());
+    for (size_t size = 0; size <= size_t(probe.size()); size += size < 64 ? 1 : 1021) {
+        if (eightAtOnce(bytes, size, 0) != qHashBits(bytes, size, 0))
+            return false;
+    }
+    return true;
+}
+
 #ifdef KVX_CHUNKSUM_LANES
 
 // What each lane sums before the three are joined: large enough that the
@@ -129,12 +176,7 @@ bool lanesAgreeWithQt()
 {
     if (!__builtin_cpu_supports("sse4.2"))
         return false;
-    QByteArray probe(int(7 * LaneBytes + 15), Qt::Uninitialized);
-    quint32 random = 0x2545f491;
-    for (char &byte : probe) {
-        random = random * 1664525u + 1013904223u;
-        byte = char(random >> 24);
-    }
+    const QByteArray probe = probeBytes(int(7 * LaneBytes + 15));
     const auto *bytes = reinterpret_cast<const unsigned char *>(probe.constData());
     for (const uint seed : { 1u, 0x80000001u }) {
         for (size_t size = 0; size <= size_t(probe.size()); size += size < 64 ? 1 : 4093) {
@@ -150,22 +192,25 @@ bool lanesAgreeWithQt()
 #endif
 } // namespace
 
-bool KVXChunkSum::usesLanes()
+bool KVXChunkSum::isFast()
 {
+    static const bool fast =
 #ifdef KVX_CHUNKSUM_LANES
-    static const bool agree = lanesAgreeWithQt();
-    return agree;
-#else
-    return false;
+        lanesAgreeWithQt() &&
 #endif
+        eightAgreeWithQt();
+    return fast;
 }
 
 uint KVXChunkSum::sum(const char *bytes, size_t size, uint seed)
 {
+    const auto *unsignedBytes = reinterpret_cast<const unsigned char *>(bytes);
+    if (!isFast())
+        return qHashBits(bytes, size, seed);
 #ifdef KVX_CHUNKSUM_LANES
-    // Qt sums a piece with seed 0 another way.
-    if (seed != 0 && usesLanes())
-        return threeLanes(reinterpret_cast<const unsigned char *>(bytes), size, seed);
+    if (seed != 0)
+        return threeLanes(unsignedBytes, size, seed);
 #endif
-    return qHashBits(bytes, size, seed);
+    // Qt sums a piece with seed 0 another way.
+    return seed == 0 ? eightAtOnce(unsignedBytes, size, 0) : qHashBits(bytes, size, seed);
 }

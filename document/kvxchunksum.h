@@ -10,14 +10,15 @@
 // note written by any earlier build still compares. Where Qt computes it on
 // the processor's CRC instruction one eight-byte word after the other, this
 // runs three lanes of the instruction side by side and joins their results,
-// about three times as fast; a processor or a Qt whose value differs (checked
-// once, against Qt itself) gets Qt's own function.
+// about three times as fast; the first megabyte (seed 0), which Qt sums a
+// byte at a time, is summed eight bytes at a time. A processor or a Qt whose
+// value differs (checked once, against Qt itself) gets Qt's own function.
 namespace KVXChunkSum {
 
 uint sum(const char *bytes, size_t size, uint seed);
 
-// Whether the three lanes are in use here (for the tests).
-bool usesLanes();
+// Whether the fast sums are in use here (for the tests).
+bool isFast();
 
 } // namespace KVXChunkSum
 

@@ -83,7 +83,7 @@ void TstCopySum::sumIsQtsChecksum()
 #if defined(__x86_64__)
     // Where the processor has the instruction, the fast sum is the one in use.
     if (__builtin_cpu_supports("sse4.2"))
-        QVERIFY(KVXChunkSum::usesLanes());
+        QVERIFY(KVXChunkSum::isFast());
 #endif
     const QByteArray bytes = randomBytes(size, uint(size) ^ seed);
     QCOMPARE(KVXChunkSum::sum(bytes.constData(), size_t(size), seed),
