@@ -12,13 +12,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace KVXFileCopy {
@@ -200,18 +205,25 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
 
 } // namespace
 
-bool copyContents(int in, int out)
+namespace {
+// Copies from where `in` stands to its end into the new file out, inside the
+// kernel where it can; `reached`, where given, hears after each piece how
+// many bytes of out are written.
+bool copyRest(int in, int out, size_t piece, const std::function<void(off_t)> &reached)
 {
-#ifdef FICLONE
-    if (::ioctl(out, FICLONE, in) == 0)
-        return true;
-#endif
+    off_t written = 0;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
         if (copied == 0)
             return true;
-        if (copied < 0 && errno != EINTR)
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
             break;
+        }
+        written += copied;
+        if (reached)
+            reached(written);
     }
     // Not between these two files: the rest by reading and writing, from
     // where the kernel's copy stopped.
@@ -225,26 +237,119 @@ bool copyContents(int in, int out)
                 continue;
             return false;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0 && errno != EINTR)
-                return false;
-            if (put > 0)
-                done += put;
+        if (!writeAll(out, buffer.constData(), got))
+            return false;
+        written += got;
+        if (reached)
+            reached(written);
+    }
+}
+
+// Sums the copy's bytes on a thread of its own, right behind the kernel's
+// copy: each piece is read back from the page cache just after it was
+// written, while the next piece is being copied, so the copy and its sum
+// take about the time of the copy alone (two passes one after the other
+// took twice that; one pass through this process, reading, summing and
+// writing each megabyte, half as much again).
+class SumBehind
+{
+public:
+    explicit SumBehind(int out)
+        : m_out(out)
+        , m_thread([this]() { run(); })
+    {
+    }
+    ~SumBehind() { finish(); }
+    SumBehind(const SumBehind &) = delete;
+    SumBehind &operator=(const SumBehind &) = delete;
+
+    void reached(off_t end)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_end = end;
+        }
+        m_moved.notify_one();
+    }
+
+    // Waits for the sum of every byte reached; empty where the copy could
+    // not be read back.
+    QByteArray finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_moved.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed ? QByteArray() : m_fingerprint.result();
+    }
+
+private:
+    void run()
+    {
+        QByteArray chunk(KVXFileLookWithoutConnection::BytesFingerprint::ChunkBytes,
+                         Qt::Uninitialized);
+        for (off_t at = 0;;) {
+            off_t end = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_moved.wait(lock, [&]() { return m_end > at || m_over; });
+                end = m_end;
+            }
+            if (at >= end)
+                return;
+            while (at < end) {
+                const ssize_t got = ::pread(m_out, chunk.data(),
+                                            size_t(std::min<off_t>(chunk.size(), end - at)), at);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    m_failed = true;
+                    return;
+                }
+                m_fingerprint.add(chunk.constData(), got);
+                at += got;
+            }
         }
     }
+
+    const int m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_moved;
+    off_t m_end = 0;
+    bool m_over = false;
+    bool m_failed = false;
+    KVXFileLookWithoutConnection::BytesFingerprint m_fingerprint;
+    // Last: the thread starts once everything it uses is there.
+    std::thread m_thread;
+};
+
+} // namespace
+
+bool copyContents(int in, int out)
+{
+#ifdef FICLONE
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+#endif
+    return copyRest(in, out, 1 << 30, {});
 }
 
 bool copyContents(int in, int out, QByteArray *fingerprint)
 {
-    // Through this process, a megabyte at a time, the copy took ten times
-    // the kernel's (writes from a process wait on the dirty pages' write-back
-    // where the kernel's own copy does not): the kernel copies, and the copy
-    // is summed from the page cache it has just filled.
-    if (!copyContents(in, out))
-        return false;
-    *fingerprint = KVXFileLookWithoutConnection::hashOf(out);
-    return !fingerprint->isEmpty();
+#ifdef FICLONE
+    // A clone copies nothing: the sum reads the shared blocks once.
+    if (::ioctl(out, FICLONE, in) == 0) {
+        *fingerprint = KVXFileLookWithoutConnection::hashOf(out);
+        return !fingerprint->isEmpty();
+    }
+#endif
+    SumBehind sum(out);
+    const bool copied = copyRest(in, out, 8 << 20, [&](off_t end) { sum.reached(end); });
+    *fingerprint = sum.finish();
+    return copied && !fingerprint->isEmpty();
 }
 
 Entry entryAt(const QString &path)

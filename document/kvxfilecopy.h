@@ -44,7 +44,8 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
 // errno set when it failed.
 bool copyContents(int in, int out);
 // The same, and *fingerprint the fingerprint (hashOf) of the bytes copied,
-// summed from the copy while the page cache still holds it.
+// each piece summed from the copy on a second thread while the kernel
+// copies the next, so that the copy takes hardly longer for it.
 bool copyContents(int in, int out, QByteArray *fingerprint);
 
 // Whether the open file fd holds the same bytes as the plain file at path.

@@ -1,6 +1,7 @@
 #include "document/kvxfilelookwithoutconnection.h"
 
 #include "document/kvxbackupturnover.h"
+#include "document/kvxchunksum.h"
 #include "document/kvxdocument_p.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfilestate.h"
@@ -120,8 +121,8 @@ bool newestBackupIsDocumentFile(const QString &document)
 // A fingerprint of the file's bytes, one checksum per megabyte: it only has
 // to tell this file from another program's rewrite of it, never stand
 // against a forger, and a cryptographic hash of a large document cost more
-// than the whole rest of an open. Qt's checksum runs on the processor's
-// CRC instruction, at the speed the page cache delivers the bytes.
+// than the whole rest of an open. Qt's checksum of each megabyte, on the
+// processor's CRC instruction in three lanes at once (KVXChunkSum).
 QByteArray hashOf(int fd)
 {
     BytesFingerprint fingerprint;
@@ -139,7 +140,7 @@ QByteArray hashOf(int fd)
 
 void BytesFingerprint::sum(const char *chunk, int size)
 {
-    const uint value = qHashBits(chunk, size_t(size), uint(m_at >> 20));
+    const uint value = KVXChunkSum::sum(chunk, size_t(size), uint(m_at >> 20));
     m_fingerprint.append(reinterpret_cast<const char *>(&value), sizeof value);
     m_at += size;
 }

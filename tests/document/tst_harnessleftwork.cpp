@@ -7,7 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/forkedchild.h"
+#include "tests/common/killedrun.h"
 #include "tests/common/sourcetexts.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
@@ -18,37 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 const QString LeftName = QStringLiteral("Ungesichert");
 
 using KvxTest::sqlite;
-
-// Opens the document in a child process, renames the project, commits it to
-// the working copy and kills the child, as a crash or a logout does.
-bool leaveWorkingCopy(const QString &file)
-{
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
-        if (KvxTest::shown(document.open(file)))
-            _exit(3);
-        if (!document.modelKvx()->setDataById(1, QStringLiteral("name"), LeftName)
-            || !document.modelKvx()->submitAll())
-            _exit(5);
-        raise(SIGKILL);
-        _exit(4);
-    }
-    int status = 0;
-    return KvxTest::waitForChild(child, &status) && WIFSIGNALED(status)
-        && WTERMSIG(status) == SIGKILL;
-}
 } // namespace
 
 class TstHarnessLeftWork : public QObject
@@ -72,9 +45,7 @@ void TstHarnessLeftWork::init()
     QSettings().clear();
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_file = KvxTest::copyOfDocument(
-        m_dir->filePath(QStringLiteral("bau.wj2")), QStringLiteral("bau"),
-        [](const QString &path) { return KvxTest::savedDocument(path, 1, QStringLiteral("Alt")); });
+    m_file = KvxTest::killedRunDocument(m_dir->filePath(QStringLiteral("bau.wj2")));
     QVERIFY(!m_file.isEmpty());
     clearDocumentModified();
 }
@@ -89,29 +60,46 @@ void TstHarnessLeftWork::cleanup()
 
 void TstHarnessLeftWork::commandKeepsLeftWork_data()
 {
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("saves");
-    QTest::newRow("info") << "info" << false;
-    QTest::newRow("open") << "open" << false;
-    QTest::newRow("print-report") << "print-report" << false;
-    QTest::newRow("save") << "save" << true;
+    // After the document: NUMBER is the one report's number, a name with a
+    // dot one in the test's folder.
+    QTest::newRow("info") << QStringList { QStringLiteral("info") } << false;
+    QTest::newRow("open") << QStringList { QStringLiteral("open") } << false;
+    QTest::newRow("print-report") << QStringList {
+        QStringLiteral("print-report"), QStringLiteral("NUMBER"), QStringLiteral("bericht.pdf")
+    } << false;
+    QTest::newRow("save") << QStringList { QStringLiteral("save") } << true;
+    // Through the main window's actions.
+    QTest::newRow("script-exchange export")
+        << QStringList { QStringLiteral("script-exchange"), QStringLiteral("export"),
+                         QStringLiteral("NUMBER"), QStringLiteral("bericht.wje") }
+        << false;
+    QTest::newRow("dropbox-off") << QStringList { QStringLiteral("dropbox-off") } << false;
+    QTest::newRow("export-master")
+        << QStringList { QStringLiteral("export-master"), QStringLiteral("folge.wj2") } << true;
+    QTest::newRow("compact") << QStringList { QStringLiteral("compact") } << true;
 }
 
 void TstHarnessLeftWork::commandKeepsLeftWork()
 {
-    QFETCH(QString, command);
+    QFETCH(QStringList, arguments);
     QFETCH(bool, saves);
     // The one report, by its number's value.
     const QString number
         = QString::number(sqlite(m_file, QStringLiteral("SELECT count(*) FROM entry")).toInt());
     QCOMPARE(number, QStringLiteral("1"));
-    QVERIFY(leaveWorkingCopy(m_file));
+    QVERIFY(KvxTest::leaveWorkingCopy(m_file, LeftName));
     const QString workingCopy = m_file + QStringLiteral(".workingcopy");
     QVERIFY(QFileInfo::exists(workingCopy));
 
-    QStringList arguments { command, m_file };
-    if (command == QLatin1String("print-report"))
-        arguments << number << m_dir->filePath(QStringLiteral("bericht.pdf"));
+    for (QString &argument : arguments) {
+        if (argument == QLatin1String("NUMBER"))
+            argument = number;
+        else if (argument.contains(QLatin1Char('.')))
+            argument = m_dir->filePath(argument);
+    }
+    arguments.insert(1, m_file);
     QProcess tool;
     tool.start(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool"), arguments);
     QVERIFY(tool.waitForFinished(120000));
@@ -124,7 +112,7 @@ void TstHarnessLeftWork::commandKeepsLeftWork()
         return;
     }
     QCOMPARE(sqlite(m_file, QStringLiteral("SELECT name FROM kvx WHERE id = 1")),
-             QStringLiteral("Alt"));
+             KvxTest::killedRunSavedName());
     QVERIFY2(QFileInfo::exists(workingCopy), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("Ungesicherte Arbeit")) && said.contains(workingCopy),
              qPrintable(said));
@@ -143,8 +131,10 @@ void TstHarnessLeftWork::commandKeepsLeftWork()
 // close of its own would throw that work away again.
 void TstHarnessLeftWork::everyCommandOpensThroughTheHarness()
 {
+    // A document's own open or close, and the main window's.
     const QRegularExpression own(
-        QStringLiteral("\\b\\w*[dD]ocument\\w*\\s*(?:\\.|->)\\s*(?:open|close)\\s*\\("));
+        QStringLiteral("\\b\\w*[dD]ocument\\w*(?:\\(\\))?\\s*(?:\\.|->)\\s*(?:open|close)\\s*\\(|"
+                       "(?:\\.|->)\\s*(?:open|close)Document\\s*\\("));
     const QRegularExpression through(QStringLiteral("\\bKvxTool::(?:opened|closed)\\s*\\("));
     const QMap<QString, QString> texts = KvxTest::sourceTexts({ QStringLiteral("tools/kvxtool") });
     QVERIFY(texts.size() > 10);

@@ -13,6 +13,7 @@
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,6 +83,32 @@ bool zeroTableRoot(const QString &file, const QString &table)
     out.close();
     const struct timespec times[2] = { before.st_atim, before.st_mtim };
     return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+}
+
+// The hash a note holds of the file's bytes, as earlier builds wrote it:
+// SHA-256 of Qt's checksum of each megabyte, seeded with its number.
+QByteArray earlierBuildsHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray sums;
+    for (uint number = 0; !file.atEnd(); ++number) {
+        const QByteArray megabyte = file.read(1 << 20);
+        const uint sum = qHashBits(megabyte.constData(), size_t(megabyte.size()), number);
+        sums.append(reinterpret_cast<const char *>(&sum), sizeof sum);
+    }
+    return QCryptographicHash::hash(sums, QCryptographicHash::Sha256).toHex();
+}
+
+// The hash field of the file's note: "FINGERPRINT HASH KNOWN".
+QByteArray notedHash(const QString &path)
+{
+    QFile note(KVXSavedFingerprint::noteName(path));
+    if (!note.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QList<QByteArray> fields = note.readAll().split(' ');
+    return fields.size() > 2 ? fields.at(fields.size() - 2) : QByteArray();
 }
 
 bool savedOnce(const QString &file)
@@ -348,8 +375,12 @@ void TstSavedNote::writeInTheSavesTickIsSaid()
 void TstSavedNote::savedBytesNeedNoCheck_data()
 {
     QTest::addColumn<bool>("later");
-    QTest::newRow("opened at once") << false;
-    QTest::newRow("opened a second later") << true;
+    QTest::addColumn<bool>("megabytes");
+    QTest::newRow("opened at once") << false << false;
+    QTest::newRow("opened a second later") << true << false;
+    // Summed a megabyte at a time: the note holds what an earlier build's
+    // save and open sum, so the notes it left still vouch.
+    QTest::newRow("megabytes, opened at once") << false << true;
 }
 
 // The open after a save copies the bytes the save wrote, whenever it comes:
@@ -360,11 +391,24 @@ void TstSavedNote::savedBytesNeedNoCheck_data()
 void TstSavedNote::savedBytesNeedNoCheck()
 {
     QFETCH(bool, later);
+    QFETCH(bool, megabytes);
     const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
         KvxTest::ShownDocument document;
-        QVERIFY(KvxTest::openWithWork(document, file));
+        if (megabytes) {
+            QVERIFY(!KvxTest::ownDocument(file).isEmpty());
+            QCOMPARE(sqliteRows(file,
+                                { QStringLiteral("UPDATE kvx SET headline_left = "
+                                                 "hex(randomblob(2000000))") }),
+                     QStringList());
+            QVERIFY(QFileInfo(file).size() > 3 * (1 << 20));
+        }
+        QVERIFY(megabytes ? document.open(file).isOk()
+                        && document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                            QStringLiteral("Meine Arbeit"))
+                        && document.modelKvx()->submitAll()
+                          : KvxTest::openWithWork(document, file));
         bool planted = false;
         kvxHooks().saveStepFault = [&](int step) {
             if (step == KVXDocument::SaveConnectionClosed && !planted)
@@ -376,6 +420,8 @@ void TstSavedNote::savedBytesNeedNoCheck()
         QVERIFY(planted);
         QVERIFY(!KvxTest::shown(document.close()));
     }
+    if (megabytes)
+        QCOMPARE(notedHash(file), earlierBuildsHash(file));
     if (later)
         letTimeMoveOn();
     QVERIFY(!noteMatches(file));

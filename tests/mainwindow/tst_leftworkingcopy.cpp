@@ -8,9 +8,9 @@
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "tests/common/forkedchild.h"
 
 #include "tests/common/documentfixture.h"
+#include "tests/common/killedrun.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 
@@ -19,11 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@ const QString SaveQuestion
     = QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?");
 const QString ChoiceTitle = QStringLiteral("Datei-Warnung");
 
+using KvxTest::leaveWorkingCopy;
 using KvxTest::sqlite;
 
 QString projectName(const QString &file)
@@ -47,30 +46,6 @@ int countOf(const QList<KVXMessage::Request> &requests, const QString &text)
             ++count;
     }
     return count;
-}
-
-// Opens the document in a child process, renames the project when asked and
-// kills the child, as a crash or a logout leaves the working copy.
-bool leaveWorkingCopy(const QString &file, const QString &newName)
-{
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
-        if (KvxTest::shown(document.open(file)))
-            _exit(3);
-        if (!newName.isEmpty()
-            && (!document.modelKvx()->setDataById(1, QStringLiteral("name"), newName)
-                || !document.modelKvx()->submitAll()))
-            _exit(5);
-        raise(SIGKILL);
-        _exit(4);
-    }
-    int status = 0;
-    return KvxTest::waitForChild(child, &status) && WIFSIGNALED(status)
-        && WTERMSIG(status) == SIGKILL;
 }
 
 // The files beside the document whose names say which state they keep.
@@ -102,9 +77,7 @@ void TstLeftWorkingCopy::init()
     QSettings().clear();
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_file = KvxTest::copyOfDocument(
-        m_dir->filePath(QStringLiteral("p.wj2")), QStringLiteral("p"),
-        [](const QString &path) { return KvxTest::savedDocument(path, 1, QStringLiteral("Alt")); });
+    m_file = KvxTest::killedRunDocument(m_dir->filePath(QStringLiteral("p.wj2")));
     QVERIFY(!m_file.isEmpty());
     clearDocumentModified();
 }
@@ -131,7 +104,7 @@ void TstLeftWorkingCopy::leftWorkCountsAsUnsaved()
     QFETCH(bool, asks);
     QVERIFY(leaveWorkingCopy(m_file, edit));
     QVERIFY(QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
-    const QString shown = edit.isEmpty() ? QStringLiteral("Alt") : edit;
+    const QString shown = edit.isEmpty() ? KvxTest::killedRunSavedName() : edit;
 
     KVXMessage::Recorder boxes(QMessageBox::Cancel);
     KVXMainWindow window;

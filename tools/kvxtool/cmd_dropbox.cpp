@@ -54,14 +54,14 @@ int switchDocument(const QStringList &args, const QString &name, bool on)
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     DropboxAnswers answers;
     KVXMainWindow window;
-    if (window.openDocument(path, true, true) != KVXMainWindow::DocumentResult::Done)
+    if (!KvxTool::opened(window, path))
         return 1;
     if (on)
         window.on_actionStartDropboxSync_triggered();
     else
         window.on_actionStopDropboxSync_triggered();
     const bool listed = window.isSyncFile(path);
-    window.closeDocument(false);
+    KvxTool::closed(window);
     if (listed != on)
         return 1;
     KvxTool::out(QStringLiteral("%1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off"),

@@ -58,13 +58,12 @@ int runExportMaster(const QStringList &args)
     dialogs.queueAnswer(target);
 
     KVXMainWindow window;
-    if (window.openDocument(QFileInfo(args.at(0)).absoluteFilePath(), true, true)
-        != KVXMainWindow::DocumentResult::Done)
+    if (!KvxTool::opened(window, QFileInfo(args.at(0)).absoluteFilePath()))
         return 1;
     window.on_actionExportMasterData_triggered();
     const bool switched = window.document()->state_valid()
         && QFileInfo(window.documentFilePath()) == QFileInfo(target);
-    window.closeDocument(false);
+    KvxTool::closed(window);
     if (!switched || log.failed())
         return 1;
     KvxTool::out(QStringLiteral("exported %1").arg(target));
@@ -81,11 +80,11 @@ int runCompact(const QStringList &args)
     kvxHooks().compactionPause = [] { return 0; };
 
     KVXMainWindow window;
-    if (window.openDocument(path, true, true) != KVXMainWindow::DocumentResult::Done)
+    if (!KvxTool::opened(window, path))
         return 1;
     const qint64 before = QFileInfo(path).size();
     window.on_actionCompactDB_triggered();
-    window.closeDocument(false);
+    KvxTool::closed(window);
     if (log.failed() || !log.said(QStringLiteral("Die Datenbank wurde erfolgreich bereinigt.")))
         return 1;
     KvxTool::out(QStringLiteral("compacted %1: %2 -> %3 bytes")

@@ -49,14 +49,13 @@ int runScriptExchange(const QStringList &args)
     dialogs.queueAnswer(QFileInfo(args.last()).absoluteFilePath());
 
     KVXMainWindow window;
-    if (window.openDocument(QFileInfo(args.first()).absoluteFilePath(), true, true)
-        != KVXMainWindow::DocumentResult::Done)
+    if (!KvxTool::opened(window, QFileInfo(args.first()).absoluteFilePath()))
         return 1;
     int code = 0;
     if (isExport) {
         const int row = KvxTool::findReport(*window.document(), args.at(2));
         if (row < 0) {
-            window.closeDocument(false);
+            KvxTool::closed(window);
             return 1;
         }
         window.entryWidget()->actionGoto(row, -1);
@@ -67,7 +66,7 @@ int runScriptExchange(const QStringList &args)
             && window.saveDocument(false, true) != KVXMainWindow::DocumentResult::Done)
             code = 1;
     }
-    window.closeDocument(false);
+    KvxTool::closed(window);
     if (log.failed())
         return 1;
     if (dialogs.requests().isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class KVXDocument;
+class KVXMainWindow;
 namespace KVXMessage {
 class User;
 }
@@ -47,6 +48,12 @@ bool opened(KVXDocument &document, const QString &path);
 // the working copy stays where the next open takes it up again, and stderr
 // says so. True when closed or left.
 bool closed(KVXDocument &document);
+// The same pair for a command that runs the main window's actions: opens
+// through the window (as window.openDocument(path, true, true), with the
+// window's own messages), and closes its document, or leaves a killed run's
+// work that nothing saved since, whatever document the actions ended with.
+bool opened(KVXMainWindow &window, const QString &path);
+bool closed(KVXMainWindow &window);
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
 // Appends the ids of the reports with those numbers; false (and a message for

@@ -5,14 +5,16 @@
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMap>
-#include <QSet>
 #include <QTextStream>
 
 #include <cstdio>
@@ -140,11 +142,40 @@ bool succeeded(const KVXError &result)
 }
 
 namespace {
-// The documents whose open brought back a killed run's work.
-QSet<const KVXDocument *> &broughtBack()
+// The documents whose open brought back a killed run's work, with the file
+// that open was of: a window's action may take its document on to another
+// file (the master-data export opens the follow-up document).
+QHash<const KVXDocument *, QString> &broughtBack()
 {
-    static QSet<const KVXDocument *> documents;
+    static QHash<const KVXDocument *, QString> documents;
     return documents;
+}
+
+void noteBroughtBack(const KVXDocument &document)
+{
+    if (document.hasUnsavedChanges())
+        broughtBack().insert(&document, document.filepath());
+}
+
+// Leaves the document where its open brought back a killed run's work that
+// nothing saved since; true when it did, and stderr says where the work is.
+bool leftWork(KVXDocument &document)
+{
+    const auto found = broughtBack().constFind(&document);
+    if (found == broughtBack().cend())
+        return false;
+    const QString openedFile = found.value();
+    broughtBack().erase(found);
+    if (!document.state_valid() || document.filepath() != openedFile
+        || !document.hasUnsavedChanges())
+        return false;
+    const QString copy = QDir::toNativeSeparators(document.filepath_working_copy());
+    const QString file = QDir::toNativeSeparators(document.filepath());
+    document.leave();
+    error(QStringLiteral("Ungesicherte Arbeit eines abgebrochenen Laufs bleibt in %1; "
+                         "das nächste Öffnen von %2 übernimmt sie.")
+              .arg(copy, file));
+    return true;
 }
 } // namespace
 
@@ -153,24 +184,29 @@ bool opened(KVXDocument &document, const QString &path)
     broughtBack().remove(&document);
     if (!succeeded(document.open(path)))
         return false;
-    if (document.hasUnsavedChanges())
-        broughtBack().insert(&document);
+    noteBroughtBack(document);
     return true;
 }
 
 bool closed(KVXDocument &document)
 {
-    const bool leftWork = broughtBack().remove(&document) && document.hasUnsavedChanges();
-    if (leftWork) {
-        const QString copy = QDir::toNativeSeparators(document.filepath_working_copy());
-        const QString file = QDir::toNativeSeparators(document.filepath());
-        document.leave();
-        error(QStringLiteral("Ungesicherte Arbeit eines abgebrochenen Laufs bleibt in %1; "
-                             "das nächste Öffnen von %2 übernimmt sie.")
-                  .arg(copy, file));
-        return true;
-    }
-    return succeeded(document.close());
+    return leftWork(document) || succeeded(document.close());
+}
+
+bool opened(KVXMainWindow &window, const QString &path)
+{
+    KVXDocument &document = *window.document();
+    broughtBack().remove(&document);
+    if (window.openDocument(QFileInfo(path).absoluteFilePath(), true, true)
+        != KVXMainWindow::DocumentResult::Done)
+        return false;
+    noteBroughtBack(document);
+    return true;
+}
+
+bool closed(KVXMainWindow &window)
+{
+    return leftWork(*window.document()) || window.closeDocument(false);
 }
 
 int usage(const QString &name)
