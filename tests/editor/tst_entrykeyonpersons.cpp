@@ -8,6 +8,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/firmcrewdocument.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
@@ -81,33 +82,7 @@ private:
 
 QString TstEntryKeyOnPersons::makeDocument(const QString &path)
 {
-    KVXDocument document;
-    if (KvxTest::shown(document.newDocument()))
-        return QString();
-    KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shown(document.appendEntry()))
-        return QString();
-    if (!all->setFieldData(0, QStringLiteral("inspection_date"), QDate(2026, 12, 3))
-        || !all->submitAll())
-        return QString();
-    const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
-    KVXSqlTableModel *firms = document.modelCompany2();
-    const KVXResult<int> firm = document.appendCompany2();
-    if (KvxTest::shown(firm)
-        || !firms->setFieldData(firm.value(), QStringLiteral("company"),
-                                QStringLiteral("Maurer Stein"))
-        || !firms->submitAll())
-        return QString();
-    const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
-    KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const KVXResult<int> row = document.appendEntryWorkforce(entryId);
-    if (KvxTest::shown(row)
-        || !workforce->setFieldData(row.value(), QStringLiteral("company_id"), firmId)
-        || !workforce->submitAll())
-        return QString();
-    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
-        return QString();
-    return path;
+    return KvxTest::firmCrewDocument(path);
 }
 
 void TstEntryKeyOnPersons::reachPersons(KVXTableView *view, const QString &from)
