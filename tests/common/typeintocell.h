@@ -30,6 +30,17 @@ inline void typeIntoCell(KVXTableView *view, int row, const QString &field, cons
     delete editor;
 }
 
+// The editor open in a cell of the view, or null.
+inline QWidget *openEditor(QAbstractItemView *view)
+{
+    for (QWidget *child :
+         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
 } // namespace KvxTest
 
 #endif // KVX_TESTS_TYPEINTOCELL_H

@@ -21,6 +21,7 @@
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
+#include "tests/common/typeintocell.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/advancedcalendar.h"
@@ -66,16 +67,7 @@ QModelIndex cell(QAbstractItemView *view, int row, const char *field)
     return view->model()->index(row, table->fieldIndex(field));
 }
 
-// An editor open in a cell of the view, or null.
-QWidget *openEditor(QAbstractItemView *view)
-{
-    for (QWidget *child :
-         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->isVisible())
-            return child;
-    }
-    return nullptr;
-}
+using KvxTest::openEditor;
 
 // Types into the current cell of a view as a user does: the first key opens
 // the cell's editor, the others go wherever the focus then is.

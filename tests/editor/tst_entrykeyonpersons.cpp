@@ -12,6 +12,7 @@
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
+#include "tests/common/typeintocell.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
@@ -33,16 +34,7 @@ QModelIndex cell(KVXTableView *view, int row, const char *field)
     return view->model()->index(row, view->fieldIndex(field));
 }
 
-// The editor open in a cell of the view, or null.
-QWidget *openEditor(QAbstractItemView *view)
-{
-    for (QWidget *child :
-         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->isVisible())
-            return child;
-    }
-    return nullptr;
-}
+using KvxTest::openEditor;
 
 // Where a key typed now goes: the active window's focus.
 QWidget *keys()
