@@ -62,11 +62,15 @@ QString costly()
 {
 #ifdef __SANITIZE_ADDRESS__
     const QString term = QStringLiteral("length(upper(hex(zeroblob(30000 + id))))");
+    // Three times the terms, as many as SQLite's expression depth allows: on
+    // a quiet machine 300 of them ended within the longer bound.
+    const int count = 900;
 #else
     const QString term = QStringLiteral("length(upper(hex(zeroblob(400000 + id))))");
+    const int count = 300;
 #endif
     QStringList terms;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < count; ++i)
         terms << term;
     return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
