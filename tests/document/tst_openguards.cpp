@@ -479,7 +479,10 @@ void TstOpenGuards::everyDocumentConnectionIsBounded()
         QVERIFY(side.isOpen());
         run(side.database());
     }
-    QVERIFY2(clock.elapsed() < TestBoundMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    // The bound is looked at between rows, so the last row runs on past it:
+    // a sanitizer build's rows cost more, and more again on a busy machine.
+    QVERIFY2(clock.elapsed() < TestBoundMs + 3000 * KvxTest::SanitizerSlowdown,
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(error.contains(QStringLiteral("interrupted")), qPrintable(error));
     QVERIFY(KVXSchemaWatch::stops() > stopsBefore);
 }
