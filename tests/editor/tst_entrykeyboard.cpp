@@ -734,14 +734,30 @@ void TstEntryKeyboard::contextMenuStoresNoFragment()
         QTest::keyClicks(field, QStringLiteral("Erdarbeiten B"));
         completer->popup()->hide();
         QApplication::setActiveWindow(&window);
-        QTimer::singleShot(50, [] {
-            if (QWidget *menu = QApplication::activePopupWidget())
-                menu->close();
+        // The menu is closed once the platform has made it the focus window:
+        // closed earlier, its activation would still arrive and hand the
+        // active window to a hidden menu. The text edit's menu runs its own
+        // loop, the line edit's returns at once: both are waited for.
+        bool menuClosed = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget *menu = QApplication::activePopupWidget();
+            if (!menu || !menu->isVisible() || !menu->windowHandle()
+                || QGuiApplication::focusWindow() != menu->windowHandle())
+                return;
+            menu->close();
+            menuClosed = true;
+            closer.stop();
         });
+        closer.start();
         QWidget *target = text ? text->viewport() : field;
         const QPoint where(5, 5);
         QContextMenuEvent event(QContextMenuEvent::Mouse, where, target->mapToGlobal(where));
         QApplication::sendEvent(target, &event);
+        QTRY_VERIFY_WITH_TIMEOUT(menuClosed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
         settle();
         QVERIFY2(!completer->fullTexts().contains(QStringLiteral("Erdarbeiten B")),
                  qPrintable(field->objectName()));

@@ -394,6 +394,8 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
     QVERIFY(QTest::qWaitForWindowActive(&program));
 
     int typed = 0;
+    bool checkStarted = false;
+    bool ran = false;
     QStringList reached;
     bool openWhenTypingEnded = false;
     std::size_t pagesWhenTypingEnded = 0;
@@ -411,7 +413,17 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
                                                  : QStringLiteral("notice"));
         QTest::keyClicks(target, QStringLiteral("k%1").arg(typed));
         QTest::keyClick(target, typed % 4 == 0 ? Qt::Key_Return : Qt::Key_Space);
-        if (typed < 12)
+        // Three keys reach the program before the check starts, however
+        // late the machine hands out the ticks.
+        if (!checkStarted && reached.count(QStringLiteral("program")) == 3) {
+            checkStarted = true;
+            QTimer::singleShot(0, [&] {
+                verprobe::run(commandLine.toStdString(), platform);
+                ran = true;
+            });
+        }
+        // Typing goes on until the notice has had a blank and a Return.
+        if ((typed < 12 || reached.count(QStringLiteral("notice")) < 4) && typed < 60)
             return;
         typing.stop();
         auto *notice = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -419,18 +431,34 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
         pagesWhenTypingEnded = platform.opened.size();
         if (!notice)
             return;
-        // A second and more without a key: now the notice takes one.
-        QTimer::singleShot(verprobeNoticeQuietMs + 300, notice, [notice, &answered] {
+        // A second and more without a key: now the notice takes one. Its
+        // own quiet timer says when; the test waits for that, not for time.
+        auto *waitForQuiet = new QTimer(notice);
+        waitForQuiet->setInterval(20);
+        QElapsedTimer quiet;
+        quiet.start();
+        QObject::connect(waitForQuiet, &QTimer::timeout, notice, [=, &answered]() mutable {
             answered = notice->property("verprobeKeysTaken").toBool();
+            if (!answered && quiet.elapsed() < 20000)
+                return;
+            waitForQuiet->stop();
             // A build without a usable update host says so in a box over
-            // the notice, answered as the notice was.
-            QTimer::singleShot(verprobeNoticeQuietMs + 300, [] {
+            // the notice, answered as the notice was, once it is up.
+            auto *answerBox = new QTimer(QCoreApplication::instance());
+            answerBox->setInterval(20);
+            QObject::connect(answerBox, &QTimer::timeout, [answerBox, notice] {
                 auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                if (box)
+                if (box && box != notice && box->property("verprobeKeysTaken").toBool()) {
                     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+                    answerBox->deleteLater();
+                } else if (!box) {
+                    answerBox->deleteLater();
+                }
             });
             QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
+            answerBox->start();
         });
+        waitForQuiet->start();
     });
     // Whatever happens, no dialog is left to hang the test.
     QTimer rescue;
@@ -441,14 +469,8 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
     });
     rescue.start(20000);
 
-    bool ran = false;
     typing.start();
-    // Three keys reach the program before the check starts.
-    QTimer::singleShot(800, [&] {
-        verprobe::run(commandLine.toStdString(), platform);
-        ran = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 60000);
 
     QVERIFY2(reached.contains(QStringLiteral("program")), qPrintable(reached.join(' ')));
     QVERIFY2(reached.contains(QStringLiteral("notice")), qPrintable(reached.join(' ')));
