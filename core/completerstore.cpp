@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -231,6 +233,175 @@ QVector<CompleterList> readCompleterLists(QSettings &settings, int language)
 bool isCompleterNumberKey(const QString &name)
 {
     return name == CompleterKey::RegIdx || name == TableIdKey || name == ColumnIdKey;
+}
+
+namespace {
+
+const QString CountKey = QStringLiteral("size");
+
+QString lastPart(const QString &key)
+{
+    return key.section(QLatin1Char('/'), -1);
+}
+
+QString languageGroupOf(const QSettings &settings, int language)
+{
+    return language == CurrentCompleterLanguage ? completerLanguageGroup(settings)
+                                                : completerLanguageGroup(language);
+}
+
+// The records' entries of one list, in the order of their numbers.
+QStringList recordEntries(const QMap<QString, QVariant> &records, const QString &list)
+{
+    QMap<int, QString> byNumber;
+    const QString prefix = list + QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
+    const QString entry = QLatin1Char('/') + CompleterKey::Entry;
+    for (auto it = records.lowerBound(prefix); it != records.end() && it.key().startsWith(prefix);
+         ++it) {
+        const QString rest = it.key().mid(prefix.size());
+        if (!rest.endsWith(entry))
+            continue;
+        bool ok = false;
+        const int number = rest.chopped(entry.size()).toInt(&ok);
+        if (ok)
+            byNumber.insert(number, it.value().toString());
+    }
+    return byNumber.values();
+}
+
+void appendMissingEntries(QSettings &settings, const QString &list, const QStringList &incoming)
+{
+    // Blank entries included: the merge changes nothing but what it appends.
+    settings.beginGroup(list);
+    QStringList entries = readCompleterEntries(settings);
+    // A set keeps the merge of two long lists linear.
+    QSet<QString> known(entries.begin(), entries.end());
+    bool appended = false;
+    for (const QString &entry : incoming) {
+        if (!known.contains(entry)) {
+            known.insert(entry);
+            entries << entry;
+            appended = true;
+        }
+    }
+    if (appended)
+        replaceCompleterEntries(settings, entries);
+    settings.endGroup();
+}
+
+} // namespace
+
+QVector<CompleterRecord> readCompleterRecords(QSettings &settings, int language)
+{
+    QVector<CompleterRecord> records;
+    settings.beginGroup(languageGroupOf(settings, language));
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        CompleterRecord record { key, settings.value(key), false };
+        // The store hands every value back as text; these records are
+        // numbers, and a reader merges array counts only when they say so.
+        const QString name = lastPart(key);
+        if (name == CountKey || isCompleterNumberKey(name)) {
+            bool isNumber = false;
+            const int number = record.value.toString().trimmed().toInt(&isNumber);
+            if (isNumber) {
+                record.value = number;
+                record.isNumber = true;
+            }
+        }
+        records << record;
+    }
+    settings.endGroup();
+    return records;
+}
+
+void mergeCompleterRecords(QSettings &settings, int language,
+                           const QMap<QString, QVariant> &records)
+{
+    settings.beginGroup(languageGroupOf(settings, language));
+    if (settings.childGroups().isEmpty()) {
+        for (auto it = records.begin(); it != records.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+        return;
+    }
+    // Lists are merged as a whole at their first entry; their other entry
+    // records and their count are then passed over. Going by the list
+    // rather than by a count keeps the walk in step when entries are
+    // missing.
+    QSet<QString> merged;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const QString &key = it.key();
+        const QString countSuffix
+            = QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/') + CountKey;
+        if (key.endsWith(countSuffix)) {
+            const QString list = key.chopped(countSuffix.size());
+            if (!merged.contains(list) && it.value().toString().trimmed() == QLatin1String("0")
+                && !settings.contains(key))
+                settings.setValue(key, 0);
+            continue;
+        }
+        static const QRegularExpression entryKey(
+            QStringLiteral("^(.*)/%1/\\d+/[^/]+$")
+                .arg(QRegularExpression::escape(CompleterKey::Values)));
+        const QRegularExpressionMatch match = entryKey.match(key);
+        if (match.hasMatch()) {
+            const QString list = match.captured(1);
+            if (merged.contains(list))
+                continue;
+            merged.insert(list);
+            appendMissingEntries(settings, list, recordEntries(records, list));
+            continue;
+        }
+        settings.setValue(key, it.value());
+    }
+    settings.endGroup();
+}
+
+bool isCompleterCountRecord(const QString &key)
+{
+    return lastPart(key) == CountKey;
+}
+
+QString completerEntryList(const QString &key)
+{
+    const QString array = QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
+    const int values = key.indexOf(array);
+    if (values <= 0 || key.endsWith(array + CountKey))
+        return QString();
+    return key.left(values);
+}
+
+bool completerEntryNumbersWithin(const QString &key, qlonglong first, qlonglong last)
+{
+    const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 1; i + 1 < parts.size(); ++i) {
+        if (parts.at(i - 1) != CompleterKey::Values)
+            continue;
+        bool ok = false;
+        const qlonglong number = parts.at(i).toLongLong(&ok);
+        if (ok && (number < first || number > last))
+            return false;
+    }
+    return true;
+}
+
+void storeCompleterCount(QSettings &settings, const QString &key, int count)
+{
+    if (settings.value(key, 0).toInt() < count)
+        settings.setValue(key, count);
+}
+
+void storeCompleterRecord(QSettings &settings, const QString &key, const QVariant &value)
+{
+    settings.setValue(key, value);
+}
+
+void removeCompleterLists(QSettings &settings, int language)
+{
+    settings.beginGroup(languageGroupOf(settings, language));
+    settings.remove(QString());
+    settings.endGroup();
 }
 
 QStringList readCompleterEntries(QSettings &settings)

@@ -2,8 +2,10 @@
 #define COMPLETERSTORE_H
 
 #include <QFlags>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -79,6 +81,43 @@ QVector<CompleterList> readCompleterLists(QSettings &settings,
                                           int language = CurrentCompleterLanguage);
 // The last part of the keys whose records are numbers.
 bool isCompleterNumberKey(const QString &name);
+
+// The lists of one language as the exchange files carry them: one record per
+// stored value, named by its key below the language group
+// ("Wetter/simple/values/3/centry"). The files spell the stored layout, so
+// only the store makes and stores such records; the exchanges hand them on
+// and judge them by the functions below.
+struct CompleterRecord
+{
+    QString key;
+    // As stored; a record that is a number by its name (an array's count, a
+    // page, an id) and holds a whole number is that number.
+    QVariant value;
+    bool isNumber = false;
+};
+// Every record of a language's lists, in the store's order.
+QVector<CompleterRecord> readCompleterRecords(QSettings &settings, int language);
+// Takes another PC's records of a language into its lists. A language without
+// lists here takes them as they are; otherwise the entries of a list the
+// records name are appended where its texts lack them (nothing stored is
+// removed or reordered), and every other record is stored over its own.
+void mergeCompleterRecords(QSettings &settings, int language,
+                           const QMap<QString, QVariant> &records);
+
+// What a record's key (below the language group or with it) says of its
+// place: whether it is the count of an array's entries, the group of the
+// list whose entry it is (empty for any other record), and whether every
+// entry number it names lies within first and last.
+bool isCompleterCountRecord(const QString &key);
+QString completerEntryList(const QString &key);
+bool completerEntryNumbersWithin(const QString &key, qlonglong first, qlonglong last);
+// Stores an array's count from another PC: a count grows, and never drops
+// the entries stored here.
+void storeCompleterCount(QSettings &settings, const QString &key, int count);
+// Stores any other record under its key (a whole key, from the root).
+void storeCompleterRecord(QSettings &settings, const QString &key, const QVariant &value);
+// Removes every list of a language.
+void removeCompleterLists(QSettings &settings, int language);
 
 // Marked by every write of suggestion texts; the synchronisation of the texts
 // clears it after it has exported them. Lives as long as the application.

@@ -192,3 +192,17 @@ void CWjConfig::writeSettings()
     m_settings.writeValue(WjKey::LogoDirectory, m_logoDirectory);
     m_settings.sync();
 }
+
+namespace CWjBackups {
+
+int storedCount(const QSettings &settings)
+{
+    return KVXSettingsFileFormat::storedInt(settings, WjKey::NumberOfBackups);
+}
+
+int storedCount()
+{
+    return storedCount(CWjSettings());
+}
+
+} // namespace CWjBackups

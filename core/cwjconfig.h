@@ -37,6 +37,19 @@ constexpr KVXRange TipIndex { -1, 999 };
 constexpr KVXRange AlbumLayout { 0, 3 };
 } // namespace CWjRanges
 
+// The number of backup generations a save in place keeps. The backup dialog,
+// the save and the settings exchange read it here alone, so that the count a
+// PC's saves keep is the count its dialog shows and its exchange file carries.
+namespace CWjBackups {
+// Without a stored choice.
+constexpr int DefaultCount = 5;
+// The stored choice held to the dialog's range. Only a 0 the user chose
+// switches backups off: a stored value below the range or no whole number
+// gives DefaultCount, and one beyond it the largest count.
+int storedCount(const QSettings &settings);
+int storedCount();
+} // namespace CWjBackups
+
 // The per-user configuration of the printouts: five fonts, four margins in
 // millimetres, the last PDF folder and the last logo folder. One instance per
 // process, owned by the application object; it reads the settings when it is

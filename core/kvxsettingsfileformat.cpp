@@ -58,7 +58,8 @@ const QVector<Section> &sections()
             { WjToken::SelectedCompanies,
               { { WjKey::ListPrintCompanies, Kind::IdList, none, {} } } },
             { WjToken::NumberOfBackups,
-              { integer(WjKey::NumberOfBackups, 4, CWjRanges::BackupCount) } },
+              { { WjKey::NumberOfBackups, Kind::Integer, CWjBackups::DefaultCount,
+                  CWjRanges::BackupCount, true } } },
             // Megabytes.
             { WjToken::FileSize4Warning,
               { integer(WjKey::FileSize, 100, CWjRanges::FileSizeWarning) } },

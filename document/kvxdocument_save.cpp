@@ -685,11 +685,7 @@ KVXError KVXDocument::saveAs(const QString &newPath)
 
 int KVXDocument::backupGenerations()
 {
-    // A value that is no number counts as absent, not as "no backups". The
-    // save keeps a generation more than the backup dialog offers for a
-    // missing value: a user who never chose loses nothing older than before.
-    constexpr int SaveDefault = 5;
-    return KVXSettingsFileFormat::storedInt(CWjSettings(), WjKey::NumberOfBackups, SaveDefault);
+    return CWjBackups::storedCount(CWjSettings());
 }
 
 KVXError KVXDocument::saveInPlace()

@@ -16,7 +16,7 @@ namespace {
 // The one default of the setting, which the save also keeps.
 int defaultCount()
 {
-    return KVXSettingsFileFormat::defaultInt(WjKey::NumberOfBackups);
+    return CWjBackups::DefaultCount;
 }
 } // namespace
 
@@ -83,9 +83,8 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
 void KVXBackupConfigDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Read as every reader of the setting reads it: a count beyond the
-    // range counts as the nearer bound, text that is no number as the default.
-    m_spinBox->setValue(KVXSettingsFileFormat::storedInt(WjKey::NumberOfBackups));
+    // The count the saves keep, so that "OK" without a change keeps it.
+    m_spinBox->setValue(CWjBackups::storedCount());
 }
 
 void KVXBackupConfigDialog::save_clicked()

@@ -247,19 +247,13 @@ bool isReadable(const QString &fileKey, const QString &text)
     const QStringList parts = fileKey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() > MaxDepth)
         return false;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (elementName(parts.at(i)).size() > MaxNameLength)
+    for (const QString &part : parts) {
+        if (elementName(part).size() > MaxNameLength)
             return false;
-        // An entry number beyond a list's end opens more children of the
-        // list than a reader takes.
-        if (i > 0 && parts.at(i - 1) == CompleterKey::Values) {
-            bool ok = false;
-            const int number = parts.at(i).toInt(&ok);
-            if (ok && (number < 0 || number > MaxListEntries))
-                return false;
-        }
     }
-    return true;
+    // An entry number beyond a list's end opens more children of the list
+    // than a reader takes.
+    return completerEntryNumbersWithin(fileKey, 0, MaxListEntries);
 }
 } // namespace
 
@@ -270,17 +264,14 @@ bool exportTexts(const QString &appFolder)
     QSettings::SettingsMap map;
     CWjSettings settings;
     for (const auto &language : languages()) {
-        settings.beginGroup(completerLanguageGroup(language.second));
-        const QStringList keys = settings.allKeys();
-        for (const QString &key : keys) {
+        const QVector<CompleterRecord> records = readCompleterRecords(settings, language.second);
+        for (const CompleterRecord &record : records) {
             if (map.size() >= MaxKeys)
                 break;
-            const QString fileKey = language.first + QLatin1Char('/') + key;
-            const QVariant value = settings.value(key);
-            if (isReadable(fileKey, value.toString()))
-                map.insert(fileKey, value);
+            const QString fileKey = language.first + QLatin1Char('/') + record.key;
+            if (isReadable(fileKey, record.value.toString()))
+                map.insert(fileKey, record.value);
         }
-        settings.endGroup();
     }
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -294,88 +285,6 @@ bool exportTexts(const QString &appFolder)
     setLastSync(fileTime(path));
     return true;
 }
-
-namespace {
-
-// The file's entries of one array, in the order of their numbers.
-QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arrayGroup)
-{
-    QMap<int, QString> byNumber;
-    const QString prefix = arrayGroup + QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
-    const QString entry = QLatin1Char('/') + CompleterKey::Entry;
-    for (auto it = keys.lowerBound(prefix); it != keys.end() && it.key().startsWith(prefix); ++it) {
-        const QString rest = it.key().mid(prefix.size());
-        if (!rest.endsWith(entry))
-            continue;
-        bool ok = false;
-        const int number = rest.chopped(entry.size()).toInt(&ok);
-        if (ok)
-            byNumber.insert(number, it.value().toString());
-    }
-    return byNumber.values();
-}
-
-void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringList &incoming)
-{
-    // Blank entries included: the merge changes nothing but what it appends.
-    settings.beginGroup(arrayGroup);
-    QStringList entries = readCompleterEntries(settings);
-    settings.endGroup();
-    // A set keeps the merge of two long lists linear.
-    QSet<QString> known(entries.begin(), entries.end());
-    bool appended = false;
-    for (const QString &entry : incoming) {
-        if (!known.contains(entry)) {
-            known.insert(entry);
-            entries << entry;
-            appended = true;
-        }
-    }
-    if (appended) {
-        settings.beginGroup(arrayGroup);
-        replaceCompleterEntries(settings, entries);
-        settings.endGroup();
-    }
-}
-
-void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
-{
-    if (settings.childGroups().isEmpty()) {
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        return;
-    }
-    static const QRegularExpression entryKey(
-        QStringLiteral("^(.*)/%1/\\d+/[^/]+$")
-            .arg(QRegularExpression::escape(CompleterKey::Values)));
-    const QString sizeSuffix = QLatin1Char('/') + CompleterKey::Values + QStringLiteral("/size");
-    // Arrays are merged as a whole at their first entry; their other keys,
-    // the size included, are then passed over. Going by the array rather
-    // than by a count keeps the walk in step when entries are missing.
-    QSet<QString> merged;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        const QString &key = it.key();
-        if (key.endsWith(sizeSuffix)) {
-            const QString arrayGroup = key.chopped(sizeSuffix.size());
-            if (!merged.contains(arrayGroup)
-                && it.value().toString().trimmed() == QLatin1String("0") && !settings.contains(key))
-                settings.setValue(key, 0);
-            continue;
-        }
-        const QRegularExpressionMatch match = entryKey.match(key);
-        if (match.hasMatch()) {
-            const QString arrayGroup = match.captured(1);
-            if (merged.contains(arrayGroup))
-                continue;
-            merged.insert(arrayGroup);
-            mergeArray(settings, arrayGroup, fileEntries(keys, arrayGroup));
-            continue;
-        }
-        settings.setValue(key, it.value());
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -431,11 +340,8 @@ KVXError importTexts(const QString &appFolder)
         QMap<QString, QVariant> keys;
         for (auto it = map.lowerBound(prefix); it != map.end() && it.key().startsWith(prefix); ++it)
             keys.insert(it.key().mid(prefix.size()), it.value());
-        if (keys.isEmpty())
-            continue;
-        settings.beginGroup(completerLanguageGroup(language.second));
-        importLanguage(settings, keys);
-        settings.endGroup();
+        if (!keys.isEmpty())
+            mergeCompleterRecords(settings, language.second, keys);
     }
     settings.sync();
     setLastSync(time);

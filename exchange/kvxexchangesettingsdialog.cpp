@@ -102,9 +102,7 @@ KVXChangedFlag *KVXExchangeSettingsDialog::companyColumnWidthsImported()
 void KVXExchangeSettingsDialog::clearCompleterTexts(int language)
 {
     CWjSettings settings;
-    settings.beginGroup(completerLanguageGroup(language));
-    settings.remove(QString());
-    settings.endGroup();
+    removeCompleterLists(settings, language);
 }
 
 void KVXExchangeSettingsDialog::clearAllCompleterTexts()

@@ -141,13 +141,6 @@ void value(QTextStream &out, QSettings &settings, const KVXSettingsFileFormat::R
     line(out, text);
 }
 
-// The records that are numbers: an array's size and the lists' own.
-bool isNumberRecord(const QString &key)
-{
-    const QString name = key.section(QLatin1Char('/'), -1);
-    return name == QLatin1String("size") || isCompleterNumberKey(name);
-}
-
 void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
@@ -184,20 +177,12 @@ void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
     const QString group = completerLanguageGroup(language);
-    settings.beginGroup(group);
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        const QVariant value = settings.value(key);
-        QString type = QString::fromLatin1(value.typeName());
-        QString text = value.toString();
-        // The store hands every value back as text; these records are
-        // numbers, and the reader merges array sizes only when they say so.
-        bool isNumber = false;
-        const int number = text.trimmed().toInt(&isNumber);
-        if (isNumber && isNumberRecord(key)) {
-            type = QStringLiteral("int");
-            text = QString::number(number);
-        }
+    const QVector<CompleterRecord> records = readCompleterRecords(settings, language);
+    for (const CompleterRecord &record : records) {
+        const QString &key = record.key;
+        const QString type = record.isNumber ? QStringLiteral("int")
+                                             : QString::fromLatin1(record.value.typeName());
+        const QString text = record.value.toString();
         const bool isText = type == QLatin1String("QString");
         // A record that cannot be written is left out whole; the records
         // stand on their own.

@@ -220,24 +220,18 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
                                                "%1 (ungültiger Schlüsselteil \"%2\")")
                 .arg(key.left(200), parts.at(i).left(40));
     }
-    for (int i = 1; i + 1 < parts.size(); ++i) {
-        if (parts.at(i - 1) != CompleterKey::Values)
-            continue;
-        bool ok = false;
-        const qlonglong number = parts.at(i).toLongLong(&ok);
-        if (ok && (number < 1 || number > max))
-            return QCoreApplication::translate("KVXExchangeSettingsDialog",
-                                               "%1 (erlaubt: Eintrag 1 bis %2)")
-                .arg(key.left(200))
-                .arg(max);
-    }
+    if (!completerEntryNumbersWithin(key, 1, max))
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 (erlaubt: Eintrag 1 bis %2)")
+            .arg(key.left(200))
+            .arg(max);
     if (type == QLatin1String("QString") && value.size() > KVXCompleterExchange::MaxTextLength)
         return QCoreApplication::translate("KVXExchangeSettingsDialog",
                                            "%1 (%2 Zeichen; erlaubt: höchstens %3)")
             .arg(key.left(200))
             .arg(value.size())
             .arg(KVXCompleterExchange::MaxTextLength);
-    if (type == QLatin1String("int") && key.endsWith(QLatin1String("size"))) {
+    if (type == QLatin1String("int") && isCompleterCountRecord(key)) {
         bool ok = false;
         const qlonglong size = value.trimmed().toLongLong(&ok);
         if (!ok || size < 0 || size > max)
@@ -454,10 +448,8 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
         }
         // The entries of one list: a list holds one text per entry, so
         // more records than a list may hold entries are refused.
-        const QString array = QLatin1Char('/') + CompleterKey::Values + QLatin1Char('/');
-        const int values = key.indexOf(array);
-        if (values > 0 && !key.endsWith(array + QLatin1String("size"))
-            && ++m_listRecords[key.left(values)] > KVXCompleterExchange::MaxListEntries) {
+        const QString list = completerEntryList(key);
+        if (!list.isEmpty() && ++m_listRecords[list] > KVXCompleterExchange::MaxListEntries) {
             m_refused << tr("%1 (erlaubt: höchstens %2 Einträge je Liste)")
                              .arg(key.left(200))
                              .arg(KVXCompleterExchange::MaxListEntries);
@@ -465,22 +457,20 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
         }
         if (type == QLatin1String("int")) {
             const int number = value.toInt();
-            if (key.endsWith(QLatin1String("size"))) {
-                m_stores << [key, number](CWjSettings &s) {
-                    if (s.value(key, 0).toInt() < number)
-                        s.setValue(key, number);
-                };
+            if (isCompleterCountRecord(key)) {
+                m_stores << [key, number](CWjSettings &s) { storeCompleterCount(s, key, number); };
             } else if (m_restore) {
                 // The removal before took them; without them the lists
                 // lose their table, field and register.
-                m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
+                m_stores << [key, number](CWjSettings &s) { storeCompleterRecord(s, key, number); };
             }
         } else {
             const QString text = type == QLatin1String("QString") ? value : value.trimmed();
             // The suggestion texts already here stay untouched (a restore
             // has removed them first, so it stores every text).
             if (m_restore || current.value(key).toString() != text || !current.contains(key))
-                setText(key, text);
+                storeKey(key,
+                         [key, text](CWjSettings &s) { storeCompleterRecord(s, key, text); });
             else
                 storeKey(key);
         }

@@ -87,6 +87,8 @@ private slots:
     void listsReadAsWritten_data();
     void listsReadAsWritten();
     void writeStoresOnlyItsParts();
+    void recordsCarryTheListsToAnotherStore();
+    void recordsMergeIntoListsHere();
 };
 
 void TstCompleterStore::layoutIsSpelledByItsOwnersOnly()
@@ -288,6 +290,88 @@ void TstCompleterStore::writeStoresOnlyItsParts()
     read = readCompleterList(settings, list.table, list.field);
     QCOMPARE(read.enabled, false);
     QCOMPARE(read.values, change.values);
+}
+
+namespace {
+QMap<QString, QVariant> recordMap(const QVector<CompleterRecord> &records)
+{
+    QMap<QString, QVariant> map;
+    for (const CompleterRecord &record : records)
+        map.insert(record.key, record.value);
+    return map;
+}
+
+CompleterList weather(const QStringList &values)
+{
+    CompleterList list;
+    list.table = QStringLiteral("Witterung/Wind");
+    list.field = QStringLiteral("simple");
+    list.regIdx = 0;
+    list.tableId = 3;
+    list.columnId = 7;
+    list.values = values;
+    return list;
+}
+
+constexpr CompleterParts AllParts
+    = CompleterPart::Enabled | CompleterPart::RegIdx | CompleterPart::Ids | CompleterPart::Values;
+} // namespace
+
+// What an exchange file carries is the records; taken into an empty store
+// they make the same lists.
+void TstCompleterStore::recordsCarryTheListsToAnotherStore()
+{
+    CWjSettings settings;
+    const CompleterList sent = weather({ QStringLiteral("windstill"), QStringLiteral("böig") });
+    writeCompleterList(settings, sent, AllParts, 31);
+    const QVector<CompleterRecord> records = readCompleterRecords(settings, 31);
+    for (const CompleterRecord &record : records) {
+        const bool number = record.key.endsWith(QLatin1String("/size"))
+            || isCompleterNumberKey(record.key.section(QLatin1Char('/'), -1));
+        QCOMPARE(record.isNumber, number);
+        if (number)
+            QCOMPARE(record.value.type(), QVariant::Int);
+    }
+    QVERIFY(records.size() >= 6);
+    mergeCompleterRecords(settings, 42, recordMap(records));
+    const QVector<CompleterList> received = readCompleterLists(settings, 42);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().table, sent.table);
+    QCOMPARE(received.first().values, sent.values);
+    QCOMPARE(received.first().tableId, sent.tableId);
+    QCOMPARE(received.first().columnId, sent.columnId);
+    QCOMPARE(received.first().regIdx, sent.regIdx);
+    QCOMPARE(recordMap(readCompleterRecords(settings, 42)), recordMap(records));
+}
+
+// Into lists that exist the entries are appended where missing, blank ones
+// and the order here kept; a count of 0 never drops entries here.
+void TstCompleterStore::recordsMergeIntoListsHere()
+{
+    CWjSettings settings;
+    const QString listGroup = completerLanguageGroup(42) + QStringLiteral("/")
+        + completerGroupName(QStringLiteral("Witterung/Wind")) + QStringLiteral("/simple");
+    writeCompleterList(settings, weather({}), AllParts, 42);
+    settings.beginGroup(listGroup);
+    replaceCompleterEntries(settings,
+                            { QStringLiteral("stürmisch"), QString(), QStringLiteral("böig") });
+    settings.endGroup();
+    CWjSettings other;
+    writeCompleterList(other, weather({ QStringLiteral("böig"), QStringLiteral("windstill") }),
+                       AllParts, 31);
+    mergeCompleterRecords(settings, 42, recordMap(readCompleterRecords(other, 31)));
+    settings.beginGroup(listGroup);
+    QCOMPARE(readCompleterEntries(settings),
+             QStringList({ "stürmisch", "", "böig", "windstill" }));
+    settings.endGroup();
+
+    QMap<QString, QVariant> emptyList;
+    emptyList.insert(completerGroupName(QStringLiteral("Witterung/Wind"))
+                         + QStringLiteral("/simple/values/size"),
+                     0);
+    mergeCompleterRecords(settings, 42, emptyList);
+    QCOMPARE(readCompleterList(settings, QStringLiteral("Witterung/Wind"), QString(), 42).values,
+             QStringList({ "stürmisch", "böig", "windstill" }));
 }
 
 QTEST_MAIN(TstCompleterStore)

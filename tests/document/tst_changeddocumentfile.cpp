@@ -415,7 +415,8 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange_data()
     QTest::addColumn<int>("generations");
     QTest::newRow("largest int") << "2147483647" << 25;
     QTest::newRow("beyond int") << "99999999999" << 25;
-    QTest::newRow("negative") << "-3" << 0;
+    // Only a 0 the user chose switches backups off.
+    QTest::newRow("negative") << "-3" << 5;
     QTest::newRow("within the range, with blanks") << " 2 " << 2;
     QTest::newRow("no number") << "viele" << 5;
 }

@@ -87,11 +87,11 @@ void TstSmallDialogs::backupShowsStoredValueAndOkStores()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Datensicherung Backups"));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
     const int result = runModal(dialog, [&dialog]() {
-        QCOMPARE(dialog.spinBox()->value(), 4);
+        QCOMPARE(dialog.spinBox()->value(), 5);
         buttonWithText(&dialog, QStringLiteral("OK"))->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(QSettings().value(WjKey::NumberOfBackups).toInt(), 4);
+    QCOMPARE(QSettings().value(WjKey::NumberOfBackups).toInt(), 5);
 
     // The next opening shows what was stored.
     QSettings().setValue(WjKey::NumberOfBackups, 7);
@@ -111,7 +111,7 @@ void TstSmallDialogs::backupDefaultThenCancelStoresNothing()
     const int result = runModal(dialog, [&dialog]() {
         QCOMPARE(dialog.spinBox()->value(), 12);
         buttonWithText(&dialog, QStringLiteral("Standardeinstellung"))->click();
-        QCOMPARE(dialog.spinBox()->value(), 4);
+        QCOMPARE(dialog.spinBox()->value(), 5);
         buttonWithText(&dialog, QStringLiteral("Abbrechen"))->click();
     });
     QCOMPARE(result, int(QDialog::Rejected));

@@ -56,7 +56,7 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
                                  "$KVX$TOK_SelectedCompanies",
                                  "",
                                  "$KVX$NumberOfBackups",
-                                 "4",
+                                 "5",
                                  "$KVX$FileSize4Warning",
                                  "100",
                                  "$KVX$ImageSize",
@@ -157,14 +157,22 @@ void TstSettingsFile::numbersGoAsThisPcUsesThem_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<QStringList>("following");
     const QString backups = QStringLiteral("$KVX$NumberOfBackups");
+    // The count this PC's saves keep, never a number that would switch the
+    // other PC's backups off.
     QTest::newRow("backups: no number") << "file/NumberOfBackups"
-                                        << "abc" << backups << QStringList { "4" };
+                                        << "abc" << backups << QStringList { "5" };
+    QTest::newRow("backups: exponent") << "file/NumberOfBackups"
+                                       << "1e9" << backups << QStringList { "5" };
+    QTest::newRow("backups: negative") << "file/NumberOfBackups"
+                                       << "-1" << backups << QStringList { "5" };
+    QTest::newRow("backups: none chosen") << "file/NumberOfBackups"
+                                          << "0" << backups << QStringList { "0" };
     QTest::newRow("backups: beyond every int") << "file/NumberOfBackups"
                                                << "99999999999" << backups << QStringList { "25" };
     QTest::newRow("backups: one past the int") << "file/NumberOfBackups"
                                                << "2147483648" << backups << QStringList { "25" };
     QTest::newRow("backups: below every int") << "file/NumberOfBackups"
-                                              << "-2147483649" << backups << QStringList { "0" };
+                                              << "-2147483649" << backups << QStringList { "5" };
     QTest::newRow("backups: blanks around") << "file/NumberOfBackups"
                                             << " 12 " << backups << QStringList { "12" };
     QTest::newRow("file size: exponent") << "file/FileSize"
