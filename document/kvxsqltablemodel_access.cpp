@@ -26,7 +26,9 @@ QVariant KVXSqlTableModel::storedValue(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QVariant();
-    return data(createIndex(row, column), Qt::EditRole);
+    // Without the column's type: a text typed into a number column stays
+    // the text it is.
+    return QSqlTableModel::data(createIndex(row, column), Qt::EditRole);
 }
 
 QVariant KVXSqlTableModel::storedValue(int row, const QString &field) const
