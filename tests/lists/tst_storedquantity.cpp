@@ -162,6 +162,8 @@ void TstStoredQuantity::quantityShowsAlike()
     }
     const QString text = print(user);
     QVERIFY2(!text.isEmpty(), qPrintable(m_messages->lastText()));
+    const int at = text.indexOf(QStringLiteral("Kies, "));
+    qInfo("%s", qPrintable(text.mid(at, 40)));
     QVERIFY2(text.contains(QStringLiteral("Kies, ") + shown + QStringLiteral(" t")),
              qPrintable(text));
 }

@@ -470,9 +470,10 @@ class Runs(TreeCase):
     def test_long_server_list_compared_whole(self):
         # Version lines beyond byte 2000 of the list: compared whole, and
         # remembered whole, so that "Nicht mehr anzeigen" holds for them.
-        comment = b";" + b"#" * 990 + b"\n"
-        listed = b"Name:2.1\n" + comment + comment + b"Other:2.1.0\nLast:1.1\n"
-        self.assertGreater(len(listed), 2000)
+        comment = b";" + b"#" * 999 + b"\n"
+        listed = (b"Name:2.1\n" + comment + comment + b"Other:2.1.0\n;" + b"-" * 70 + b"\n"
+                  b"Last:1.1\n")
+        self.assertEqual(len(listed), 2104)
         server = self.serve(listed)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\nLast:1.0\n")
