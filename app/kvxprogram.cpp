@@ -8,6 +8,7 @@
 #include "app/kvxupdatenotice.h"
 #include "app/myproxystyle.h"
 #include "core/companyoutputformat.h"
+#include "core/cwjsettings.h"
 #include "core/kvxfonts.h"
 #include "core/kvxglobals.h"
 #include "core/kvxlanguage.h"
@@ -65,6 +66,8 @@ int run(QApplication &app, const QStringList &arguments)
     KVXFonts::installSubstitutions();
     removeWhatKilledRunsLeft();
 
+    // Before the first settings object, which would wait on a FIFO there.
+    const QString notPlainSettings = CWjSettings::keepToPlainFiles();
     // Before the first read: a damaged file would otherwise give stray
     // values now and be overwritten by the first write.
     const QString damagedSettings = KVXSettingsStore::setAsideDamagedFile();
@@ -86,7 +89,9 @@ int run(QApplication &app, const QStringList &arguments)
     // run would be lost without a word.
     // A damaged file's message already says whether changes can be kept.
     const QString storeProblem = KVXSettingsStore::storeProblem(settings);
-    const QString settingsProblem = damagedSettings.isEmpty() ? storeProblem : damagedSettings;
+    const QString settingsProblem = !notPlainSettings.isEmpty() ? notPlainSettings
+        : damagedSettings.isEmpty()                             ? storeProblem
+                                                                : damagedSettings;
 
     // Started only once the start's own questions are answered (below):
     // ended with this object when the run is over.

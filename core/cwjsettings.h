@@ -18,6 +18,16 @@ public:
     // Resets value to an invalid QVariant first; false when the key is absent
     // (value stays invalid) or the store reports an error.
     bool readValue(const QString &key, QVariant &value);
+
+    // Called once before the first settings object of a run. The settings
+    // class opens each of its files blocking, so a FIFO under one of their
+    // names would hold the program before any window opens, and a device
+    // there is no file of settings. Such a name is kept out of its search:
+    // a system folder holding one leaves XDG_CONFIG_DIRS (the update checker
+    // started later inherits the list); where it is the user's own file, the
+    // run keeps its settings in its private folder and the text returned
+    // says so (empty where every name holds a plain file or nothing).
+    static QString keepToPlainFiles();
 };
 
 #endif // CWJSETTINGS_H

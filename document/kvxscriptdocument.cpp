@@ -8,6 +8,7 @@
 
 #include "core/companyoutputformat.h"
 #include "core/kvximagelimit.h"
+#include "core/kvxquantitytext.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -518,6 +519,11 @@ void KVXScriptDocument::endTransaction()
 QString KVXScriptDocument::number2Locale(const QVariant &value)
 {
     return QLocale().toString(value.toDouble(), 'f', 2);
+}
+
+QString KVXScriptDocument::quantity2Locale(const QVariant &stored)
+{
+    return kvxQuantityText(stored);
 }
 
 void KVXScriptDocument::setTimeRecordingData4PocketPcImport(int entryID, int workforceRow,

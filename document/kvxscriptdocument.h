@@ -110,6 +110,9 @@ public:
     Q_INVOKABLE void beginTransaction();
     Q_INVOKABLE void endTransaction();
     Q_INVOKABLE QString number2Locale(const QVariant &value);
+    // A stored quantity as the report printout and the report's table show
+    // it (kvxQuantityText).
+    Q_INVOKABLE QString quantity2Locale(const QVariant &stored);
     // A company as the report printout names it: through the user's company
     // output format 1 or 2, the last position on a line of its own; empty
     // when the id names no company.

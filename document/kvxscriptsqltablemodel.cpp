@@ -88,6 +88,11 @@ QScriptValue KVXScriptSqlTableModel::data(int row, const QString &field)
         engine(), m_model ? m_model->fieldData(row, field, Qt::EditRole) : QVariant());
 }
 
+QScriptValue KVXScriptSqlTableModel::storedData(int row, const QString &field)
+{
+    return variantToScriptValue(engine(), m_model ? m_model->storedValue(row, field) : QVariant());
+}
+
 bool KVXScriptSqlTableModel::setDataById(int id, const QString &field, const QScriptValue &value)
 {
     return m_model && m_model->setDataById(id, field, value.toVariant(), Qt::EditRole);

@@ -33,6 +33,9 @@ public:
     Q_INVOKABLE int fieldIndex(const QString &field);
     Q_INVOKABLE bool setData(int row, const QString &field, const QScriptValue &value);
     Q_INVOKABLE QScriptValue data(int row, const QString &field);
+    // The value as the store holds it, not converted to the column's type:
+    // a text in a number column ("2 Paletten") stays that text.
+    Q_INVOKABLE QScriptValue storedData(int row, const QString &field);
     Q_INVOKABLE bool setDataById(int id, const QString &field, const QScriptValue &value);
     Q_INVOKABLE QScriptValue dataById(int id, const QString &field);
     Q_INVOKABLE bool submitAll();

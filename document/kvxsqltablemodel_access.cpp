@@ -26,7 +26,14 @@ QVariant KVXSqlTableModel::storedValue(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QVariant();
-    return data(createIndex(row, column), Qt::EditRole);
+    const QModelIndex index = createIndex(row, column);
+    // A text in a column of another type ("2 Paletten" as a quantity) stays
+    // the text it is: data() would hand it out converted, that is emptied.
+    const QVariant held = QSqlTableModel::data(index, Qt::EditRole);
+    if (held.userType() == QMetaType::QString && columnType(column) != 0
+        && columnType(column) != QMetaType::QString)
+        return held;
+    return data(index, Qt::EditRole);
 }
 
 QVariant KVXSqlTableModel::storedValue(int row, const QString &field) const

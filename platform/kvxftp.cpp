@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QIODevice>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
@@ -23,7 +24,8 @@ enum Step {
     StepType,
     StepPassive,
     StepDataConnect,
-    StepTransfer
+    StepTransfer,
+    StepSize
 };
 
 int s_defaultTimeoutMs = 30000;
@@ -562,6 +564,9 @@ void KVXFtp::onReply(int code, const QString &text)
     case StepDataConnect:
         // Nothing is asked while the data connection is made.
         return;
+    case StepSize:
+        onSizeReply(code, text);
+        return;
     case StepTransfer:
         if (kind == 1) {
             if (m_current.command == Put)
@@ -874,6 +879,14 @@ void KVXFtp::checkTransferDone()
         failCutPut();
         return;
     }
+    if (m_current.command == Put) {
+        // A server may take every byte and keep fewer; where it tells the
+        // size it holds, that size decides.
+        m_step = StepSize;
+        armTimer();
+        sendLine(QStringLiteral("SIZE ") + m_current.arg1);
+        return;
+    }
     if (m_current.command == List) {
         const QList<QByteArray> lines = m_listData.split('\n');
         m_listData.clear();
@@ -893,6 +906,24 @@ void KVXFtp::checkTransferDone()
         }
     }
     finishCurrent(false);
+}
+
+void KVXFtp::onSizeReply(int code, const QString &text)
+{
+    if (code / 100 == 1)
+        return;
+    bool number = false;
+    const qint64 held = text.trimmed().toLongLong(&number);
+    // A server that knows no SIZE, or answers it otherwise, says nothing of
+    // what it holds: the put stands as the transfer ended.
+    if (code != 213 || !number || held == m_putTotal) {
+        finishCurrent(false);
+        return;
+    }
+    const QLocale locale;
+    fail(tr("Die Datei „%1“ ist auf dem FTP-Server unvollständig: der Server hat %2 von %3 Bytes "
+            "gespeichert.")
+             .arg(m_current.arg1, locale.toString(held), locale.toString(m_putTotal)));
 }
 
 void KVXFtp::dropDataSocket()

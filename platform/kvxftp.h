@@ -57,6 +57,8 @@ private:
 // not those handed to the local socket, and it succeeds only when the whole
 // file went out and the server ended the data connection after reading its
 // end; a server that drops it early fails the put, whatever it answers.
+// After the put the server is asked the file's SIZE: one that holds another
+// size fails the put; one that does not answer SIZE leaves it as it stands.
 // Data connections are passive (EPSV, else PASV) and always go to the
 // address of the control connection, whatever a PASV answer names.
 class KVXFtp : public QObject
@@ -158,6 +160,8 @@ private:
     void onDataClosed();
     void sendTransferCommand();
     void checkTransferDone();
+    // The server's answer to the SIZE that follows a put.
+    void onSizeReply(int code, const QString &text);
     void writeMoreData();
     // Every byte of the file is with the socket: its end is sent and the
     // server's end of the data connection awaited.

@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxopenpdf.h"
 #include "core/kvxprintdialogseam.h"
+#include "core/kvxquantitytext.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
@@ -550,20 +551,7 @@ void CWjPrintout::print_footer_texts(QPainter *painter)
 
 QString CWjPrintout::quantity_text(const QVariant &value)
 {
-    if (value.isNull())
-        return QString();
-    const QString text = value.toString().trimmed();
-    bool number = false;
-    const double quantity = value.type() == QVariant::String ? QLocale::c().toDouble(text, &number)
-                                                             : value.toDouble(&number);
-    if (!number || !std::isfinite(quantity))
-        return text;
-    const QLocale locale;
-    // Beyond 2^53 a double holds only whole numbers, so it prints as one.
-    const double exactWhole = 9007199254740992.0;
-    if (quantity == std::floor(quantity) && std::fabs(quantity) < exactWhole)
-        return locale.toString(qlonglong(quantity));
-    return locale.toString(quantity, 'f', std::fabs(quantity) < exactWhole ? 2 : 0);
+    return kvxQuantityText(value);
 }
 
 QString CWjPrintout::page_text(const QString &pageTemplate, int current, int count)

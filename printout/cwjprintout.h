@@ -146,10 +146,7 @@ public:
     void read_page_info();
     void read_image(int id, QImage &image);
 
-    // A stored quantity as every printout shows it: in the locale's form,
-    // whole numbers without decimals ("1.000.000"), others with two
-    // ("1.000,50"), whatever their size; a text that is no number as it
-    // stands, and nothing for none.
+    // A stored quantity as every printout shows it (kvxQuantityText).
     static QString quantity_text(const QVariant &value);
 
     // "${page.cur}" and "${page.count}" replaced by the numbers.

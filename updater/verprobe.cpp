@@ -1,10 +1,15 @@
 #include "verprobe.h"
 
 #include "kvxupdateserver.h"
+#include "versionfetch.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace verprobe {
@@ -129,20 +134,38 @@ int messageLanguage(std::optional<std::int32_t> storedValue)
     }
 }
 
-std::optional<std::string> readWholeFile(const std::string &path)
+std::optional<std::string> readWholeFile(const std::string &path, std::size_t limit)
 {
-    // A folder opens like a file here but cannot be read: it must count as
-    // missing, not as an empty file.
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a plain file counts: a FIFO would hold the checker (and kvxdesk,
+    // which waits for it) before any window opens, and a link to a device
+    // such as /dev/zero reads without end. Opened without blocking, so that
+    // a FIFO is seen for what it is before anything waits on it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // A file that grows while it is read, or one of the kernel's that tells
+    // no size, ends at the limit too.
     std::string content;
     char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || content.size() + static_cast<std::size_t>(n) > limit) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     if (failed)
         return std::nullopt;
     return content;
@@ -186,16 +209,18 @@ std::string trimmed(const std::string &text)
 }
 
 // A header that makes the bytes after it something else than the text they
-// stand for.
+// stand for. Its lines end in CR LF or in a bare LF; the first is the status.
 bool undecodedFraming(const std::string &header)
 {
-    std::size_t line = header.find("\r\n");
+    std::size_t line = header.find('\n');
     while (line != std::string::npos && line < header.size()) {
-        line += 2;
-        std::size_t next = header.find("\r\n", line);
+        ++line;
+        std::size_t next = header.find('\n', line);
         if (next == std::string::npos)
             next = header.size();
-        const std::string field = header.substr(line, next - line);
+        std::string field = header.substr(line, next - line);
+        if (!field.empty() && field.back() == '\r')
+            field.pop_back();
         const std::size_t colon = field.find(':');
         if (colon != std::string::npos) {
             const std::string name = lowered(trimmed(field.substr(0, colon)));
@@ -214,18 +239,30 @@ bool readServerList(const std::string &reply, std::vector<std::string> &lines, s
 {
     lines.clear();
     kept.clear();
-    const std::size_t headerEnd = reply.find("\r\n\r\n");
-    if (headerEnd == std::string::npos || undecodedFraming(reply.substr(0, headerEnd)))
+    std::size_t bodyStart = 0;
+    const std::size_t end = headerEnd(reply, &bodyStart);
+    if (end == std::string::npos || undecodedFraming(reply.substr(0, end)))
         return false;
-    const std::string body = reply.substr(headerEnd + 4);
+    std::string body = reply.substr(bodyStart);
+    // A CR that ends the list ends its last line.
+    if (!body.empty() && body.back() == '\r')
+        body.pop_back();
     splitLines(body, '\n', lines, serverListLines);
     // Read in part, a longer line could name a version the server never
-    // named: it takes no part.
+    // named; a NUL or a CR inside a line would end up in a version offered
+    // ("2.0.0\rverprobe:2.1.0"). Such a line takes no part.
     for (std::string &line : lines) {
-        if (line.size() > serverLineLimit)
+        if (line.size() > serverLineLimit || line.find('\0') != std::string::npos
+            || line.find('\r') != std::string::npos)
             line.clear();
     }
-    kept = body.substr(0, keptServerListSize);
+    // Remembered is what was compared, line for line, so that the next run
+    // finds every one of them again.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            kept += "\r\n";
+        kept += lines[i];
+    }
     return true;
 }
 
@@ -460,8 +497,7 @@ int run(const std::string &commandLine, Platform &platform)
             errors |= ErrorNoConnection;
         if (received.find("200 OK") == std::string::npos)
             errors |= ErrorServerUnavailable;
-        const std::size_t headerEnd = received.find("\r\n\r\n");
-        if (headerEnd == std::string::npos)
+        if (headerEnd(received) == std::string::npos)
             errors |= ErrorServerFileInvalid;
 
         std::vector<std::string> server;

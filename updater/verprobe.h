@@ -26,9 +26,6 @@ enum : int {
 
 enum : int { LanguageGerman = 1, LanguageEnglish = 2, LanguageSpanish = 3 };
 
-// What of the server list is remembered in versions_known.txt; the
-// comparison reads the whole list.
-constexpr std::size_t keptServerListSize = 2000;
 // The server list's lines that take part in the comparison, and the longest
 // each may be (its line end not counted): a longer one is no version line
 // and is read as an empty one.
@@ -41,8 +38,14 @@ constexpr int receiveTimeoutMs = 10000;
 // 1 German, 2 English, 3 Spanish from the main program's stored "language".
 int messageLanguage(std::optional<std::int32_t> storedValue);
 
-// The whole file byte for byte; nothing when it cannot be opened or read.
-std::optional<std::string> readWholeFile(const std::string &path);
+// No file the checker reads is larger: its own files are a few lines, and
+// kvxdesk's settings file, whose language it reads, some megabytes at most.
+constexpr std::size_t fileLimit = 64 * 1024 * 1024;
+
+// The whole file byte for byte; nothing when it cannot be opened or read,
+// holds no plain file (a FIFO, a device, a folder, also behind a link) or is
+// longer than limit.
+std::optional<std::string> readWholeFile(const std::string &path, std::size_t limit = fileLimit);
 
 // Splits at the separator into at most maxCount lines, dropping a carriage
 // return directly before a line-feed separator. Text behind the separator
@@ -51,8 +54,8 @@ int splitLines(const std::string &text, char separator, std::vector<std::string>
                int maxCount);
 
 // The version list of a reply whose header has ended: its first lines, and
-// what is remembered of it. False (nothing taken) when it is no list the
-// checker can read: a body in a framing or coding it does not decode
+// what is remembered of it (those lines, joined by CR LF). False (nothing taken) when it is no list
+// the checker can read: a body in a framing or coding it does not decode
 // ("Transfer-Encoding", "Content-Encoding" other than "identity").
 bool readServerList(const std::string &reply, std::vector<std::string> &lines, std::string &kept);
 

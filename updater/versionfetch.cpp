@@ -241,13 +241,12 @@ int receiveAll(std::optional<std::string> &reply, int socket)
         return 0;
 
     // A reply counts only once it has ended: the peer closed the connection,
-    // or the body reached the length its header names (a server that sends
-    // more than the limit is cut off there, as before). Cut short by a stall
-    // or the deadline it would be taken for the whole list ("name:2."
-    // offered as a version).
+    // or the body reached the length its header names. Cut short by a stall,
+    // the deadline or the limit it would be taken for the whole list
+    // ("name:2." offered as a version).
     std::string data;
     char chunk[readChunk];
-    while (data.size() < replyLimit) {
+    for (;;) {
         if (deadlinePassed())
             return 0;
         const std::size_t length = completeLength(data);
@@ -255,9 +254,15 @@ int receiveAll(std::optional<std::string> &reply, int socket)
             data.resize(length);
             break;
         }
+        // One byte beyond the limit tells a reply that ends there from one
+        // that goes on: the latter is cut, and a part is no list. So is one
+        // whose header names more than is ever read, as soon as it says so.
+        const std::size_t whole = statedLength(data);
+        if (data.size() > replyLimit || (whole != std::string::npos && whole > replyLimit + 1))
+            return 0;
         if (!data.empty() && !waitFor(socket, POLLIN, g_receiveTimeout))
             return 0;
-        const std::size_t room = std::min(sizeof chunk, replyLimit - data.size());
+        const std::size_t room = std::min(sizeof chunk, replyLimit + 1 - data.size());
         const ssize_t n = ::recv(socket, chunk, room, 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -278,16 +283,35 @@ int receiveAll(std::optional<std::string> &reply, int socket)
     return received;
 }
 
+std::size_t headerEnd(const std::string &data, std::size_t *bodyStart)
+{
+    for (std::size_t lf = data.find('\n'); lf != std::string::npos; lf = data.find('\n', lf + 1)) {
+        std::size_t next = lf + 1;
+        if (next < data.size() && data[next] == '\r')
+            ++next;
+        if (next < data.size() && data[next] == '\n') {
+            if (bodyStart)
+                *bodyStart = next + 1;
+            return lf > 0 && data[lf - 1] == '\r' ? lf - 1 : lf;
+        }
+    }
+    return std::string::npos;
+}
+
 std::size_t statedLength(const std::string &data)
 {
-    const std::size_t headerEnd = data.find("\r\n\r\n");
-    if (headerEnd == std::string::npos)
+    std::size_t body = 0;
+    const std::size_t end = headerEnd(data, &body);
+    if (end == std::string::npos)
         return std::string::npos;
     const std::string name = "content-length:";
-    std::size_t line = data.find("\r\n");
-    while (line < headerEnd) {
-        line += 2;
-        const std::size_t next = data.find("\r\n", line);
+    // The status line is no field: the fields follow its line end.
+    std::size_t line = data.find('\n');
+    while (line < end) {
+        ++line;
+        std::size_t next = std::min(data.find('\n', line), end);
+        if (next > line && data[next - 1] == '\r')
+            --next;
         if (next - line > name.size()) {
             bool matches = true;
             for (std::size_t i = 0; i < name.size() && matches; ++i)
@@ -313,19 +337,20 @@ std::size_t statedLength(const std::string &data)
                 // More than is ever kept: a reply that could never be whole.
                 if (beyond)
                     value = replyLimit + 1;
-                return headerEnd + 4 + value;
+                return body + value;
             }
         }
-        line = next;
+        line = data.find('\n', line);
     }
     return std::string::npos;
 }
 
 std::size_t completeLength(const std::string &data)
 {
+    std::size_t body = 0;
     const std::size_t whole = statedLength(data);
-    return whole != std::string::npos && whole - data.find("\r\n\r\n") - 4 <= replyLimit
-            && data.size() >= whole
+    return whole != std::string::npos && headerEnd(data, &body) != std::string::npos
+            && whole - body <= replyLimit && data.size() >= whole
         ? whole
         : std::string::npos;
 }

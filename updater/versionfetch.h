@@ -9,7 +9,8 @@
 
 namespace verprobe {
 
-// A reply is never kept beyond this size; a server that sends more is cut off.
+// A reply is never kept beyond this size: a server that sends more is cut off
+// there, and what it sent counts as no reply.
 constexpr std::size_t replyLimit = 1024 * 1024;
 constexpr std::size_t requestLimit = 2000;
 constexpr std::size_t hostLimit = 1024;
@@ -37,6 +38,12 @@ int fetchHostPath(const std::string &address, std::optional<std::string> &reply)
 int httpGet(const std::string &host, const std::string &path, std::optional<std::string> &reply);
 
 int receiveAll(std::optional<std::string> &reply, int socket);
+
+// Where the header of a reply ends: at its first empty line, whether its
+// lines end in CR LF or in a bare LF. The offset of the line end before the
+// empty line (the header is what stands before it), with the body's first
+// byte in *bodyStart; npos while no empty line has come.
+std::size_t headerEnd(const std::string &data, std::size_t *bodyStart = nullptr);
 
 // The size of a reply that has reached the body length its header names
 // ("Content-Length"), header included; npos while it has not, or when the

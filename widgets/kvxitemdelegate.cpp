@@ -5,6 +5,7 @@
 #include "widgets/kvxitemdelegate.h"
 
 #include "core/kvxduration.h"
+#include "core/kvxquantitytext.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -149,6 +150,33 @@ QString KVXItemDelegate::displayText(const QVariant &value, const QLocale &local
     if (value.type() == QVariant::Double)
         return QLocale().toString(value.toDouble(), 'f', 2);
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+QString KVXItemDelegate::shownText(const QModelIndex &index) const
+{
+    int type = 0;
+    if (cellType(index, &type) && type == Decimal) {
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
+        const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
+        return kvxQuantityText(sqlModel(index.model())->storedValue(source.row(), source.column()));
+    }
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return displayText(value, QLocale());
+}
+
+void KVXItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    int type = 0;
+    if (!cellType(index, &type) || type != Decimal)
+        return;
+    option->text = shownText(index);
+    if (option->text.isEmpty())
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    else
+        option->features |= QStyleOptionViewItem::HasDisplay;
 }
 
 void KVXItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

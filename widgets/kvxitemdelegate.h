@@ -67,6 +67,12 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // The text the cell shows: a quantity as the printouts print it, read
+    // as stored (a text typed there shows as it was typed).
+    QString shownText(const QModelIndex &index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     // What the editor shows, in a form to compare: taken as the cell's value

@@ -250,16 +250,15 @@ function entryDocumentName(value) {
 }
 
 function entryMaterials(output, id, notes) {
-    var rows = entryRows(document.modelEntryConstructionmaterial(id),
-                         ["material", "quantity", "unit", "process", "company_id", "material_temperature",
-                          "conditions", "workflow", "note", "document"]);
+    var model = document.modelEntryConstructionmaterial(id);
+    var rows = entryRows(model, ["material", "unit", "process", "company_id", "material_temperature",
+                                 "conditions", "workflow", "note", "document"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i) {
         var r = rows[i];
         var parts = [entryTrim(r.material)];
-        var quantity = entryTrim(r.quantity);
-        if (/[.]/.test(quantity) || (quantity.length && !isNaN(Number(quantity)) && Number(quantity) % 1 !== 0))
-            quantity = document.number2Locale(r.quantity);
+        // As stored: a text typed into the quantity ("2 Paletten") prints as it stands.
+        var quantity = document.quantity2Locale(model.storedData(i, "quantity"));
         var unit = entryTrim(r.unit);
         if (quantity.length || unit.length)
             parts.push(quantity + " " + unit);

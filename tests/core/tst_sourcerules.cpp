@@ -132,6 +132,9 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         in("^core/kvxtempdir\\.cpp$",
            "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
         in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
+        // The user's settings files, copied into that folder for a run that
+        // cannot keep its settings beside them.
+        in("^core/cwjsettings\\.cpp$", "QFile::copy\\(names\\.at\\(i\\), copies\\.at\\(i\\)\\)"),
         in("^document/kvxdocument_images\\.cpp$",
            "file\\.open\\(QIODevice::WriteOnly \\| "
            "QIODevice::Truncate\\)"),

@@ -1,5 +1,6 @@
 // The checker's helpers and its download, called directly. The download runs
 // against a one-connection server on 127.0.0.1 inside the test.
+#include "core/cwjsettings.h"
 #include "core/kvxlanguage.h"
 #include "core/wjconstants.h"
 #include "linuxplatform.h"
@@ -12,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -21,6 +23,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +119,10 @@ private slots:
     void storedLanguageTable();
     void storedLanguageFallbacks_data();
     void storedLanguageFallbacks();
+    void plainFilesOnly_data();
+    void plainFilesOnly();
+    void settingsNotPlainAreSkipped_data();
+    void settingsNotPlainAreSkipped();
     void updateList_data();
     void updateList();
     void readServerList_data();
@@ -458,6 +465,123 @@ void TstVerprobeHelpers::storedLanguageFallbacks()
         edition);
 }
 
+void TstVerprobeHelpers::plainFilesOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("plain file") << "file" << true;
+    QTest::newRow("link to a plain file") << "link" << true;
+    QTest::newRow("plain file at the limit") << "atlimit" << true;
+    QTest::newRow("plain file beyond the limit") << "beyond" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "fifolink" << false;
+    QTest::newRow("link to /dev/zero") << "zero" << false;
+    QTest::newRow("link to /dev/urandom") << "urandom" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+// Only a plain file is read, and only up to a bound: a FIFO neither holds
+// the checker nor is read, a device behind a link is not read without end.
+void TstVerprobeHelpers::plainFilesOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    const QByteArray content("[General]\nlanguage=31\n");
+    {
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString path = dir.filePath(QStringLiteral("name"));
+    std::size_t limit = 100;
+    if (kind == QLatin1String("file") || kind == QLatin1String("beyond")
+        || kind == QLatin1String("atlimit")) {
+        QVERIFY(QFile::copy(plain, path));
+        limit = kind == QLatin1String("file")  ? limit
+            : kind == QLatin1String("atlimit") ? std::size_t(content.size())
+                                               : std::size_t(content.size()) - 1;
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(plain, path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(QFile::rename(fifo, path));
+    } else if (kind == QLatin1String("fifolink")) {
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("urandom")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<std::string> text = verprobe::readWholeFile(path.toStdString(), limit);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(bool(text), read);
+    if (read)
+        QCOMPARE(QByteArray::fromStdString(*text), content);
+}
+
+void TstVerprobeHelpers::settingsNotPlainAreSkipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "fifolink";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("link to /dev/urandom") << "urandom";
+    QTest::newRow("folder") << "folder";
+}
+
+// A program settings file that is no plain file holds neither program: each
+// takes the language from the next file, as if that name held nothing.
+void TstVerprobeHelpers::settingsNotPlainAreSkipped()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath(QStringLiteral("work")));
+    QVERIFY(root.mkpath(QStringLiteral("cfg/Tarnholm - Software")));
+    const QString app = root.filePath(QStringLiteral("cfg/Tarnholm - Software/Werkjournal.conf"));
+    {
+        QFile org(root.filePath(QStringLiteral("cfg/Tarnholm - Software.conf")));
+        QVERIFY(org.open(QIODevice::WriteOnly));
+        org.write("[General]\nlanguage=111\n");
+    }
+    const QByteArray name = QFile::encodeName(app);
+    const QString fifo = root.filePath(QStringLiteral("fifo"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == QLatin1String("fifolink"))
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 && QFile::link(fifo, app));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(app));
+    else
+        QVERIFY(QFile::link(kind == QLatin1String("zero") ? QStringLiteral("/dev/zero")
+                                                          : QStringLiteral("/dev/urandom"),
+                            app));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KVX_LANGUAGE_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), root.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("cfg")));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("none")));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(root.filePath(QStringLiteral("work")));
+    probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!probe.waitForFinished(20000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        QFAIL("the settings file held a program");
+    }
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), QStringLiteral("111 111"));
+}
+
 void TstVerprobeHelpers::updateList_data()
 {
     QTest::addColumn<QStringList>("installed");
@@ -508,67 +632,88 @@ void TstVerprobeHelpers::readServerList_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("readable");
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("keptSize");
 
     const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
     QTest::newRow("plain list") << ok + "A:1.1\r\nB:2.0\n"
-                                << true << QStringList { "A:1.1", "B:2.0", "" } << 13;
+                                << true << QStringList { "A:1.1", "B:2.0", "" };
     // A version line across byte 2000 of the body: compared whole, and the
-    // lines after it too; only the remembered text stops at 2000.
+    // lines after it too, and remembered as compared.
     const QByteArray comment = ";" + QByteArray(990, '#') + "\n";
     QTest::newRow("version line across byte 2000")
         << ok + "A:2.1\n" + comment + comment + "Other:2.1.0\nLast:1.1\n"
         << true << QStringList { "A:2.1",       comment.chopped(1), comment.chopped(1),
-                                 "Other:2.1.0", "Last:1.1",         "" }
-        << 2000;
+                                 "Other:2.1.0", "Last:1.1",         "" };
+    const QByteArray full = ";" + QByteArray(999, '#') + "\n";
+    QTest::newRow("twelve lines of 1,000 characters")
+        << ok + full.repeated(11) + "Last:" + QByteArray(995, '1') << true
+        << (QStringList(QVector<QString>(11, full.chopped(1)).toList())
+            << "Last:" + QString(995, '1'));
     QTest::newRow("15 lines, 12 read")
         << ok + "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n"
-        << true << QStringList { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" }
-        << 36;
-    QTest::newRow("lines after the twelfth are not bounded")
-        << ok + QByteArray(12, '\n') + QByteArray(5000, 'x') << true
-        << QStringList(QVector<QString>(12).toList()) << 2000;
-    QTest::newRow("line at the limit") << ok + "A:" + QByteArray(998, '1') << true
-                                       << QStringList { "A:" + QString(998, '1') } << 1000;
+        << true << QStringList { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" };
+    QTest::newRow("lines after the twelfth are not bounded") << ok + QByteArray(12, '\n')
+            + QByteArray(5000, 'x') << true << QStringList(QVector<QString>(12).toList());
+    QTest::newRow("line at the limit")
+        << ok + "A:" + QByteArray(998, '1') << true << QStringList { "A:" + QString(998, '1') };
     QTest::newRow("line beyond the limit, taken as empty")
-        << ok + "A:" + QByteArray(999, '1') + "\nB:2" << true << QStringList { "", "B:2" } << 1005;
+        << ok + "A:" + QByteArray(999, '1') + "\nB:2" << true << QStringList { "", "B:2" };
     QTest::newRow("a megabyte of one line") << ok + "Name:2.1\n" + QByteArray(1024 * 1024, 'x')
-                                            << true << QStringList { "Name:2.1", "" } << 2000;
+                                            << true << QStringList { "Name:2.1", "" };
+    QTest::newRow("NUL inside a line") << ok + QByteArray("Update:2.0.0\0junk\nB:2\n", 22) << true
+                                       << QStringList { "", "B:2", "" };
+    QTest::newRow("lone CR inside a line") << ok + "kvxdesk:2.0.0\rverprobe:2.1.0\nB:2\r\n"
+                                           << true << QStringList { "", "B:2", "" };
+    QTest::newRow("CR at the end of the list ends its line")
+        << ok + "A:1.1\r\nB:2.0\r" << true << QStringList { "A:1.1", "B:2.0" };
     // A chunk boundary inside a version would offer "2.1" for 2.1.0.
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                            "9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
-                             << false << QStringList() << 0;
+                             << false << QStringList();
+    QTest::newRow("chunked, header lines ending in LF")
+        << QByteArray("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n"
+                      "9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+        << false << QStringList();
+    QTest::newRow("chunked, header lines mixed")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\n\r\n5\r\nA:1.1\r\n0\r\n\r\n")
+        << false << QStringList();
+    QTest::newRow("header lines ending in LF")
+        << QByteArray("HTTP/1.0 200 OK\nX-A: 1\n\nA:1.1\n") << true << QStringList { "A:1.1", "" };
     QTest::newRow("chunked, other spelling") << QByteArray(
         "HTTP/1.1 200 OK\r\ntransfer-encoding:\tChunked \r\n\r\n5\r\nA:1.1\r\n0\r\n\r\n")
-                                             << false << QStringList() << 0;
+                                             << false << QStringList();
     QTest::newRow("gzip coded") << QByteArray(
         "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1f\x8b\x08")
-                                << false << QStringList() << 0;
+                                << false << QStringList();
     QTest::newRow("identity is plain")
         << QByteArray("HTTP/1.0 200 OK\r\nTransfer-Encoding: identity\r\n\r\nA:1.1") << true
-        << QStringList { "A:1.1" } << 5;
+        << QStringList { "A:1.1" };
     QTest::newRow("a header of another name")
         << QByteArray("HTTP/1.0 200 OK\r\nX-Transfer-Encoding: chunked\r\n\r\nA:1.1") << true
-        << QStringList { "A:1.1" } << 5;
+        << QStringList { "A:1.1" };
     QTest::newRow("the name in the body is no header")
         << ok + "Transfer-Encoding: chunked\n"
-        << true << QStringList { "Transfer-Encoding: chunked", "" } << 27;
+        << true << QStringList { "Transfer-Encoding: chunked", "" };
 }
 
+// What is remembered is what was compared: read back as the next run reads
+// the remembered list, it gives the same lines.
 void TstVerprobeHelpers::readServerList()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, readable);
     QFETCH(QStringList, lines);
-    QFETCH(int, keptSize);
     std::vector<std::string> read { "left over" };
     std::string kept = "left over";
     QCOMPARE(verprobe::readServerList(reply.toStdString(), read, kept), readable);
     QCOMPARE(toList(read), lines);
-    QCOMPARE(int(kept.size()), keptSize);
-    const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
-    if (readable)
-        QCOMPARE(QByteArray::fromStdString(kept), body.left(2000));
+    QCOMPARE(QString::fromStdString(kept), lines.join(QStringLiteral("\r\n")));
+    QVERIFY(kept.size()
+            <= std::size_t(verprobe::serverListLines) * (verprobe::serverLineLimit + 2));
+    if (readable) {
+        std::vector<std::string> again;
+        verprobe::splitLines(kept, '\n', again, 20);
+        QCOMPARE(toList(again), lines.isEmpty() ? QStringList { "" } : lines);
+    }
 }
 
 void TstVerprobeHelpers::requestText_data()
@@ -611,7 +756,8 @@ void TstVerprobeHelpers::replySize_data()
 
     QTest::newRow("10,000 bytes whole") << 10000 << 10000;
     QTest::newRow("exactly the limit") << int(verprobe::replyLimit) << int(verprobe::replyLimit);
-    QTest::newRow("5 MB cut at the limit") << 5 * 1000 * 1000 << int(verprobe::replyLimit);
+    QTest::newRow("5 MB cut at the limit: no reply") << 5 * 1000 * 1000 << 0;
+    QTest::newRow("one byte beyond the limit: no reply") << int(verprobe::replyLimit) + 1 << 0;
     QTest::newRow("closed without data") << 0 << 0;
 }
 
@@ -715,6 +861,10 @@ void TstVerprobeHelpers::completeLength_data()
                                   << -1;
     QTest::newRow("beyond the reply limit")
         << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n") << -1;
+    QTest::newRow("header lines ending in LF")
+        << QByteArray("HTTP/1.0 200 OK\nContent-Length: 3\n\nA:1") << 38;
+    QTest::newRow("header lines ending in LF, length unmet")
+        << QByteArray("HTTP/1.0 200 OK\nContent-Length: 4\n\nA:1") << -1;
     QTest::newRow("length in the body only")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\nContent-Length: 1\r\n\r\n") << -1;
 }
@@ -742,6 +892,12 @@ void TstVerprobeHelpers::closedShortOfItsLength_data()
     QTest::newRow("all it names") << QByteArray(
         "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nkvxdesk:99")
                                   << true;
+    QTest::newRow("header lines ending in LF, ten bytes of a hundred")
+        << QByteArray("HTTP/1.0 200 OK\nContent-Length: 100\n\nkvxdesk:99") << false;
+    QTest::newRow("a stated length at the limit, the limit sent")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n")
+            + QByteArray(1024 * 1024 - 44, 'x')
+        << false;
     QTest::newRow("no length: the close ends it")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\nkvxdesk:99") << true;
 }
@@ -843,7 +999,8 @@ void TstVerprobeHelpers::floodingServerIsCutAtTheLimit_data()
 }
 
 // A server that sends as fast as the line takes is cut off at the reply's
-// limit, at once and without waiting for the deadline.
+// limit, at once and without waiting for the deadline; what it sent is no
+// reply, for a cut list would be taken for a whole one.
 void TstVerprobeHelpers::floodingServerIsCutAtTheLimit()
 {
     QFETCH(QByteArray, head);
@@ -862,8 +1019,8 @@ void TstVerprobeHelpers::floodingServerIsCutAtTheLimit()
         = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
     const qint64 elapsed = timer.elapsed();
     verprobe::setDownloadDeadline(deadline);
-    QCOMPARE(result, int(verprobe::replyLimit));
-    QVERIFY(reply && reply->size() == verprobe::replyLimit);
+    QCOMPARE(result, 0);
+    QVERIFY(!reply);
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
 }
 
@@ -988,6 +1145,8 @@ static int probeStoredLanguage(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
+    // As kvxdesk starts: before its first settings object.
+    CWjSettings::keepToPlainFiles();
     const int kvxdesk = KVXLanguage::chosenLanguage(QSettings());
     verprobe::LinuxPlatform platform;
     const std::optional<std::int32_t> checker = platform.storedLanguage();

@@ -468,10 +468,12 @@ class Runs(TreeCase):
         self.assertEqual(self.tree.state("versions_known.txt"), listed)
 
     def test_long_server_list_compared_whole(self):
-        # A version line across byte 2000 of the list: compared whole, and
-        # the lines after it too; only the remembered list stops at 2000.
-        comment = b";" + b"#" * 990 + b"\n"
-        listed = b"Name:2.1\n" + comment + comment + b"Other:2.1.0\nLast:1.1\n"
+        # Version lines beyond byte 2000 of the list: compared whole, and
+        # remembered whole, so that "Nicht mehr anzeigen" holds for them.
+        comment = b";" + b"#" * 999 + b"\n"
+        listed = (b"Name:2.1\n" + comment + comment + b"Other:2.1.0\n;" + b"-" * 70 + b"\n"
+                  b"Last:1.1\n")
+        self.assertEqual(len(listed), 2104)
         server = self.serve(listed)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\nLast:1.0\n")
@@ -483,12 +485,87 @@ class Runs(TreeCase):
         self.assertEqual(self.update_dialog(out),
                          b"Name\t 2.0\t Update: 2.1\r\nOther\t 1.0\t Update: 2.1.0\r\n"
                          b"Last\t 1.0\t Update: 1.1\r\n")
-        self.assertEqual(self.tree.state("versions_known.txt"), listed[:2000])
+        self.assertEqual(self.tree.state("versions_known.txt"), listed.replace(b"\n", b"\r\n"))
+
+        rc, out, _ = self.tree.run("-s", answers="")
+        self.assertEqual((rc, out), (0, b""), "the ticked list must stay silent")
+
+    def test_ticked_list_of_twelve_full_lines_stays_silent(self):
+        # Twelve lines of 1,000 characters, the most that is compared, the
+        # versions in the last ones.
+        filler = b";" + b"#" * 999 + b"\n"
+        listed = filler * 10 + b"Name:2.1" + b" " * 992 + b"\nOther:" + b"1" * 993 + b"\n"
+        server = self.serve(listed)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\n")
+        self.tree.set_state("msg1.txt", NO_MESSAGES)
+        rc, out, _ = self.tree.run("-s", answers="tick cancel")
+        self.assertEqual(rc, 0)
+        self.assertIn(b"Name\t 2.0\t Update: 2.1" + b" " * 992 + b"\r\n", self.update_dialog(out))
+        self.assertIn(b"Other\t 1.0\t Update: " + b"1" * 993, self.update_dialog(out))
+        rc, out, _ = self.tree.run("-s", answers="")
+        self.assertEqual((rc, out), (0, b""), "the ticked list must stay silent")
+
+        server.body = listed.replace(b"Other:1", b"Other:2")
+        rc, out, _ = self.tree.run("-s", answers="cancel")
+        self.assertEqual(self.update_dialog(out), b"Other\t 1.0\t Update: 2" + b"1" * 992 + b"\r\n")
+
+    def test_junk_inside_a_line_offers_nothing(self):
+        self.tree.program_file("versions.txt", "kvxdesk:2.0.0\nverprobe:2.0.0\nOther:1.0\n")
+        for name, body in [("NUL", b"kvxdesk:2.0.0\0junk\nOther:1.1\n"),
+                           ("lone CR", b"kvxdesk:2.0.0\rverprobe:2.1.0\nOther:1.1\n")]:
+            with self.subTest(name):
+                server = self.serve(body)
+                self.tree.config_for(server.address)
+                rc, out, _ = self.tree.run(answers="cancel")
+                self.assertEqual(rc, 0)
+                self.assertEqual(self.update_dialog(out), b"Other\t 1.0\t Update: 1.1\r\n")
+                server.close()
+
+    def test_settings_file_that_is_no_plain_file(self):
+        # The program's settings file a FIFO or a link to a device: the run
+        # neither waits nor reads without end, and takes the language from
+        # the organisation's file after it.
+        server = self.serve(b"Name:2.1\n")
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        folder = os.path.join(self.tree.config, "Tarnholm - Software")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(self.tree.config, "Tarnholm - Software.conf"), "w") as f:
+            f.write("[General]\nlanguage=31\n")
+        path = os.path.join(folder, "Werkjournal.conf")
+        for kind in ("fifo", "/dev/zero", "/dev/urandom"):
+            with self.subTest(kind):
+                if os.path.lexists(path):
+                    os.remove(path)
+                if kind == "fifo":
+                    os.mkfifo(path)
+                else:
+                    os.symlink(kind, path)
+                rc, out, elapsed = self.tree.run("-s", answers="cancel", timeout=20)
+                self.assertEqual(rc, 0)
+                self.assertLess(elapsed, 10)
+                self.assertIn(b"Name\t 2.0\t Update: 2.1\r\n", out)
+                self.assertIn(b"[ ] Don't show again", out)
 
     def test_undecoded_framing_is_an_invalid_file(self):
         # A chunk boundary inside a version would offer "2.1" for 2.1.0.
         def chunked(connection, stopping):
             connection.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               b"9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+
+        server = self.raw(chunked)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "kvxdesk:1.0\n")
+        rc, out, _ = self.tree.run(answers="ok")
+        self.assertEqual(rc, 0)
+        self.assertNotIn(b"(101)", out)
+        self.assertIn(error_dialog(32), out)
+        server.close()
+
+    def test_chunked_reply_with_bare_line_feeds_is_an_invalid_file(self):
+        def chunked(connection, stopping):
+            connection.sendall(b"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n"
                                b"9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
 
         server = self.raw(chunked)
@@ -514,8 +591,9 @@ class Runs(TreeCase):
                 self.tree.set_state("msg1.txt", NO_MESSAGES)
                 rc, out, _ = self.tree.run("-s", answers=answers)
                 self.assertEqual(rc, 0)
+                # The line beyond 1,000 characters took no part.
                 self.assertEqual(self.tree.state("versions_known.txt"),
-                                 listed[:2000] if written else None)
+                                 b"Name:2.1\r\n" if written else None)
                 self.assertIsNone(self.tree.state("msg1.txt"))
 
     def test_error_message_switched_off(self):
@@ -655,9 +733,17 @@ class Runs(TreeCase):
             # Ten bytes of the hundred the header names, then the close.
             connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nkvxdesk:99")
 
-        cases = [("5 MB version list", flood_list, None),
+        def limit_short_of_its_length(connection, stopping):
+            # The checker's limit reached, the length named still unmet.
+            head = b"HTTP/1.0 200 OK\r\nContent-Length: 2000000\r\n\r\n"
+            connection.sendall(head + b"Name:2.1\n" + b"x" * (1024 * 1024 - len(head) - 9))
+            stopping.wait()
+
+        cases = [("5 MB version list", flood_list, 8 | 16 | 32),
+                 ("cut at the limit, short of its length", limit_short_of_its_length,
+                  8 | 16 | 32),
                  ("closes short of its length", short_of_its_length, 8 | 16 | 32),
-                 ("5 MB without header", flood_garbage, 16 | 32),
+                 ("5 MB without header", flood_garbage, 8 | 16 | 32),
                  ("closes mid-header", mid_header, 32),
                  ("closes without data", nothing, 8 | 16 | 32)]
         self.tree.program_file("versions.txt", "Name:2.0\nkvxdesk:1.0\n")
@@ -669,10 +755,8 @@ class Runs(TreeCase):
                 rc, out, elapsed = self.tree.run("-s", answers="tick ok")
                 self.assertEqual(rc, 0)
                 self.assertLess(elapsed, 10)
-                if bits is None:
-                    self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
-                    self.assertEqual(len(self.tree.state("versions_known.txt")), 2000)
-                else:
+                if bits is not None:
+                    self.assertNotIn(b"(101)", out)
                     self.assertIn(error_dialog(bits).replace(
                         b"[OK]", b"[ ] Nicht mehr anzeigen\n[OK]"), out)
                 server.close()
