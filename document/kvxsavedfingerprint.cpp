@@ -58,15 +58,14 @@ const QByteArray SavedHashesLine("saved");
 // Writes the note of the document in its own name, readable by the user
 // alone: a link or a FIFO put there is replaced, never written through.
 // "FINGERPRINT [HASH] KNOWN", then the line of saved hashes where there are
-// any. Without a fingerprint, only those.
+// any.
 void writeNote(const QString &documentPath, const QByteArray &fingerprint, const QByteArray &hash,
                const struct timespec &known, const QList<QByteArray> &savedHashes)
 {
-    if ((fingerprint.isEmpty() && savedHashes.isEmpty()) || !notesFolderReady())
+    if (fingerprint.isEmpty() || !notesFolderReady())
         return;
     const QByteArray bytes = hash.isEmpty() ? QByteArray() : hash + ' ';
-    QByteArray text = fingerprint.isEmpty() ? QByteArray("-")
-                                            : fingerprint + ' ' + bytes + timeText(known);
+    QByteArray text = fingerprint + ' ' + bytes + timeText(known);
     if (!savedHashes.isEmpty())
         text += '\n' + SavedHashesLine + ' ' + savedHashes.join(' ');
     KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote,
