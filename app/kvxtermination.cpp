@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -19,22 +20,31 @@ namespace {
 // by the handler.
 int s_pipe[2] = { -1, -1 };
 
-extern "C" void onTerminate(int)
+// The object whose window's edits an exit() keeps; only the main thread
+// sets and reads it.
+KVXTermination *s_live = nullptr;
+
+// The signals a session's end sends; each ends the program through the
+// same path.
+constexpr int EndingSignals[] = { SIGTERM, SIGHUP };
+
+extern "C" void onTerminate(int signal)
 {
     const int saved = errno;
-    const char byte = 't';
+    // The signal's number: the first byte read says which one came first.
+    const char byte = char(signal);
     // A full pipe already holds the news.
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
     errno = saved;
 }
 
-// Ends the process the way SIGTERM ends it, so that whoever sent it sees
+// Ends the process the way the signal ends it, so that whoever sent it sees
 // that it took effect.
-[[noreturn]] void endAsTerminated()
+[[noreturn]] void endAsSignalled(int signal)
 {
-    std::signal(SIGTERM, SIG_DFL);
-    ::raise(SIGTERM);
-    ::_exit(128 + SIGTERM);
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 // Work that holds the document (a save, a copy) finishes before the edits
@@ -42,10 +52,36 @@ extern "C" void onTerminate(int)
 constexpr int MaxWaits = 200;
 } // namespace
 
+// exit() destroys the calling thread's thread_local objects before anything
+// else (the objects of static storage, Qt's and SQLite's connection lists
+// among them, and the functions given to atexit): the one place where the
+// whole program still works when a library ends the process with exit(), as
+// Qt's X11 plugin does when the X server's connection breaks.
+struct KVXTerminationAtExit
+{
+    ~KVXTerminationAtExit()
+    {
+        if (s_live)
+            s_live->keepAtExit();
+    }
+};
+
+namespace {
+void armAtExit()
+{
+    thread_local KVXTerminationAtExit atExit;
+    (void)atExit;
+}
+} // namespace
+
 KVXTermination::KVXTermination(KVXMainWindow *window)
     : QObject(window)
     , m_window(window)
 {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        armAtExit();
+        s_live = this;
+    }
     if (s_pipe[0] < 0 && ::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         s_pipe[0] = s_pipe[1] = -1;
         return;
@@ -53,15 +89,24 @@ KVXTermination::KVXTermination(KVXMainWindow *window)
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(s_pipe[0], bytes, sizeof bytes) > 0) { }
+        ssize_t got = 0;
+        while ((got = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
+            if (m_signal == 0)
+                m_signal = bytes[0];
+        }
+        if (m_signal == 0)
+            return;
         m_notifier->setEnabled(false);
         terminate();
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
+    for (const int signal : EndingSignals)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : EndingSignals)
+        sigaction(signal, &action, nullptr);
 
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this,
@@ -73,8 +118,12 @@ KVXTermination::KVXTermination(KVXMainWindow *window)
 
 KVXTermination::~KVXTermination()
 {
-    // From here on a SIGTERM ends the program at once, as it would anyway.
-    std::signal(SIGTERM, SIG_DFL);
+    if (s_live == this)
+        s_live = nullptr;
+    // From here on these signals end the program at once, as they would
+    // anyway.
+    for (const int signal : EndingSignals)
+        std::signal(signal, SIG_DFL);
 }
 
 bool KVXTermination::keepOpenReport()
@@ -91,6 +140,17 @@ bool KVXTermination::keepOpenReport()
     return kept;
 }
 
+void KVXTermination::keepAtExit()
+{
+    s_live = nullptr;
+    // Another thread's exit() runs while the main thread goes on with the
+    // widgets; and a save or copy in its middle cannot wait for its end
+    // here, nor be written into.
+    if (QThread::currentThread() != thread() || KVXMessage::workIsBusy())
+        return;
+    keepOpenReport();
+}
+
 void KVXTermination::terminate()
 {
     if (KVXMessage::workIsBusy() && ++m_waits < MaxWaits) {
@@ -98,5 +158,6 @@ void KVXTermination::terminate()
         return;
     }
     keepOpenReport();
-    endAsTerminated();
+    s_live = nullptr;
+    endAsSignalled(m_signal);
 }

@@ -7,15 +7,23 @@
 class KVXMainWindow;
 class QSocketNotifier;
 
-// A shutdown or a logout ends the program with SIGTERM, and the session's
-// end comes before it: what was typed into the open report since the last
-// switch of report would be lost. While this object lives, SIGTERM first
-// puts the open report's edits into the working copy, as a report switch
-// does, and then ends the program as SIGTERM does; the next start takes
-// them up as unsaved work. The session's end (its request to keep the
-// data, the end of the event loop) keeps them the same way.
+// A shutdown or a logout ends the program with SIGTERM, a closed terminal
+// or a session's end with SIGHUP (often both at once), and the X server's
+// end comes without a signal: what was typed into the open report since the
+// last switch of report would be lost. While this object lives:
+// - SIGTERM and SIGHUP first put the open report's edits into the working
+//   copy, as a report switch does, and then end the program as the first of
+//   them that came ends it; a second one while the first is handled does not
+//   cut it short;
+// - the display's end (the platform plugin ends the process with exit()
+//   when its connection breaks) puts them there too, from the exiting main
+//   thread, before any object of static storage is destroyed; not where a
+//   save or a copy holds the document at that moment;
+// - the session's end (its request to keep the data, the end of the event
+//   loop) keeps them the same way.
+// The next start takes them up as unsaved work.
 //
-// The signal only writes a byte into a pipe (nothing else is safe in a
+// The signals only write a byte into a pipe (nothing else is safe in a
 // signal handler); the event loop reads it and does the work.
 class KVXTermination : public QObject
 {
@@ -32,10 +40,13 @@ public:
 
 private:
     void terminate();
+    void keepAtExit();
+    friend struct KVXTerminationAtExit;
 
     QPointer<KVXMainWindow> m_window;
     QSocketNotifier *m_notifier = nullptr;
     int m_waits = 0;
+    int m_signal = 0;
 };
 
 #endif // KVXTERMINATION_H

@@ -15,6 +15,7 @@
 #include "document/kvxfilelookwithoutconnection.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsavedfingerprint.h"
+#include "document/kvxstoragefault.h"
 #include "document/kvxschemawatch.h"
 #include "document/kvxscriptdocument.h"
 #include "document/kvxsideconnection.h"
@@ -394,6 +395,7 @@ public:
         m_started = true;
         ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
         m_vouch = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
+        m_notedHash = KVXSavedFingerprint::hashNotedForState(filePath, m_before);
         if (m_savedHash.isEmpty())
             m_walk = std::async(std::launch::async, documentWalksClean, filePath);
     }
@@ -415,16 +417,22 @@ public:
         struct stat after;
         m_unchanged = ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
             && KVXFileState(m_before).untouchedSince(KVXFileState(after));
+        m_storageFault = createdWorkingCopy && m_unchanged && !m_notedHash.isEmpty()
+            && !copyHash.isEmpty() && copyHash != m_notedHash;
         // A file checked in full, or found to hold the saved bytes, is noted
         // with the hash of its bytes, so that the next open need not look
         // again, once its last write lies a tick before this open began.
         const bool notedInFull
             = m_vouch == KVXSavedFingerprint::Vouch::ByTime && !m_savedHash.isEmpty();
-        if (clean && m_unchanged && !notedInFull)
+        if (clean && m_unchanged && !notedInFull && !m_storageFault)
             KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted,
                                                createdWorkingCopy ? copyHash : QByteArray());
-        return clean && m_unchanged && createdWorkingCopy;
+        return clean && m_unchanged && createdWorkingCopy && !m_storageFault;
     }
+
+    // The bytes copied differ from those the note knew, and the file system
+    // shows the file as it was then (KVXStorageFault).
+    bool storageFault() const { return m_storageFault; }
 
     // The fingerprint of the bytes the file held in the state `opened`,
     // from the working copy made of them; empty where not known.
@@ -443,6 +451,8 @@ private:
     bool m_unchanged = false;
     KVXSavedFingerprint::Vouch m_vouch = KVXSavedFingerprint::Vouch::No;
     QByteArray m_savedHash;
+    QByteArray m_notedHash;
+    bool m_storageFault = false;
     QByteArray m_copyBytes;
     struct timespec m_walkStarted = {};
     std::future<bool> m_walk;
@@ -690,6 +700,8 @@ KVXError KVXDocument::open(const QString &path)
         if (failed.isOk())
             failed = settleWorkingCopy(path, checked);
     }
+    if (failed.isOk() && check.storageFault())
+        failed = KVXStorageFault::askAtOpen(filePath, user());
     if (failed.isError()) {
         if (KVXSchemaWatch::stops() != stopsBefore)
             failed = checkTookTooLong(path);

@@ -624,6 +624,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     // before the rename below leaves it as unsaved work on that file, not as
     // a copy of unknown origin.
     KVXWorkingCopyFiles::keepDocumentState(fd, document);
+    KVXWorkingCopyFiles::keepDocumentChangeTime(fd, document);
     if (!KVXFilePlacing::exchange(temp, workingCopy))
         return errno == EINVAL || errno == ENOSYS ? abandon(Replaced::NotHere) : failed();
     // The working copy is the new copy now, and stays locked.

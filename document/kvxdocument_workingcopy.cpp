@@ -135,9 +135,18 @@ void KVXDocument::documentFileSaved()
 {
     // The file the save replaced is a backup now, or gone.
     lockDocumentFile(documentFilePath(m_filepath));
-    if (m_writtenFile)
-        KVXSavedFingerprint::record(documentFilePath(m_filepath), *m_writtenFile, m_writtenCounter,
-                                    KVXSavedFingerprint::wholeFileHash(m_writtenBytes));
+    if (!m_writtenFile)
+        return;
+    const QString documentPath = documentFilePath(m_filepath);
+    KVXSavedFingerprint::record(documentPath, *m_writtenFile, m_writtenCounter,
+                                KVXSavedFingerprint::wholeFileHash(m_writtenBytes));
+    // The rename that gave the file its name moved its change time: the
+    // working copy keeps the one it has now, where it is still the file
+    // written.
+    struct stat saved;
+    if (m_workingCopyLock >= 0 && ::stat(QFile::encodeName(documentPath).constData(), &saved) == 0
+        && KVXFileState(saved).sameContentAs(KVXFileState(*m_writtenFile)))
+        KVXWorkingCopyFiles::keepDocumentChangeTime(m_workingCopyLock, saved);
 }
 
 bool KVXDocument::isWholeDatabaseFile(const QString &path)
@@ -373,10 +382,24 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     // whenever the user went on working after a colleague saved. Any
     // difference is then a change, and the user chooses.
     // Size and modification time can be put back by whoever wrote the file;
-    // the change time cannot, and where it moved, the bytes tell.
-    if (!kept.isEmpty() && kept == KVXWorkingCopyFiles::documentState(document)
-        && KVXSavedFingerprint::bytesAsNoted(path) != KVXSavedFingerprint::Noted::Changed)
-        return LeftWork::Unsaved;
+    // the change time cannot, and where it moved, the bytes tell. Where no
+    // note knows the bytes (the cache folder was emptied, a new profile),
+    // a change time that moved since the working copy was made or saved to
+    // is as much a change as a moved modification time.
+    bool changeTimeOnly = false;
+    if (!kept.isEmpty() && kept == KVXWorkingCopyFiles::documentState(document)) {
+        switch (KVXSavedFingerprint::bytesAsNoted(path)) {
+        case KVXSavedFingerprint::Noted::Same:
+            return LeftWork::Unsaved;
+        case KVXSavedFingerprint::Noted::Unknown:
+            if (KVXWorkingCopyFiles::documentChangeTimeKept(lockFd, document))
+                return LeftWork::Unsaved;
+            changeTimeOnly = true;
+            break;
+        case KVXSavedFingerprint::Noted::Changed:
+            break;
+        }
+    }
 
     const QString fileAside = documentAsideName(
         path, KVXDocument::tr("Dateistand %1").arg(fileTimeText(document.st_mtim)));
@@ -385,7 +408,14 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = KVXDocument::tr("Datei-Warnung");
-    const QString why = kept.isEmpty()
+    const QString why = changeTimeOnly
+        ? KVXDocument::tr("Die Dokumentdatei wurde verändert, nachdem diese Working Copy von "
+                          "ihr angelegt oder in sie gespeichert wurde: Größe und Änderungsdatum "
+                          "sind gleich, aber ihre Änderungszeit im Dateisystem ist eine andere "
+                          "(zum Beispiel hat ein anderes Programm sie geschrieben und das Datum "
+                          "zurückgesetzt, oder sie wurde umbenannt oder zurückkopiert). Ob sich "
+                          "ihr Inhalt geändert hat, ist hier nicht vermerkt.")
+        : kept.isEmpty()
         ? KVXDocument::tr("Sie unterscheidet sich von der Dokumentdatei. Hier ist nicht "
                           "vermerkt, von welchem Stand der Dokumentdatei sie angelegt wurde "
                           "(der Ordner bewahrt diese Angabe nicht auf, zum Beispiel auf einem "
@@ -422,6 +452,7 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         }
         // The working copy continues from the document file as it is now.
         KVXWorkingCopyFiles::keepDocumentState(lockFd, document);
+        KVXWorkingCopyFiles::keepDocumentChangeTime(lockFd, document);
         return LeftWork::Unsaved;
     }
     if (answer != QMessageBox::No) {

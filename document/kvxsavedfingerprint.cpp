@@ -49,18 +49,28 @@ struct timespec fromText(const QByteArray &text, bool *ok)
     return time;
 }
 
+// The hashes of the last saves' files a note keeps, for the backups they
+// became: at least as many as backups are kept.
+constexpr int KeptSavedHashes = 32;
+// The line of a note that lists them, newest first: "saved H1 H2 …".
+const QByteArray SavedHashesLine("saved");
+
 // Writes the note of the document in its own name, readable by the user
 // alone: a link or a FIFO put there is replaced, never written through.
-// "FINGERPRINT [HASH] KNOWN".
+// "FINGERPRINT [HASH] KNOWN", then the line of saved hashes where there are
+// any.
 void writeNote(const QString &documentPath, const QByteArray &fingerprint, const QByteArray &hash,
-               const struct timespec &known)
+               const struct timespec &known, const QList<QByteArray> &savedHashes)
 {
     if (fingerprint.isEmpty() || !notesFolderReady())
         return;
     const QByteArray bytes = hash.isEmpty() ? QByteArray() : hash + ' ';
+    QByteArray text = fingerprint + ' ' + bytes + timeText(known);
+    if (!savedHashes.isEmpty())
+        text += '\n' + SavedHashesLine + ' ' + savedHashes.join(' ');
     KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote,
-                              QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)),
-                              fingerprint + ' ' + bytes + timeText(known), S_IRUSR | S_IWUSR);
+                              QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)), text,
+                              S_IRUSR | S_IWUSR);
 }
 
 // A note's hash: hex digits of SHA-256.
@@ -156,9 +166,17 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
     if (!note.isEmpty() && (counter.size() != 4 || note.split(' ').value(6) != counter.toHex()))
         note.clear();
     ::close(fd);
+    // The file this save replaced became the newest backup: the hashes of
+    // what the saves wrote tell which backups still hold those bytes.
+    QList<QByteArray> saved = savedHashes(documentPath);
+    if (isHashText(hash)) {
+        saved.removeAll(hash);
+        saved.prepend(hash);
+        saved = saved.mid(0, KeptSavedHashes);
+    }
     // The save knows the bytes up to its own last write, not after it: by
     // time, and by the hash of what it wrote.
-    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), written.st_mtim);
+    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), written.st_mtim, saved);
 }
 
 void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struct stat &checked,
@@ -176,7 +194,8 @@ void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struc
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);
-    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), checkStarted);
+    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), checkStarted,
+              savedHashes(documentPath));
 }
 
 qint64 KVXSavedFingerprint::tickNanoseconds()
@@ -203,7 +222,7 @@ namespace {
 // The note of the document name: its fingerprint, its hash (or empty) and
 // the moment from which on it knew the bytes. False where there is none.
 bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *hash,
-              struct timespec *known)
+              struct timespec *known, QList<QByteArray> *saved = nullptr)
 {
     // Only a plain file is a note: opened without waiting (a FIFO would wait
     // for a writer) and without following a link.
@@ -213,7 +232,7 @@ bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *
     if (noteFd < 0)
         return false;
     struct stat noteState;
-    QByteArray note(1024, '\0');
+    QByteArray note(4096, '\0');
     const ssize_t got = ::fstat(noteFd, &noteState) == 0 && S_ISREG(noteState.st_mode)
         ? ::read(noteFd, note.data(), size_t(note.size()))
         : -1;
@@ -221,6 +240,17 @@ bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *
     if (got <= 0)
         return false;
     note.truncate(int(got));
+    const int lineEnd = note.indexOf('\n');
+    if (lineEnd >= 0) {
+        const QList<QByteArray> line = note.mid(lineEnd + 1).split(' ');
+        if (saved && line.value(0) == SavedHashesLine) {
+            for (const QByteArray &field : line.mid(1)) {
+                if (isHashText(field))
+                    saved->append(field);
+            }
+        }
+        note.truncate(lineEnd);
+    }
     const int space = note.lastIndexOf(' ');
     bool timeOk = false;
     *known = fromText(note.mid(space + 1), &timeOk);
@@ -290,4 +320,55 @@ KVXSavedFingerprint::Noted KVXSavedFingerprint::bytesAsNoted(const QString &docu
     }
     ::close(fd);
     return answer;
+}
+
+QList<QByteArray> KVXSavedFingerprint::savedHashes(const QString &documentPath)
+{
+    QByteArray noted;
+    QByteArray hash;
+    struct timespec known = {};
+    QList<QByteArray> saved;
+    readNote(documentPath, &noted, &hash, &known, &saved);
+    return saved;
+}
+
+QByteArray KVXSavedFingerprint::hashNotedForState(const QString &documentPath,
+                                                  const struct stat &seen)
+{
+    QByteArray noted;
+    QByteArray hash;
+    struct timespec known = {};
+    if (!readNote(documentPath, &noted, &hash, &known) || hash.isEmpty()
+        || (seen.st_ctim.tv_nsec == 0 && seen.st_mtim.tv_nsec == 0))
+        return QByteArray();
+    // A write in the very tick of the save's last write and rename keeps
+    // both times: only a file whose bytes were known a tick after its last
+    // time, or whose times differ (a write after the rename would have
+    // moved the modification time to the change time or later), shows that
+    // nothing wrote it since.
+    const bool timesTell = knownSince(known, seen)
+        || seen.st_mtim.tv_sec != seen.st_ctim.tv_sec || seen.st_mtim.tv_nsec != seen.st_ctim.tv_nsec;
+    if (!timesTell)
+        return QByteArray();
+    // The fingerprint's first fields: its form, then what the file system
+    // shows of the file; the change counter and the first page's checksum
+    // that follow are of its bytes.
+    const QByteArray state
+        = QByteArray("3 ") + KVXFileState(seen).text(KVXFileState::Stored::SavedNote) + ' ';
+    return noted.startsWith(state) && noted.count(' ') == state.count(' ') + 1 ? hash
+                                                                                : QByteArray();
+}
+
+QByteArray KVXSavedFingerprint::hashOfFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    struct stat info;
+    const QByteArray hash = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        ? wholeFileHash(KVXFileLookWithoutConnection::hashOf(fd))
+        : QByteArray();
+    ::close(fd);
+    return hash;
 }

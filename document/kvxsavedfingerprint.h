@@ -2,6 +2,7 @@
 #define KVXSAVEDFINGERPRINT_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <sys/stat.h>
@@ -76,6 +77,20 @@ bool matches(const QString &documentPath, const struct stat &seen);
 // Unknown where there is no note.
 enum class Noted { Unknown, Same, Changed };
 Noted bytesAsNoted(const QString &documentPath);
+// The note's hash of the file's bytes where the note is of the file in the
+// state `seen` as the file system shows it (device, inode, size and both
+// times), whatever its bytes hold now, and those times show that nothing
+// wrote the file since the note knew its bytes; empty where it is not, or
+// the note has no hash. Bytes that differ from it changed beneath the file
+// system: no program wrote them through it.
+QByteArray hashNotedForState(const QString &documentPath, const struct stat &seen);
+// The hashes of what the last saves of the document name wrote (newest
+// first, at least as many as backups are kept): a backup that holds one of
+// them holds a save's bytes as written.
+QList<QByteArray> savedHashes(const QString &documentPath);
+// wholeFileHash of the plain file at path (never through a link); empty
+// where it cannot be read.
+QByteArray hashOfFile(const QString &path);
 // The note's hash of a file's bytes, from their fingerprint
 // (KVXFileLookWithoutConnection::hashOf); empty where that is.
 QByteArray wholeFileHash(const QByteArray &fingerprint);

@@ -59,6 +59,13 @@ void keepDocumentState(int workingCopyFd, const struct stat &document);
 void keepDocumentState(int workingCopyFd, const QByteArray &state);
 // The working copy no longer stands for the document file (it was set aside).
 void forgetDocumentState(int workingCopyFd);
+// Size and modification time can be put back by a program that wrote the
+// file; its change time cannot. Kept beside the state where the document
+// file is known to be the one the state describes (a new state drops it),
+// and true where the document file still has that change time: false where
+// it moved, or where none is kept.
+void keepDocumentChangeTime(int workingCopyFd, const struct stat &document);
+bool documentChangeTimeKept(int workingCopyFd, const struct stat &document);
 
 // Placing a copy (kvxworkingcopyfiles_place.cpp).
 enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };

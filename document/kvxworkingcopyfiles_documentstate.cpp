@@ -15,6 +15,17 @@ namespace {
 // without closing then tells whether the document changed after it. Not in
 // the database, so that no saved document carries it.
 const char DocumentStateAttribute[] = "user.kvxdesk.document";
+// The document file's device, inode and change time, where known for the
+// state kept.
+const char DocumentChangeAttribute[] = "user.kvxdesk.documentchange";
+
+QByteArray changeText(const struct stat &document)
+{
+    return QByteArray::number(qulonglong(document.st_dev)) + ' '
+        + QByteArray::number(qulonglong(document.st_ino)) + ' '
+        + QByteArray::number(qint64(document.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(document.st_ctim.tv_nsec));
+}
 } // namespace
 
 QByteArray documentState(const struct stat &document)
@@ -29,6 +40,8 @@ void keepDocumentState(int workingCopyFd, const struct stat &document)
 
 void keepDocumentState(int workingCopyFd, const QByteArray &state)
 {
+    // A change time kept for another state would vouch for this one.
+    ::fremovexattr(workingCopyFd, DocumentChangeAttribute);
     if (!state.isEmpty())
         ::fsetxattr(workingCopyFd, DocumentStateAttribute, state.constData(), size_t(state.size()),
                     0);
@@ -46,6 +59,23 @@ QByteArray keptDocumentState(int workingCopyFd)
 void forgetDocumentState(int workingCopyFd)
 {
     ::fremovexattr(workingCopyFd, DocumentStateAttribute);
+    ::fremovexattr(workingCopyFd, DocumentChangeAttribute);
+}
+
+void keepDocumentChangeTime(int workingCopyFd, const struct stat &document)
+{
+    if (keptDocumentState(workingCopyFd) != documentState(document))
+        return;
+    const QByteArray text = changeText(document);
+    ::fsetxattr(workingCopyFd, DocumentChangeAttribute, text.constData(), size_t(text.size()), 0);
+}
+
+bool documentChangeTimeKept(int workingCopyFd, const struct stat &document)
+{
+    char buffer[128];
+    const ssize_t size
+        = ::fgetxattr(workingCopyFd, DocumentChangeAttribute, buffer, sizeof buffer);
+    return size > 0 && QByteArray(buffer, int(size)) == changeText(document);
 }
 
 } // namespace KVXWorkingCopyFiles

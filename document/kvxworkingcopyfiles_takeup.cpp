@@ -170,6 +170,10 @@ Step placeNewWorkingCopy(const QString &documentPath, const QString &workingCopy
                          QByteArray *copiedBytes)
 {
     int fd = -1;
+    // The document file's change time goes with the copy's state only where
+    // nothing changed the file while it was copied.
+    struct stat before;
+    const bool beforeKnown = ::stat(QFile::encodeName(documentPath).constData(), &before) == 0;
     const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user, copiedBytes);
     if (placed == Placed::Refused)
         return answer(Taking::Refused);
@@ -184,6 +188,10 @@ Step placeNewWorkingCopy(const QString &documentPath, const QString &workingCopy
             ::close(fd);
             return answer(Taking::NotMade);
         }
+        struct stat after;
+        if (beforeKnown && ::stat(QFile::encodeName(documentPath).constData(), &after) == 0
+            && KVXFileState(after).untouchedSince(KVXFileState(before)))
+            keepDocumentChangeTime(fd, after);
         *created = true;
         *lockedFd = fd;
         return answer(Taking::Taken);

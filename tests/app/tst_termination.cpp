@@ -1,8 +1,9 @@
-// A shutdown or a logout ends the program with SIGTERM: the program, run in a
-// process of its own through its whole start-up with a document, gets the
-// signal after a text was typed into the open report, without a switch of
-// report or a save. The process ends as SIGTERM ends it, and the next open
-// takes the text up as unsaved work.
+// A shutdown, a logout, a closed terminal or the X server's end ends the
+// program without a switch of report or a save: the program, run in a
+// process of its own through its whole start-up with a document, is ended
+// after texts were typed into the open report. It ends as the signal (or
+// the display's end) ends it, and the next open takes the texts up as
+// unsaved work.
 #include "app/kvxprogram.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
@@ -19,7 +20,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -32,11 +35,53 @@
 
 namespace {
 const QString Typed = QStringLiteral("Nieselregen");
+const QString TypedSecond = QStringLiteral("Hagel");
 
-// Runs the program on the document in a child process, types the text into
-// the open report's weather field, and sends the child `signal` once the
-// text is in the field. The child's end status, or -1.
-int typeThenSignal(const QString &file, int signal)
+// Set for the copy of this test program that runs the program on a display
+// of its own: the document it opens.
+const char DisplayChildDocument[] = "KVX_TERMINATION_DISPLAY_CHILD";
+
+// Once the program shows the document's report, types the texts into the
+// report's first two weather fields, the second one still being edited,
+// and calls typed() (from the event loop). A child that is not ended within
+// a while ends with 8, so that a lost ending does not hang the test.
+void typeOnceUp(QTimer &poll, const std::function<void()> &typed)
+{
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, typed] {
+        KVXMainWindow *window = KvxTest::shownMainWindow();
+        if (!window || QThread::currentThread()->loopLevel() < 1
+            || window->entryWidget()->currentEntryId() < 0)
+            return;
+        poll.stop();
+        QApplication::setActiveWindow(window);
+        const struct
+        {
+            QLineEdit *field;
+            QString text;
+        } fields[] = {
+            { window->entryWidget()->form()->entrydataEnvWeather1, Typed },
+            { window->entryWidget()->form()->entrydataEnvWeather2, TypedSecond },
+        };
+        for (const auto &entry : fields) {
+            KvxTest::showPageOf(entry.field);
+            entry.field->setFocus();
+            KvxTest::settle();
+            KvxTest::typeAsUser(entry.text);
+            KvxTest::settle();
+            if (entry.field->text() != entry.text)
+                _exit(6);
+        }
+        typed();
+        QTimer::singleShot(30000, [] { _exit(8); });
+    });
+    poll.start();
+}
+
+// Runs the program on the document in a child process, types the texts,
+// and sends the child each of `signals` at once. The child's end status,
+// or -1.
+int typeThenSignal(const QString &file, const QList<int> &signals_)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -48,43 +93,45 @@ int typeThenSignal(const QString &file, int signal)
         ::close(ready[0]);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
-            QLineEdit *field = window->entryWidget()->form()->entrydataEnvWeather1;
-            KvxTest::showPageOf(field);
-            QApplication::setActiveWindow(window);
-            field->setFocus();
-            KvxTest::typeAsUser(Typed);
-            KvxTest::settle();
-            if (field->text() != Typed)
-                _exit(6);
+        typeOnceUp(poll, [&] {
             const char byte = 'r';
             if (::write(ready[1], &byte, 1) != 1)
                 _exit(7);
-            // The signal ends the child; this only keeps a lost one from
-            // hanging the test.
-            QTimer::singleShot(30000, [] { _exit(8); });
         });
-        poll.start();
         KVXProgram::run(*qApp, { file });
         _exit(5);
     }
     ::close(ready[1]);
     pollfd wait = { ready[0], POLLIN, 0 };
     char byte = 0;
-    const bool typed = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
+        && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    if (typed)
-        ::kill(child, signal);
+    if (typed) {
+        for (const int signal : signals_)
+            ::kill(child, signal);
+    }
     int status = 0;
     if (!KvxTest::waitForChild(child, &status))
         return -1;
     return typed ? status : -1;
+}
+
+// The copy of this test program on a display of its own: the program's
+// whole start-up on the document, the texts typed, then "typed" on
+// standard output. What ends it is the test's business.
+int runOnDisplay(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    KvxTest::initApplication(KvxTest::DocumentApp);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QTimer poll;
+    typeOnceUp(poll, [] {
+        ::fprintf(stdout, "typed\n");
+        ::fflush(stdout);
+    });
+    KVXProgram::run(app, { QString::fromLocal8Bit(qgetenv(DisplayChildDocument)) });
+    return 5;
 }
 } // namespace
 
@@ -97,8 +144,13 @@ private slots:
     void cleanup();
     void typedTextOutlivesTheSignal_data();
     void typedTextOutlivesTheSignal();
+    void typedTextOutlivesTheDisplay();
 
 private:
+    // The texts the next open of the document finds in its first report,
+    // and whether it takes them up as unsaved work.
+    void compareNextOpen(bool kept);
+
     QTemporaryDir *m_dir = nullptr;
     QString m_file;
 };
@@ -123,37 +175,93 @@ void TstTermination::cleanup()
     m_dir = nullptr;
 }
 
-void TstTermination::typedTextOutlivesTheSignal_data()
+void TstTermination::compareNextOpen(bool kept)
 {
-    QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("SIGTERM: shutdown or logout") << int(SIGTERM) << true;
-    // Nothing can be done on a SIGKILL: the text since the last switch goes.
-    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
-}
-
-void TstTermination::typedTextOutlivesTheSignal()
-{
-    QFETCH(int, signal);
-    QFETCH(bool, kept);
-    const int status = typeThenSignal(m_file, signal);
-    QVERIFY2(status != -1, "the program did not come up with the report");
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal,
-             qPrintable(QStringLiteral("status %1").arg(status)));
     QVERIFY(QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
-
     KVXMessage::Recorder boxes(QMessageBox::Cancel);
     KVXMainWindow window;
     window.show();
     QCOMPARE(window.openDocument(m_file, false, true), KVXMainWindow::DocumentResult::Done);
-    const QString weather = window.document()
-                                ->modelEntryAll()
-                                ->fieldData(0, QStringLiteral("env_weather1"))
-                                .toString();
-    QCOMPARE(weather == Typed, kept);
+    KVXSqlTableModel *reports = window.document()->modelEntryAll();
+    QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather1")).toString() == Typed, kept);
+    QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather2")).toString() == TypedSecond,
+             kept);
     QCOMPARE(window.documentHasUnsavedWork(), kept);
     window.closeDocument(false);
 }
 
-KVX_TEST_MAIN(TstTermination, KvxTest::DocumentApp)
+void TstTermination::typedTextOutlivesTheSignal_data()
+{
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("SIGTERM: shutdown or logout") << QList<int> { SIGTERM } << true;
+    QTest::newRow("SIGHUP: closed terminal") << QList<int> { SIGHUP } << true;
+    // A session's stop sends both at once: the second must not end the
+    // program before the first was handled.
+    QTest::newRow("SIGTERM with SIGHUP") << QList<int> { SIGTERM, SIGHUP } << true;
+    QTest::newRow("SIGHUP with SIGTERM") << QList<int> { SIGHUP, SIGTERM } << true;
+    // Nothing can be done on a SIGKILL: the text since the last switch goes.
+    QTest::newRow("SIGKILL") << QList<int> { SIGKILL } << false;
+}
+
+void TstTermination::typedTextOutlivesTheSignal()
+{
+    QFETCH(QList<int>, sent);
+    QFETCH(bool, kept);
+    const int status = typeThenSignal(m_file, sent);
+    QVERIFY2(status != -1, "the program did not come up with the report");
+    // Two signals sent at once may be taken in either order.
+    QVERIFY2(WIFSIGNALED(status) && sent.contains(WTERMSIG(status)),
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    compareNextOpen(kept);
+}
+
+void TstTermination::typedTextOutlivesTheDisplay()
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    QVERIFY2(!server.isEmpty(), "Xvfb is not installed (scripts/setup installs it)");
+    QProcess display;
+    display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    display.start(server, { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24") });
+    QVERIFY(display.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine() || display.state() != QProcess::Running,
+                             30000 * KvxTest::SanitizerSlowdown);
+    const QByteArray number = display.readLine().trimmed();
+    QVERIFY2(!number.isEmpty(), "Xvfb found no display");
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(DisplayChildDocument), m_file);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.state() != QProcess::Running,
+                             60000 * KvxTest::SanitizerSlowdown);
+    QCOMPARE(program.readLine().trimmed(), QByteArray("typed"));
+
+    display.kill();
+    QVERIFY(display.waitForFinished());
+    QVERIFY(program.waitForFinished(60000 * KvxTest::SanitizerSlowdown));
+    const QByteArray errors = program.readAllStandardError();
+    // Qt's X11 plugin ends the process with exit(1) when the display goes.
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1,
+             errors.constData());
+    QVERIFY2(errors.contains("X11 connection broke"), errors.constData());
+    compareNextOpen(true);
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(DisplayChildDocument))
+        return runOnDisplay(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return KvxTest::runTest<TstTermination>(argc, argv, KvxTest::DocumentApp);
+}
+
 #include "tst_termination.moc"

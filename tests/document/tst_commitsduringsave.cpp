@@ -495,7 +495,9 @@ void TstCommitsDuringSave::killAtTheLastRenameKeepsTheState()
     QVERIFY(copied);
     QVERIFY(!KvxTest::shown(document.close()));
 
-    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    // The copy gave both files new change times, and no note knows the
+    // copied document's bytes: the open asks, and the working copy is taken.
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
     const QString left = QDir(killed).filePath(QStringLiteral("mine.wj2"));
     QVERIFY(!KvxTest::shown(document.open(left)));
     for (const KVXMessage::Request &request : boxes.requests())

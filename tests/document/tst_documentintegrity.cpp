@@ -176,7 +176,7 @@ bool noteVouchesByTime(const QString &file)
     QFile note(KVXSavedFingerprint::noteName(file));
     if (!note.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> fields = note.readAll().split(' ');
+    const QList<QByteArray> fields = note.readAll().split('\n').first().split(' ');
     note.close();
     const QByteArray hash = fields.value(fields.size() - 2);
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);

@@ -107,7 +107,7 @@ QByteArray notedHash(const QString &path)
     QFile note(KVXSavedFingerprint::noteName(path));
     if (!note.open(QIODevice::ReadOnly))
         return QByteArray();
-    const QList<QByteArray> fields = note.readAll().split(' ');
+    const QList<QByteArray> fields = note.readAll().split('\n').first().split(' ');
     return fields.size() > 2 ? fields.at(fields.size() - 2) : QByteArray();
 }
 

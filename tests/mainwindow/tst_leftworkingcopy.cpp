@@ -94,15 +94,23 @@ void TstLeftWorkingCopy::leftWorkCountsAsUnsaved_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("asks");
-    QTest::newRow("killed after an edit") << "Neu" << true;
-    QTest::newRow("killed with nothing edited") << "" << false;
+    // Nothing knows the document's bytes any more, and nothing changed it:
+    // its change time is the one the working copy was made from.
+    QTest::addColumn<bool>("noteRemoved");
+    QTest::newRow("killed after an edit") << "Neu" << true << false;
+    QTest::newRow("killed with nothing edited") << "" << false << false;
+    QTest::newRow("killed after an edit, note removed") << "Neu" << true << true;
 }
 
 void TstLeftWorkingCopy::leftWorkCountsAsUnsaved()
 {
     QFETCH(QString, edit);
     QFETCH(bool, asks);
+    QFETCH(bool, noteRemoved);
     QVERIFY(leaveWorkingCopy(m_file, edit));
+    if (noteRemoved)
+        QFile::remove(KVXSavedFingerprint::noteName(m_file));
+    QVERIFY(!QFileInfo::exists(KVXSavedFingerprint::noteName(m_file)) || !noteRemoved);
     QVERIFY(QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
     const QString shown = edit.isEmpty() ? KvxTest::killedRunSavedName() : edit;
 
@@ -144,23 +152,29 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced_data()
     // The colleague's program wrote the document file in place and put its
     // size and modification time back: only the change time moved.
     QTest::addColumn<bool>("timesPutBack");
-    for (const int how : { 0, 1, 2 }) {
+    // The note of the bytes is gone as well (an emptied cache folder, a new
+    // profile): nothing is known of the bytes, only the change time moved.
+    QTest::addColumn<bool>("noteRemoved");
+    for (const int how : { 0, 1, 2, 3 }) {
         const bool stateKept = how != 1;
-        const bool timesPutBack = how == 2;
+        const bool timesPutBack = how >= 2;
+        const bool noteRemoved = how == 3;
         const QString named = how == 0 ? QString()
             : how == 1                 ? QStringLiteral(", no state kept")
-                                       : QStringLiteral(", written in place, times put back");
+            : how == 2                 ? QStringLiteral(", written in place, times put back")
+                       : QStringLiteral(", written in place, times put back, note removed");
         QTest::newRow(qPrintable("the working copy" + named))
             << int(QMessageBox::Yes) << "Neu"
             << "Dateistand"
-            << "Kollege" << stateKept << timesPutBack;
+            << "Kollege" << stateKept << timesPutBack << noteRemoved;
         QTest::newRow(qPrintable("the document file" + named))
             << int(QMessageBox::No) << "Kollege"
             << "nicht gespeicherte Arbeit"
-            << "Neu" << stateKept << timesPutBack;
-        QTest::newRow(qPrintable("cancelled" + named)) << int(QMessageBox::Cancel) << ""
-                                                       << ""
-                                                       << "" << stateKept << timesPutBack;
+            << "Neu" << stateKept << timesPutBack << noteRemoved;
+        QTest::newRow(qPrintable("cancelled" + named))
+            << int(QMessageBox::Cancel) << ""
+            << ""
+            << "" << stateKept << timesPutBack << noteRemoved;
     }
 }
 
@@ -174,6 +188,7 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     QFETCH(QString, kept);
     QFETCH(bool, stateKept);
     QFETCH(bool, timesPutBack);
+    QFETCH(bool, noteRemoved);
     // A tick after the file was written, the open notes the bytes it found.
     if (timesPutBack)
         QThread::msleep(quint64(KVXSavedFingerprint::tickNanoseconds() / 1000000) + 100);
@@ -191,6 +206,8 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
         QCOMPARE(QFileInfo(m_file).size(), qint64(before.st_size));
         const struct timespec times[2] = { before.st_atim, before.st_mtim };
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_file).constData(), times, 0), 0);
+        if (noteRemoved)
+            QVERIFY(QFile::remove(KVXSavedFingerprint::noteName(m_file)));
     } else {
         const QString colleague = m_dir->filePath(QStringLiteral("kollege.tmp"));
         QCOMPARE(KvxTest::savedDocument(colleague, 2, QStringLiteral("Kollege")), colleague);
