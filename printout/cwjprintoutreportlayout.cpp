@@ -829,9 +829,12 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
         auto totalTop = [&](const CWjTextBlock &block, int c, int bottom) {
             if (block.isEmpty())
                 return bottom;
+            // The total is the block's last line of text: its last cell, or
+            // the last paragraph of a cell that holds the whole column.
+            CWjTextCell total = block.last();
+            total.text = total.text.mid(total.text.lastIndexOf(QLatin1Char('\n')) + 1);
             return bottom
-                - cell_height(painter, contents_font, w[c], block.last(), printFlags[c],
-                              baseMetrics[c]);
+                - cell_height(painter, contents_font, w[c], total, printFlags[c], baseMetrics[c]);
         };
         auto rules = [&](const QVector<CWjTextBlock> &blocks, const QVector<int> &bottom) {
             const bool empty2 = blockIsEmpty(blocks[1]);
