@@ -283,9 +283,17 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
 {
     const int G = char_width;
     const int W = usable_width - G;
-    w1 = widest(painter, equipmentBlocks, int((W - 2.5 * G) / 3));
-    w2 = widest(painter, dateTimeBlocks, int((W - w1 - 2.5 * G) / 2));
-    w3 = int(W - w1 - w2 - 2.5 * G);
+    const int inner = int(W - 2.5 * G);
+    w1 = widest(painter, equipmentBlocks, inner / 3);
+    w2 = widest(painter, dateTimeBlocks, (inner - w1) / 2);
+    // A time or duration never breaks inside: the times keep their longest
+    // word, and the machines and remarks beside them give way.
+    const int timesWord = longest_word(painter, dateTimeBlocks);
+    if (w2 < timesWord + 1) {
+        w2 = qMin(timesWord + 1, inner - 4 * G);
+        w1 = qMin(w1, (inner - w2) / 2);
+    }
+    w3 = inner - w1 - w2;
 }
 
 bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn &equipmentBlocks,

@@ -415,6 +415,11 @@ void CWjPrintout::layout_page(QPainter *painter)
         footer_height = qMax(footer_height, cell.height);
     painter->setFont(small_footer_font);
     small_footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
+    // The signature labels wrap rather than lose their words; the page
+    // number is measured at its widest, so each page's line needs no more.
+    for (const CWjHeadlineCell &cell :
+         band_cells(painter, footer_line_texts(9999, 9999), FooterTextLines))
+        small_footer_height = qMax(small_footer_height, cell.height);
     painter->restore();
 
     const int headerBand = headline_height + logo_height + title_gap + title_height + BandGap;
@@ -565,12 +570,17 @@ QString CWjPrintout::page_text(const QString &pageTemplate, int current, int cou
 void CWjPrintout::print_footer_line(QPainter *painter)
 {
     painter->setFont(small_footer_font);
-    CWjTexts *texts = CWjTexts::instance();
-    const QString credit = texts->text(CreditTextIndex);
-    const QString page = page_text(texts->text(PageTextIndex), current_page, page_count);
-    const QString signature = print_signature ? texts->text(SignatureTextIndex) : QString();
     const int y = page_size().height() - (bottom_margin + small_footer_height);
-    draw_band(painter, band_cells(painter, { credit, page, signature }, 1), y, small_footer_height);
+    draw_band(painter,
+              band_cells(painter, footer_line_texts(current_page, page_count), FooterTextLines), y,
+              small_footer_height);
+}
+
+QStringList CWjPrintout::footer_line_texts(int current, int count) const
+{
+    CWjTexts *texts = CWjTexts::instance();
+    return { texts->text(CreditTextIndex), page_text(texts->text(PageTextIndex), current, count),
+             print_signature ? texts->text(SignatureTextIndex) : QString() };
 }
 
 void CWjPrintout::new_page(QPainter *)
@@ -658,7 +668,10 @@ void CWjPrintout::draw_measured_text(QPainter *painter, int x, int y, int width,
     const QRect extent = layout.united(measured.translated(x, y - measured.y()));
     const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
     painter->setClipRect(extent.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
-    painter->drawText(layout, flags, text);
+    // A word the layout let reach past the width (a heading into the gap
+    // beside it) is held by the clip above alone: drawText's own clip at
+    // the width would cut its last letters.
+    painter->drawText(layout, flags | Qt::TextDontClip, text);
 }
 
 void CWjPrintout::clip_to_page(QPainter *painter)

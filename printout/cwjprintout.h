@@ -209,6 +209,8 @@ private:
     // (print::helper::TextBand): each wraps onto at most maxLines lines and
     // is cut with a mark after them. Empty texts give empty cells.
     QList<CWjHeadlineCell> band_cells(QPainter *painter, const QStringList &texts, int maxLines);
+    // The footer line's credit, page number and signature labels.
+    QStringList footer_line_texts(int current, int count) const;
     // Draws the cells of a band in the painter's font: from y down, or, with
     // a bottom, each standing on the band's last line (y + bottom).
     void draw_band(QPainter *painter, const QList<CWjHeadlineCell> &cells, int y, int bottom);

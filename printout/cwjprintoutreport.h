@@ -117,6 +117,24 @@ public:
     // and where even the floors do not fit, the floors give way alike.
     static QVector<int> shared_widths(const QVector<int> &wanted, const QVector<int> &floors,
                                       int room);
+    // Widths for a table whose columns of numbers (counts, times, hours)
+    // must never break inside a value: where not all fit, the text columns
+    // give way first, down to their floors and then below them (the widest
+    // floors first, breaking their words), before a number column gives
+    // way; a number column goes below its longest word only where those
+    // words alone do not fit.
+    // With values, the widths of the number columns' widest values (their
+    // longest words with a digit): where even the longest words do not fit,
+    // a unit beside a value ("Mannstunden", "Uhr") breaks, the value never.
+    static QVector<int> numbers_first_widths(const QVector<int> &wanted, const QVector<int> &floors,
+                                             const QVector<bool> &numbers, int room,
+                                             const QVector<int> &values = {});
+    // The width of the column's widest word with a digit, a unit more than
+    // its bounding width; 0 for none.
+    int longest_value(QPainter *painter, const CWjTextColumn &column);
+    // How tall the cell prints in print_cells at this width.
+    int cell_height(QPainter *painter, const QFont &font, int width, const CWjTextCell &cell,
+                    int flags, bool baseFontMetrics);
     int print_cells(QPainter *painter, const QFont &font, const QPoint &pos, int width,
                     const CWjTextBlock &cells, int breakAfterLines, int flags,
                     bool baseFontMetrics);

@@ -11,6 +11,7 @@
 #include "printout/cwjreporttablepainter.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -163,6 +164,128 @@ QVector<int> CWjPrintoutReport::shared_widths(const QVector<int> &wanted,
     return widths;
 }
 
+namespace {
+// Widths no wider than their floors that together take room: the narrow
+// floors are kept whole and the widest give way alike.
+QVector<int> levelled(const QVector<int> &floors, int room)
+{
+    QVector<int> order(floors.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return floors.at(a) < floors.at(b); });
+    QVector<int> widths(floors.size(), 0);
+    int left = qMax(0, room);
+    for (int k = 0; k < order.size(); ++k) {
+        const int share = left / int(order.size() - k);
+        const int c = order.at(k);
+        widths[c] = qMin(floors.at(c), share);
+        left -= widths.at(c);
+    }
+    return widths;
+}
+} // namespace
+
+int CWjPrintoutReport::longest_value(QPainter *painter, const CWjTextColumn &column)
+{
+    painter->save();
+    int widest = 0;
+    for (const CWjTextBlock &block : column) {
+        for (const CWjTextCell &cell : block) {
+            painter->setFont(cell.has_font ? cell.font : contents_font);
+            for (const QString &word :
+                 cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+                if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); }))
+                    widest = qMax(widest, single_line_rect(painter, word).width() + 1);
+            }
+        }
+    }
+    painter->restore();
+    return widest;
+}
+
+QVector<int> CWjPrintoutReport::numbers_first_widths(const QVector<int> &wanted,
+                                                     const QVector<int> &floors,
+                                                     const QVector<bool> &numbers, int room,
+                                                     const QVector<int> &values)
+{
+    room = qMax(0, room);
+    const int n = wanted.size();
+    qint64 all = 0;
+    for (int w : wanted)
+        all += qMax(0, w);
+    if (all <= room)
+        return shared_widths(wanted, floors, room);
+    QVector<int> numberWanted, numberFloors, textWanted, textFloors;
+    qint64 numberWantedAll = 0;
+    qint64 numberFloorsAll = 0;
+    qint64 textFloorsAll = 0;
+    for (int c = 0; c < n; ++c) {
+        const int w = qMax(0, wanted.at(c));
+        const int f = qBound(0, c < floors.size() ? floors.at(c) : 0, w);
+        if (numbers.value(c)) {
+            numberWanted << w;
+            numberFloors << f;
+            numberWantedAll += w;
+            numberFloorsAll += f;
+        } else {
+            textWanted << w;
+            textFloors << f;
+            textFloorsAll += f;
+        }
+    }
+    // The text columns need some room of their own: where the numbers'
+    // words alone take it all, every column gives way alike.
+    if (numberFloorsAll + 2 * textWanted.size() > room) {
+        if (values.isEmpty())
+            return shared_widths(wanted, floors, room);
+        QVector<int> valueFloors = floors;
+        for (int c = 0; c < n && c < values.size(); ++c) {
+            if (numbers.value(c) && values.at(c) > 0)
+                valueFloors[c] = qMin(floors.value(c), values.at(c));
+        }
+        return numbers_first_widths(wanted, valueFloors, numbers, room);
+    }
+    const int numberRoom
+        = int(qBound(numberFloorsAll, qint64(room) - textFloorsAll, numberWantedAll));
+    const QVector<int> numberWidths = shared_widths(numberWanted, numberFloors, numberRoom);
+    int textRoom = room;
+    for (int w : numberWidths)
+        textRoom -= w;
+    const QVector<int> textWidths = textFloorsAll <= textRoom
+        ? shared_widths(textWanted, textFloors, textRoom)
+        : levelled(textFloors, textRoom);
+    QVector<int> widths(n);
+    int nextNumber = 0;
+    int nextText = 0;
+    for (int c = 0; c < n; ++c)
+        widths[c] = numbers.value(c) ? numberWidths.at(nextNumber++) : textWidths.at(nextText++);
+    return widths;
+}
+
+int CWjPrintoutReport::cell_height(QPainter *painter, const QFont &font, int width,
+                                   const CWjTextCell &cell, int flags, bool baseFontMetrics)
+{
+    painter->save();
+    painter->setFont(font);
+    const int baseLh = line_height_of(painter);
+    if (cell.has_font)
+        painter->setFont(cell.font);
+    const int ownLh = line_height_of(painter);
+    const int lh = baseFontMetrics ? baseLh : ownLh;
+    int height = 0;
+    for (const QString &part : cell_lines(painter, cell.text, width, flags)) {
+        if (part.isEmpty()) {
+            height += lh;
+            continue;
+        }
+        const int h = text_rect(painter, QRect(0, 0, width, 0), part, flags).height();
+        height += baseFontMetrics ? qMax(1, (h + ownLh / 2) / ownLh) * baseLh : h;
+    }
+    painter->restore();
+    return height;
+}
+
 QRect CWjPrintoutReport::lines_rect(QPainter *painter, const QFont &font, int width,
                                     const CWjTextBlock &block, int flags)
 {
@@ -210,30 +333,19 @@ int CWjPrintoutReport::print_cells(QPainter *painter, const QFont &font, const Q
             painter->save();
             painter->setFont(cell.font);
         }
-        const int lh = baseFontMetrics ? baseLh : line_height_of(painter);
-        QStringList parts;
-        if (baseFontMetrics) {
-            painter->save();
-            painter->setFont(font);
-            parts = cell_lines(painter, cell.text, width, flags);
-            painter->restore();
-        } else {
-            parts = cell_lines(painter, cell.text, width, flags);
-        }
+        const int ownLh = line_height_of(painter);
+        const int lh = baseFontMetrics ? baseLh : ownLh;
+        // A cell breaks its lines in its own font, the one it is drawn in;
+        // with the base font's metrics each of its lines takes a base line.
+        const QStringList parts = cell_lines(painter, cell.text, width, flags);
         for (const QString &part : qAsConst(parts)) {
             if (part.isEmpty()) {
                 y += lh;
                 lines += 1;
             } else {
-                QRect r;
-                if (baseFontMetrics) {
-                    painter->save();
-                    painter->setFont(font);
-                    r = text_rect(painter, QRect(0, 0, width, 0), part, flags);
-                    painter->restore();
-                } else {
-                    r = text_rect(painter, QRect(0, 0, width, 0), part, flags);
-                }
+                QRect r = text_rect(painter, QRect(0, 0, width, 0), part, flags);
+                if (baseFontMetrics)
+                    r.setHeight(qMax(1, (r.height() + ownLh / 2) / ownLh) * baseLh);
                 const int h = r.height();
                 if (y + h - 1 > body_bottom)
                     breakPage();
@@ -675,11 +787,22 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             wanted[c] = widest(data.at(c), qMax(1, room));
             floors[c] = longest_word(painter, data.at(c));
         }
-        // The company's name wraps first, down to a reasonable column; only
-        // then do the counts, types, times and hours give way.
+        // The company's name wraps first, down to a reasonable column; then
+        // it and the person type give way further, breaking their words,
+        // before a count, time or hours value would break: "10" over two
+        // lines reads as 1 and 0.
         floors[0] = qMin(qMax(floors.at(0), 150), wanted.at(0));
         wanted[0] = floors.at(0);
-        const QVector<int> shared = shared_widths(wanted, floors, room);
+        const QVector<bool> numbers { false, true, false, true, true, true };
+        QVector<int> values(6, 0);
+        for (int c = 1; c < 6; ++c) {
+            // The text engine may want a unit more than the bounding width.
+            if (numbers.at(c) && floors.at(c) > 0)
+                floors[c] = qMin(floors.at(c) + 1, qMax(floors.at(c), wanted.at(c)));
+            if (numbers.at(c))
+                values[c] = longest_value(painter, data.at(c));
+        }
+        const QVector<int> shared = numbers_first_widths(wanted, floors, numbers, room, values);
         int others = 0;
         for (int c = 1; c < 6; ++c) {
             w[c] = shared.at(c);
@@ -700,8 +823,19 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
 
     if (rows > 0) {
         const double rule = 1.5 * line_height;
-        // What a workforce row adds: the short rules above the last line of
-        // its times and of its last column.
+        // What a workforce row adds: the short sum rules in the empty line
+        // above the totals of its counts and types and of its hours. A
+        // total may wrap, so a rule stands above its first line.
+        auto totalTop = [&](const CWjTextBlock &block, int c, int bottom) {
+            if (block.isEmpty())
+                return bottom;
+            // The total is the block's last line of text: its last cell, or
+            // the last paragraph of a cell that holds the whole column.
+            CWjTextCell total = block.last();
+            total.text = total.text.mid(total.text.lastIndexOf(QLatin1Char('\n')) + 1);
+            return bottom
+                - cell_height(painter, contents_font, w[c], total, printFlags[c], baseMetrics[c]);
+        };
         auto rules = [&](const QVector<CWjTextBlock> &blocks, const QVector<int> &bottom) {
             const bool empty2 = blockIsEmpty(blocks[1]);
             const bool empty3 = blockIsEmpty(blocks[2]);
@@ -709,16 +843,28 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             const bool ruleA = (!empty2 && bottom[1] - current_y > rule)
                 || (!empty2 && !empty3 && bottom[2] - current_y > rule);
             const bool ruleB = !empty6 && bottom[5] - current_y > rule;
-            if (paint_pass && ruleA) {
-                clip_to_page(painter);
-                const int y = int(bottom[1] - rule);
-                painter->drawLine(x[1] + 5, y, x[2] + w[2] - 5, y);
+            if (!paint_pass)
+                return;
+            clip_to_page(painter);
+            const int top = current_y;
+            auto draw = [&](int y, int from, int to) {
+                if (y > top)
+                    painter->drawLine(from, y, to, y);
+            };
+            if (ruleA) {
+                const int y1 = totalTop(blocks[1], 1, bottom[1]) - half_line_height;
+                const int y2 = empty3 ? y1 : totalTop(blocks[2], 2, bottom[2]) - half_line_height;
+                if (y1 == y2) {
+                    draw(y1, x[1] + 5, x[2] + w[2] - 5);
+                } else {
+                    // A person type that wrapped moved its total down.
+                    draw(y1, x[1] + 5, x[1] + w[1]);
+                    draw(y2, x[2], x[2] + w[2] - 5);
+                }
             }
-            if (paint_pass && ruleB) {
-                clip_to_page(painter);
-                const int y = int(bottom[5] - rule);
-                painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
-            }
+            if (ruleB)
+                draw(totalTop(blocks[5], 5, bottom[5]) - half_line_height, x[5] + 5,
+                     x[5] + w[5] - 5);
         };
         table.paintRuledRows({ x[1] - g, x[3] - g }, rules);
     }

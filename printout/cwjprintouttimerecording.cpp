@@ -304,19 +304,29 @@ bool CWjPrintoutTimeRecording::fit_widths()
     w1 = firstColumn();
     if (w1 >= MinimumFirstColumn)
         return true;
-    // The measured columns give way, down to their longest words first.
-    const int room = w2 + w3 + w4 + w5 + w6 - (MinimumFirstColumn - w1);
+    // The company takes what the others leave, down to a reasonable column;
+    // then it and the person type give way, breaking their words, before a
+    // count, time or hours value would break.
+    const int room = int(W - gap - 3.2 * gap);
     if (room <= 0)
         return false;
     int *columns[] = { &w2, &w3, &w4, &w5, &w6 };
-    QVector<int> wanted;
-    for (int *w : columns)
-        wanted << *w;
-    const QVector<int> shared = shared_widths(wanted, m_longestWords, room);
+    const int company = qMin(qMax(m_companyLongest, MinimumFirstColumn),
+                             qMax(m_companyWidest, MinimumFirstColumn));
+    QVector<int> wanted { company };
+    QVector<int> floors { company };
+    QVector<int> values { 0 };
+    for (int c = 0; c < 5; ++c) {
+        wanted << *columns[c];
+        floors << m_longestWords.value(c);
+        values << m_longestValues.value(c);
+    }
+    const QVector<bool> numbers { false, true, false, true, true, true };
+    const QVector<int> shared = numbers_first_widths(wanted, floors, numbers, room, values);
     for (int c = 0; c < 5; ++c)
-        *columns[c] = shared.at(c);
+        *columns[c] = shared.at(c + 1);
     w1 = firstColumn();
-    return w1 >= MinimumFirstColumn && w2 > 0 && w3 > 0 && w4 > 0 && w5 > 0 && w6 > 0;
+    return w1 > 0 && w2 > 0 && w3 > 0 && w4 > 0 && w5 > 0 && w6 > 0;
 }
 
 const CWjPrintoutTimeRecording::ReportData &
@@ -350,12 +360,21 @@ void CWjPrintoutTimeRecording::measure_entries(QPainter *painter,
         int *widths[] = { &w2, &w3, &w4, &w5, &w6 };
         m_longestWords.resize(5);
         for (int c = 1; c < 6; ++c) {
-            for (const CWjTextBlock &block : lists.at(c))
+            const CWjTextColumn &measured = lists.at(c);
+            for (const CWjTextBlock &block : measured)
                 *widths[c - 1] = qMax(*widths[c - 1],
                                       cells_rect_in(painter, contents_font, box, block).width());
-            m_longestWords[c - 1]
-                = qMax(m_longestWords.at(c - 1), longest_word(painter, lists.at(c)));
+            // The text engine may want a unit more than the bounding width.
+            const int word = longest_word(painter, measured);
+            m_longestWords[c - 1] = qMax(m_longestWords.at(c - 1), word > 0 ? word + 1 : 0);
+            m_longestValues.resize(5);
+            m_longestValues[c - 1]
+                = qMax(m_longestValues.at(c - 1), longest_value(painter, measured));
         }
+        for (const CWjTextBlock &block : lists.at(0))
+            m_companyWidest = qMax(m_companyWidest,
+                                   cells_rect(painter, contents_font, box.width(), block).width());
+        m_companyLongest = qMax(m_companyLongest, longest_word(painter, lists.at(0)));
     }
 }
 
@@ -481,23 +500,34 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
         }
         const int page = current_page;
         int top = current_y;
-        const QVector<int> bottoms = print_row(painter, contents_font, columns);
+        QVector<int> totalTops;
+        const QVector<int> bottoms = print_row(painter, contents_font, columns, &totalTops);
         if (current_page != page)
             top = column_top = page_body_top();
 
         if (paint_pass) {
             clip_to_page(painter);
+            // The sum rules stand in the empty line above a total, which
+            // may wrap: above its first line.
+            auto draw = [&](int c, int from, int to) {
+                const int y = totalTops.at(c) - half_line_height;
+                if (totalTops.at(c) >= 0 && y > top)
+                    painter->drawLine(from, y, to, y);
+            };
             const bool persons = hasText(columns.at(1).block);
             const bool types = hasText(columns.at(2).block);
             if ((persons && bottoms.at(1) - top > sumOffset)
                 || (persons && types && bottoms.at(2) - top > sumOffset)) {
-                const int y = bottoms.at(1) - sumOffset;
-                painter->drawLine(x2 + 5, y, x3 + w3 - 5, y);
+                if (!types || totalTops.at(1) == totalTops.at(2)) {
+                    draw(1, x2 + 5, x3 + w3 - 5);
+                } else {
+                    // A person type that wrapped moved its total down.
+                    draw(1, x2 + 5, x2 + w2);
+                    draw(2, x3, x3 + w3 - 5);
+                }
             }
-            if (hasText(columns.at(5).block) && bottoms.at(5) - top > sumOffset) {
-                const int y = bottoms.at(5) - sumOffset;
-                painter->drawLine(x6 + 5, y, x6 + w6 - 5, y);
-            }
+            if (hasText(columns.at(5).block) && bottoms.at(5) - top > sumOffset)
+                draw(5, x6 + 5, x6 + w6 - 5);
         }
         current_y = *std::max_element(bottoms.cbegin(), bottoms.cend());
         row_bottom = current_y;

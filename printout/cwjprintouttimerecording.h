@@ -76,6 +76,10 @@ public:
     // The longest word of columns 2-6: how far fit_widths narrows them
     // before it breaks words.
     QVector<int> m_longestWords;
+    QVector<int> m_longestValues;
+    // The company column's widest block and longest word over the job.
+    int m_companyWidest = 0;
+    int m_companyLongest = 0;
 
 private:
     // The reports a list covers, as the document's readers take it.

@@ -100,12 +100,17 @@ KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
     };
     painter->save();
     const int baseLh = lineHeight(font, baseKey);
-    for (const CWjTextCell &cell : column.block) {
+    for (int i = 0; i < column.block.size(); ++i) {
+        const CWjTextCell &cell = column.block.at(i);
+        const int firstOfCell = parts.size();
         const QFont &cellFont = cell.has_font ? cell.font : font;
         const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
-        const int lh = column.baseFontMetrics ? baseLh : lineHeight(cellFont, cellKey);
+        const int ownLh = lineHeight(cellFont, cellKey);
+        const int lh = column.baseFontMetrics ? baseLh : ownLh;
         // A paragraph taller than a fresh page's body goes on line by line.
-        painter->setFont(column.baseFontMetrics ? font : cellFont);
+        // A cell breaks its lines in its own font, the one it is drawn in;
+        // with the base font's metrics each of its lines takes a base line.
+        painter->setFont(cellFont);
         const QStringList texts = text_lines(painter, cell.text, column.width, column.flags,
                                              body_bottom - page_body_top() + 1);
         for (const QString &text : texts) {
@@ -115,14 +120,16 @@ KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
             if (text.isEmpty()) {
                 part.height = lh;
             } else {
-                const bool base = column.baseFontMetrics;
-                painter->setFont(base ? font : cellFont);
-                part.rect
-                    = measured(painter, base ? baseKey : cellKey, column.width, text, column.flags);
+                painter->setFont(cellFont);
+                part.rect = measured(painter, cellKey, column.width, text, column.flags);
+                if (column.baseFontMetrics)
+                    part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
                 part.height = part.rect.height();
             }
             parts << part;
         }
+        if (i == column.block.size() - 1 && firstOfCell < parts.size())
+            parts[firstOfCell].lastCellStart = true;
     }
     painter->restore();
     return parts;
@@ -142,8 +149,10 @@ int KVXReportListPrintout::row_height(QPainter *painter, const QFont &font,
 }
 
 QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &font,
-                                              const QVector<RowColumn> &columns)
+                                              const QVector<RowColumn> &columns,
+                                              QVector<int> *totalTops)
 {
+    QVector<int> tops(columns.size(), -1);
     QVector<QList<Part>> parts;
     for (const RowColumn &column : columns)
         parts << parts_of(painter, font, column);
@@ -169,6 +178,8 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
                     draw_measured_text(painter, column.x, y, column.width, shown, part.text,
                                        column.flags);
                 }
+                if (part.lastCellStart)
+                    tops[c] = y;
                 y += part.height;
                 ++next[c];
                 first = false;
@@ -182,7 +193,10 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
         freshPage = true;
         for (int &y : bottoms)
             y = current_y;
+        tops.fill(-1);
     }
+    if (totalTops)
+        *totalTops = tops;
     return bottoms;
 }
 

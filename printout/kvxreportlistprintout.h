@@ -64,7 +64,10 @@ public:
     // Prints the row from current_y on; returns the bottom y of every column
     // (on the row's last page). Breaks the page inside the row only when the
     // row does not fit on the page it starts on.
-    QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
+    // With totalTops: where each column's last cell begins on that page, -1
+    // where it began on an earlier one.
+    QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
+                           QVector<int> *totalTops = nullptr);
 
     // Width of the column's widest block in the contents font, at most maximum.
     int widest(QPainter *painter, const CWjTextColumn &column, int maximum);
@@ -88,6 +91,8 @@ private:
         QFont font;
         int height = 0;
         QRect rect;
+        // The first line of the block's last cell.
+        bool lastCellStart = false;
     };
     QList<Part> parts_of(QPainter *painter, const QFont &font, const RowColumn &column);
     // text_rect in the painter's font, remembered: every row is measured

@@ -219,8 +219,13 @@ void TstWorkforceList::firstColumnKeepsItsMinimum()
     QVERIFY(list.fit_widths());
     QVERIFY(list.w1 >= CWjPrintoutTimeRecording::MinimumFirstColumn);
     QVERIFY(list.w1 + list.w2 + list.w3 + list.w4 + list.w5 + list.w6 + 4.2 * 20 <= 1200);
-    // The others kept their proportions.
-    QVERIFY(qAbs(list.w3 - 2 * list.w5) <= 2);
+    // The person type, a text, gave way; the counts, times and hours kept
+    // their widths.
+    QVERIFY(list.w3 < 400);
+    QCOMPARE(list.w2, 100);
+    QCOMPARE(list.w4, 300);
+    QCOMPARE(list.w5, 200);
+    QCOMPARE(list.w6, 200);
 
     list.usable_width = 200;
     list.w2 = 100, list.w3 = 100, list.w4 = 100, list.w5 = 100, list.w6 = 100;
