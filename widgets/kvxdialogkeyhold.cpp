@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 
 namespace {
-// A dialog that never comes up must not keep the keyboard.
+// A dialog that is never asked for must not keep the keyboard.
 constexpr int LongestHold = 3000;
 } // namespace
 
@@ -18,14 +18,11 @@ KVXDialogKeyHold::KVXDialogKeyHold(QObject *parent)
     qApp->installEventFilter(this);
     qApp->installNativeEventFilter(this);
     QTimer::singleShot(LongestHold, this, [this] {
-        if (m_ended)
+        // A dialog handed over ends the hold itself, however slowly it
+        // comes up on a busy machine.
+        if (m_ended || m_dialog)
             return;
-        if (m_dialog && m_shown) {
-            flush();
-            end();
-        } else {
-            giveBack();
-        }
+        giveBack();
     });
 }
 

@@ -16,7 +16,8 @@ class QKeyEvent;
 // would go into the field that opened it, and once it is up but not yet
 // active into a window it blocks. A hold takes them, in order, and hands
 // them to the dialog's field with the focus as soon as the dialog shows;
-// it ends when the dialog is active, ends, or after a few seconds at most.
+// it ends when the dialog is active or ends, or after a few seconds when no
+// dialog was handed to it.
 // Made where the opening key is taken; GUI thread only.
 //
 // Under X the window system keeps sending the keys to the window that had

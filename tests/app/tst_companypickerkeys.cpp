@@ -286,6 +286,8 @@ void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
     }
     KvxTest::press(Qt::Key_Tab);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    // As the window manager does once the dialog is gone.
+    QApplication::setActiveWindow(view->window());
     settle();
     if (!matches)
         QCOMPARE(offered, typed);

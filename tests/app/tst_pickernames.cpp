@@ -6,6 +6,7 @@
 // it go into it in order; the arrows never open it. A row that names
 // nobody and says nothing is not stored.
 #include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -14,6 +15,7 @@
 #include "tests/common/reportrows.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
+#include "tests/common/testservices.h"
 #include "tests/common/userkeys.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
@@ -76,7 +78,6 @@ private slots:
     void untouchedRowIsNotStored();
     void arrowsNeverOpenTheDialog_data();
     void arrowsNeverOpenTheDialog();
-    void editEndsUnderTheDialog_data();
     void editEndsUnderTheDialog();
 
 private:
@@ -153,15 +154,24 @@ void TstPickerNames::typedNameIsKeptAndOffered()
     if (made) {
         const int id = person.data(Qt::EditRole).toInt();
         QVERIFY(id > 0);
-        QVERIFY(m_report.window()->entryWidget()->actionSubmit());
-        QCOMPARE(m_model->fieldData(m_row, QStringLiteral("company_id")).toInt(), id);
         if (leaveBy == Qt::Key_Tab)
             QCOMPARE(m_view->currentIndex(),
                      m_model->fieldModelIndex(m_row, QStringLiteral("comment")));
+        QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+        QCOMPARE(m_model->fieldData(m_row, QStringLiteral("company_id")).toInt(), id);
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY(query.exec(
+            QStringLiteral("SELECT lastname, category FROM company WHERE id = %1").arg(id)));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), name);
+        QCOMPARE(query.value(1).toInt(), 1);
     } else {
         // The name stays in the picker, to be made, typed on or dropped.
         QVERIFY(picker);
-        QCOMPARE(QApplication::focusWidget(), picker.data());
+        // The window manager gives the window the keyboard back; the
+        // offscreen platform is told so.
+        QApplication::setActiveWindow(m_view->window());
+        QTRY_COMPARE(QApplication::focusWidget(), picker.data());
         QCOMPARE(picker->typedName(), name);
         QVERIFY(person.data(Qt::EditRole).isNull());
     }
@@ -231,20 +241,11 @@ void TstPickerNames::arrowsNeverOpenTheDialog()
         modal->close();
 }
 
-void TstPickerNames::editEndsUnderTheDialog_data()
-{
-    QTest::addColumn<int>("pause");
-    QTest::newRow("5 ms per key") << 5;
-    QTest::newRow("40 ms per key") << 40;
-    QTest::newRow("80 ms per key") << 80;
-}
-
 // Return on "Neu..." in the unfolded list, the name typed on at once; under
 // the dialog the rows are read afresh and the report is stored, which ends
 // the edit and deletes the picker.
 void TstPickerNames::editEndsUnderTheDialog()
 {
-    QFETCH(int, pause);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     const QModelIndex person = freshRow();
     QVERIFY(person.isValid());
@@ -260,24 +261,14 @@ void TstPickerNames::editEndsUnderTheDialog()
     // The keys come as a user types them, from Return on, wherever the
     // keyboard is when each comes.
     QTest::keyClick(list, Qt::Key_Return);
-    int sent = 0;
-    QTimer typist;
-    typist.setInterval(pause);
-    connect(&typist, &QTimer::timeout, [&] {
-        if (sent >= typed.size()) {
-            typist.stop();
-            return;
-        }
-        QWidget *target = KvxTest::keyTarget();
-        if (target)
-            QTest::keyClicks(target, typed.mid(sent++, 1));
-    });
-    typist.start();
+    // Typed on before the program had a moment to run anything: every
+    // key is in line behind Return, as on a busy machine.
+    for (const QChar c : typed)
+        QTest::keyClicks(KvxTest::keyTarget(), QString(c));
     QString received;
     bool pickerGone = false;
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *shown) {
         const QPointer<KVXCompanyDialog> dialog = shown;
-        QTRY_VERIFY_WITH_TIMEOUT(sent == typed.size(), 10000);
         QTRY_COMPARE(fieldText(dialog, "le_company"), typed);
         received = fieldText(dialog, "le_company");
         // What ends the edit under the dialog: the rows read afresh, the
