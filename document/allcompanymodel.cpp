@@ -151,6 +151,18 @@ QVariant AllCompanyModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     const bool listed = m_listRows.contains(idForRow(index.row()));
+    if (role == NamesRole) {
+        QStringList names;
+        const QString first = value(index.row(), QStringLiteral("firstname")).toString();
+        const QString last = value(index.row(), QStringLiteral("lastname")).toString();
+        for (const QString &name :
+             { first, last, first + QLatin1Char(' ') + last,
+               value(index.row(), QStringLiteral("company")).toString() }) {
+            if (!name.trimmed().isEmpty())
+                names << name.trimmed();
+        }
+        return names;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return index.row() < storedRowCount() ? QSqlTableModel::data(index, role) : QVariant();
     }

@@ -34,6 +34,9 @@ public:
     bool refresh();
     QString lastErrorText() const;
 
+    // Under this role a row gives the names it is found by beside its text:
+    // the person's and the firm's, as a list of strings.
+    static constexpr int NamesRole = Qt::UserRole + 1;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // 0 for a row the model does not have.

@@ -451,6 +451,17 @@ public:
     // a write failed; nothing is then changed.
     int draftReportsNamingCompany(int companyId);
     bool clearRemovedCompanyFromDrafts(int companyId);
+    // Rows added to the company lists and dropped unstored leave nothing
+    // behind: the ids they drew go back to the counter, and the document is
+    // as unsaved as it was at the mark. Only when nothing but those draws
+    // was written since; false otherwise, and nothing is changed.
+    struct CompanyIdMark
+    {
+        qint64 written = -1;
+        qint64 counter = -1;
+    };
+    CompanyIdMark companyIdMark() const;
+    bool returnCompanyIdDraws(const CompanyIdMark &mark);
     // Full-text search over every report (kvxreportsearch.cpp): the hits per
     // row of the all-reports model, in row order.
     QVector<KVXSearchHits> searchReports(const KVXSearchOptions &options);

@@ -28,6 +28,17 @@ QStringList companyTables()
 
 const char DraftsCondition[] = "entry_id IN (SELECT id FROM entry WHERE locked = 0)";
 
+qint64 companyIdCounter(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
+    query.bindValue(QStringLiteral(":tablename"), QStringLiteral("company"));
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
 } // namespace
 
 int KVXDocument::draftReportsNamingCompany(int companyId)
@@ -184,4 +195,41 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
         }
     }
     return companies.size();
+}
+
+KVXDocument::CompanyIdMark KVXDocument::companyIdMark() const
+{
+    QSqlDatabase *db = database();
+    if (!m_valid || !db->isOpen())
+        return CompanyIdMark();
+    return { writtenRowCount(), companyIdCounter(*db) };
+}
+
+bool KVXDocument::returnCompanyIdDraws(const CompanyIdMark &mark)
+{
+    QSqlDatabase *db = database();
+    if (!m_valid || !db->isOpen() || mark.written < 0 || mark.counter < 0)
+        return false;
+    for (const KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model && model->isDirty())
+            return false;
+    }
+    const qint64 counter = companyIdCounter(*db);
+    const qint64 written = writtenRowCount();
+    // Every draw writes the counter's one row once; anything else written
+    // since (a list stored by a sorting header, by "Drucken") is kept, and
+    // so are the ids it may name.
+    if (counter <= mark.counter || written - mark.written != counter - mark.counter)
+        return false;
+    QSqlQuery write(*db);
+    write.prepare(QStringLiteral(
+        "UPDATE id_generator SET id_counter = :counter WHERE id_table = :tablename"));
+    write.bindValue(QStringLiteral(":counter"), mark.counter);
+    write.bindValue(QStringLiteral(":tablename"), QStringLiteral("company"));
+    if (!write.exec() || write.numRowsAffected() != 1)
+        return false;
+    // The counter is back where the saved file may have it: the rows
+    // written for the draws and their return are no unsaved work.
+    m_savedRowCount += writtenRowCount() - mark.written;
+    return true;
 }

@@ -233,6 +233,20 @@ bool KVXSqlTableModel::submitAll()
     return true;
 }
 
+bool KVXSqlTableModel::insertRowIntoTable(const QSqlRecord &values)
+{
+    // An attendee row added and left without a person and without a word
+    // is nobody the report names: it is not stored, and so no copy of the
+    // report carries it on.
+    if (m_kind == Attendee) {
+        const QVariant person = values.value(QStringLiteral("company_id"));
+        const bool nobody = person.isNull() || person.toInt() <= 0;
+        if (nobody && values.value(QStringLiteral("comment")).toString().trimmed().isEmpty())
+            return true;
+    }
+    return QSqlTableModel::insertRowIntoTable(values);
+}
+
 bool KVXSqlTableModel::isRequiredColumn(int column) const
 {
     // The selected rows do not tell NOT NULL; the table's own record does.

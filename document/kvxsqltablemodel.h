@@ -174,6 +174,7 @@ public:
 
 protected:
     bool deleteRowFromTable(int row) override;
+    bool insertRowIntoTable(const QSqlRecord &values) override;
     // The select of this table with the columns `leftOut` names selected as
     // NULL: for texts that may hold megabytes, which SQLite would read whole
     // even to cut a start of them, at every select.

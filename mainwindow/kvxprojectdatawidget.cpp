@@ -16,6 +16,7 @@
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxwindowplacement.h"
 #include "ui_kvxprojectdatawidget.h"
+#include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanytableview.h"
 
 #include <QCheckBox>
@@ -28,6 +29,9 @@
 #include <QScrollBar>
 
 namespace {
+
+static_assert(AllCompanyModel::NamesRole == CWjCompanyComboBox::NamesRole,
+              "the address pickers find a company by the names its model gives");
 
 const QString GeometryKey = QStringLiteral("Geometries/ProjectData/Geometry");
 // A firm's name is what a company list is read by: it may take half the list.
@@ -58,7 +62,12 @@ KVXProjectDataWidget::KVXProjectDataWidget(QWidget *parent)
     // The company picker unfolds its list when shown in a cell. Here it is
     // shown with the form, and its list would take the keys meant for the
     // project's name, the field that has them: folded, it picks by letters.
-    m_ui->combo_address1->setOpensOnShow(false);
+    // A tick leaves the keyboard on its box: the letters typed on at once
+    // are meant for the address it has just opened.
+    for (CWjCompanyComboBox *picker : addressPickers()) {
+        picker->setOpensOnShow(false);
+        addressTick(picker)->installEventFilter(this);
+    }
     setEnabled(false);
     // Widths read from a settings file reach the lists when they next show.
     KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
@@ -343,12 +352,13 @@ struct AddressField
     const char *column;
 };
 
-// The first is the company picker, the others plain combo boxes.
 const AddressField AddressFields[] = {
     { [](Ui::KVXProjectDataWidgetClass *form) -> QComboBox * { return form->combo_address1; },
       "address1" },
-    { [](Ui::KVXProjectDataWidgetClass *form) { return form->combo_address2; }, "address2" },
-    { [](Ui::KVXProjectDataWidgetClass *form) { return form->combo_address3; }, "address3" },
+    { [](Ui::KVXProjectDataWidgetClass *form) -> QComboBox * { return form->combo_address2; },
+      "address2" },
+    { [](Ui::KVXProjectDataWidgetClass *form) -> QComboBox * { return form->combo_address3; },
+      "address3" },
 };
 
 } // namespace
@@ -356,6 +366,58 @@ const AddressField AddressFields[] = {
 QList<QComboBox *> KVXProjectDataWidget::addressBoxes() const
 {
     return { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 };
+}
+
+QList<CWjCompanyComboBox *> KVXProjectDataWidget::addressPickers() const
+{
+    return { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 };
+}
+
+QCheckBox *KVXProjectDataWidget::addressTick(const QComboBox *box) const
+{
+    return box == m_ui->combo_address1 ? m_ui->cb_address1
+        : box == m_ui->combo_address2  ? m_ui->cb_address2
+                                       : m_ui->cb_address3;
+}
+
+bool KVXProjectDataWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+    const bool letter = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    for (CWjCompanyComboBox *picker : addressPickers()) {
+        QCheckBox *tick = addressTick(picker);
+        if (watched != tick || !letter || !tick->isChecked() || !picker->isEnabled())
+            continue;
+        // Space on the box still takes the tick away; a letter is the start
+        // of the company's name.
+        picker->setFocus(Qt::OtherFocusReason);
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
+                            key->count());
+        QCoreApplication::sendEvent(picker, &forwarded);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool KVXProjectDataWidget::addressesNameCompanies()
+{
+    for (CWjCompanyComboBox *picker : addressPickers()) {
+        QCheckBox *tick = addressTick(picker);
+        if (!tick->isChecked() || picker->currentIndex() >= 0)
+            continue;
+        m_ui->tabWidget->setCurrentWidget(m_ui->tab_projectdata);
+        KVXMessage::warning(this, tr("Projektdaten"),
+                            tr("„%1“ ist angehakt, nennt aber keine Firma.\n\nBitte wählen Sie "
+                               "eine Firma oder nehmen Sie den Haken heraus.")
+                                .arg(tick->text().remove(QLatin1Char('&'))));
+        picker->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
 }
 
 void KVXProjectDataWidget::actionRevert()
@@ -486,6 +548,7 @@ int KVXProjectDataWidget::exec()
     // "Abbrechen" puts the flag back; "OK" and closing the window leave it.
     m_keptModified.emplace();
     m_writtenRowsAtOpening = m_document ? m_document->writtenRowCount() : 0;
+    m_companyIdMark = m_document ? m_document->companyIdMark() : KVXDocument::CompanyIdMark();
     QDialog::exec();
     m_keptModified->release();
     m_keptModified.reset();
@@ -551,6 +614,8 @@ void KVXProjectDataWidget::fitCompanyColumns()
 
 void KVXProjectDataWidget::on_pushButtonOk_clicked()
 {
+    if (!addressesNameCompanies())
+        return;
     writeCompanyOutputFormat2Settings();
     writeCompanyOutputFormat1Settings();
     saveGeometrySettings();
@@ -562,6 +627,14 @@ void KVXProjectDataWidget::on_pushButtonCancel_clicked()
     readCompanyOutputFormat2Settings();
     readCompanyOutputFormat1Settings();
     syncFormatWidgets();
+    // Companies added and dropped again drew their ids from the counter in
+    // the file; put back, they leave nothing to save.
+    for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model)
+            model->revertAll();
+    }
+    if (m_document && m_document->returnCompanyIdDraws(m_companyIdMark))
+        m_writtenRowsAtOpening = m_document->writtenRowCount();
     const bool storedWhileOpen
         = m_document && m_document->writtenRowCount() != m_writtenRowsAtOpening;
     if (m_keptModified)

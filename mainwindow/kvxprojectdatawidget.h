@@ -2,6 +2,7 @@
 #define KVXPROJECTDATAWIDGET_H
 
 #include "core/kvxdocumentmodified.h"
+#include "document/kvxdocument.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <optional>
 
 class AllCompanyModel;
+class CWjCompanyComboBox;
+class QCheckBox;
 class KVXCompanyTableView;
 class QComboBox;
 class KVXDocument;
@@ -87,11 +90,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     quint64 checkBoxSnapshot() const;
     // The three address choices, the company picker first.
     QList<QComboBox *> addressBoxes() const;
+    QList<CWjCompanyComboBox *> addressPickers() const;
+    QCheckBox *addressTick(const QComboBox *box) const;
+    // False, with the user told which, when a ticked address names no company.
+    bool addressesNameCompanies();
     void bindCompanyList(KVXCompanyTableView *view, KVXSqlTableModel *model, const QString &key);
     // False when the width key is absent (nothing applied).
     bool applyStoredWidths(KVXCompanyTableView *view, const QString &key, bool withDefaults);
@@ -114,6 +122,7 @@ private:
     // "Drucken" or a sorting header stored since then is no longer the
     // dialog's to cancel.
     qint64 m_writtenRowsAtOpening = 0;
+    KVXDocument::CompanyIdMark m_companyIdMark;
     bool m_storedWidthsImported = false;
     // Companies removed from a list whose reports still name them.
     QList<int> m_removedCompanyIds;

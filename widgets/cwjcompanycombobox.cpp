@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxdialogkeyhold.h"
 #include "widgets/kvxeditordialogscope.h"
 
 #include <QApplication>
@@ -15,7 +16,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolTip>
+
+#include <functional>
 
 namespace {
 const QString Separator = QStringLiteral(" ");
@@ -36,11 +41,65 @@ CWjCompanyComboBox::OpenedByKeys::~OpenedByKeys()
 CWjCompanyComboBox::CWjCompanyComboBox(QWidget *parent)
     : QComboBox(parent)
 {
+    // A choice from the list replaces what was typed; the picker's own
+    // choices by letters keep them.
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        if (!m_choosingByLetters && !m_typed.isEmpty())
+            forgetTyped();
+    });
+}
+
+namespace {
+// Sits in front of the picker's other event filters (a table's delegate
+// takes Tab and Return there to end the edit): a name of its own offers
+// itself as a new entry first.
+class FirstKeys : public QObject
+{
+public:
+    explicit FirstKeys(QObject *parent)
+        : QObject(parent)
+    {
+    }
+    std::function<bool(QKeyEvent *)> take;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::KeyPress && take(static_cast<QKeyEvent *>(event));
+    }
+};
+} // namespace
+
+bool CWjCompanyComboBox::offersNew() const
+{
+    const QVariant id = count() > 0 ? itemData(0) : QVariant();
+    return id.isValid() && id.toInt() == -1 && itemText(0) == tr("Neu...");
+}
+
+CWjCompanyComboBox::Target CWjCompanyComboBox::target() const
+{
+    if (m_kind == KVXCellEditorTypes::PersonPicker)
+        return Persons;
+    if (m_kind == KVXCellEditorTypes::PersonOrFirmPicker)
+        return ByCategory;
+    return Firms;
+}
+
+void CWjCompanyComboBox::takeKeysFirst()
+{
+    if (!m_firstKeys) {
+        auto *filter = new FirstKeys(this);
+        filter->take = [this](QKeyEvent *key) { return keyBeforeTheTable(key); };
+        m_firstKeys = filter;
+    }
+    // Installed again, it is asked first.
+    installEventFilter(m_firstKeys);
 }
 
 void CWjCompanyComboBox::showEvent(QShowEvent *event)
 {
     QComboBox::showEvent(event);
+    takeKeysFirst();
     // A picker cell editor opens with its list unfolded, but not where keys
     // opened it: the list would take the next ones for a search and drop
     // what it does not find. Alt+Down, F4 or a click unfold it there.
@@ -51,105 +110,266 @@ void CWjCompanyComboBox::showEvent(QShowEvent *event)
     QApplication::sendEvent(this, &press);
 }
 
+void CWjCompanyComboBox::focusInEvent(QFocusEvent *event)
+{
+    takeKeysFirst();
+    QComboBox::focusInEvent(event);
+}
+
+bool CWjCompanyComboBox::keyBeforeTheTable(QKeyEvent *event)
+{
+    if (m_asking) {
+        event->accept();
+        return true;
+    }
+    const bool plain
+        = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const int key = event->key();
+    const bool leaving = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return
+        || key == Qt::Key_Enter;
+    if (!plain || !leaving || !m_ownName || m_typed.trimmed().isEmpty() || !offersNew()
+        || !m_document)
+        return false;
+    // The name is meant: it is offered as a new entry, and the key goes on
+    // once the entry is made.
+    event->accept();
+    askForEntry(target(), m_typed.trimmed(), event);
+    return true;
+}
+
 void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const QString text = event->text();
     const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    const bool going
-        = m_lastTyped.isValid() && m_lastTyped.elapsed() <= QApplication::keyboardInputInterval();
-    // A space inside a name is part of it ("Jan W"); only a space on its own
-    // unfolds the list.
-    const bool typed = plain && !text.isEmpty() && text.at(0).isPrint()
-        && (!text.at(0).isSpace() || (going && !m_typed.isEmpty()));
-    const bool takenBack
-        = plain && event->key() == Qt::Key_Backspace && going && !m_typed.isEmpty();
-    if ((!typed && !takenBack) || isEditable()) {
+    if (isEditable()) {
         QComboBox::keyPressEvent(event);
         return;
     }
-    // Letters pick the first entry that starts with what was typed, as the
-    // unfolded list finds one. Never "Neu...": a letter must not open the
-    // dialog that only a deliberate choice opens.
+    // The arrows walk the entries and never open the dialog of "Neu...",
+    // which only a deliberate choice opens.
+    if (plain && !(modifiers & Qt::ShiftModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+        case Qt::Key_Home:
+        case Qt::Key_End: {
+            event->accept();
+            const int key = event->key();
+            const int step = key == Qt::Key_Down || key == Qt::Key_PageDown ? 1
+                : key == Qt::Key_Up || key == Qt::Key_PageUp               ? -1
+                : key == Qt::Key_Home                                       ? -count()
+                                                                            : count();
+            stepBy(step);
+            return;
+        }
+        case Qt::Key_Escape:
+            if (!m_typed.isEmpty()) {
+                event->accept();
+                forgetTyped();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // A space inside a name is part of it ("Jan W"); only a space on its own
+    // unfolds the list.
+    const bool typed = plain && !text.isEmpty() && text.at(0).isPrint()
+        && (!text.at(0).isSpace() || !m_typed.isEmpty());
+    const bool takenBack = plain && event->key() == Qt::Key_Backspace && !m_typed.isEmpty();
+    if (!typed && !takenBack) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     event->accept();
-    if (!going)
-        m_typed.clear();
-    m_lastTyped.start();
     if (takenBack)
         m_typed.chop(1);
     else
         m_typed += text;
+    findTyped();
+}
+
+bool CWjCompanyComboBox::matches(int index, const QString &typed) const
+{
+    if (itemText(index).startsWith(typed, Qt::CaseInsensitive))
+        return true;
+    const QStringList names = itemData(index, NamesRole).toStringList();
+    for (const QString &name : names) {
+        if (name.startsWith(typed, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void CWjCompanyComboBox::findTyped()
+{
     if (m_typed.isEmpty()) {
-        QToolTip::hideText();
+        forgetTyped();
         return;
     }
-    for (int i = 0; i < count(); ++i) {
-        const QVariant id = itemData(i);
-        if (id.isValid() && id.toInt() < 0)
-            continue;
-        if (itemText(i).startsWith(m_typed, Qt::CaseInsensitive)) {
-            QToolTip::hideText();
-            if (i != currentIndex()) {
-                setCurrentIndex(i);
-                emit activated(i);
-            }
-            return;
+    // The shown text first, then the names within it: "Mü" finds the
+    // person of "Müller Bau" when no entry begins with it.
+    int found = -1;
+    for (int pass = 0; pass < 2 && found < 0; ++pass) {
+        for (int i = offersNew() ? 1 : 0; i < count() && found < 0; ++i) {
+            const bool hit = pass == 0
+                ? itemText(i).startsWith(m_typed, Qt::CaseInsensitive)
+                : matches(i, m_typed);
+            if (hit)
+                found = i;
         }
     }
-    // A name the lists do not hold must not vanish without a word: what was
-    // typed stays to be typed on, and the user reads that nothing matches
-    // and where a new one is made.
+    if (found >= 0) {
+        QToolTip::hideText();
+        m_ownName = false;
+        if (found != currentIndex()) {
+            setCurrentIndex(found);
+            m_choosingByLetters = true;
+            emit activated(found);
+            m_choosingByLetters = false;
+        }
+        update();
+        return;
+    }
+    // A name the lists do not hold must not vanish: it stays in the field
+    // to be typed on, and the user reads that nothing matches and how it
+    // is made.
+    m_ownName = true;
+    if (currentIndex() != -1)
+        setCurrentIndex(-1);
+    update();
+    sayNoMatch();
+}
+
+void CWjCompanyComboBox::sayNoMatch()
+{
     const QString none = m_kind == KVXCellEditorTypes::PersonPicker
         ? tr("Keine Person beginnt mit „%1“.")
         : m_kind == KVXCellEditorTypes::PersonOrFirmPicker
         ? tr("Keine Person und keine Firma beginnt mit „%1“.")
         : tr("Keine Firma beginnt mit „%1“.");
+    const QString how = offersNew() && m_document
+        ? tr("Tab oder Return öffnet „Neu...“ mit diesem Namen; Escape verwirft ihn.")
+        : tr("Wählen Sie einen Eintrag der Liste (Alt+↓).");
     QToolTip::showText(mapToGlobal(QPoint(0, height())),
-                       none.arg(m_typed) + QLatin1Char('\n')
-                           + tr("Mit „Neu...“ oben in der Liste (Alt+↓) wird sie angelegt."),
-                       this);
+                       none.arg(m_typed) + QLatin1Char('\n') + how, this);
+}
+
+void CWjCompanyComboBox::forgetTyped()
+{
+    const bool shown = m_ownName;
+    m_typed.clear();
+    m_ownName = false;
+    QToolTip::hideText();
+    if (shown)
+        update();
+}
+
+void CWjCompanyComboBox::stepBy(int step)
+{
+    const int first = offersNew() ? 1 : 0;
+    if (count() <= first)
+        return;
+    const int from = currentIndex();
+    int to = from < first ? (step > 0 ? first : count() - 1) : from + step;
+    to = qBound(first, to, count() - 1);
+    forgetTyped();
+    if (to == from)
+        return;
+    setCurrentIndex(to);
+    emit activated(to);
+}
+
+void CWjCompanyComboBox::paintEvent(QPaintEvent *event)
+{
+    if (!m_ownName) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // The name typed, in the field as a text field would show it.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = m_typed;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void CWjCompanyComboBox::focusOutEvent(QFocusEvent *event)
 {
-    // The hint belongs to the letters typed here.
-    if (!m_typed.isEmpty())
+    // The hint belongs to the letters typed here; a name of its own stays
+    // in the field while the picker's dialog has the focus.
+    if (!m_asking && !KVXEditorDialogScope::isHeld(this) && !m_typed.isEmpty()) {
         QToolTip::hideText();
-    m_typed.clear();
+        if (!m_ownName)
+            m_typed.clear();
+    }
     QComboBox::focusOutEvent(event);
 }
 
 void CWjCompanyComboBox::slot_selectedCompanyChanged(int index)
 {
-    if (index != 0) {
+    if (index != 0 || !offersNew()) {
         markDocumentModified();
         return;
     }
-    createEntry(Firms);
+    askForEntry(Firms);
 }
 
 void CWjCompanyComboBox::slot_selectedPersonChanged(int index)
 {
-    if (index != 0) {
+    if (index != 0 || !offersNew()) {
         markDocumentModified();
         return;
     }
-    createEntry(Persons);
+    askForEntry(Persons);
 }
 
 void CWjCompanyComboBox::slot_selectedEntryChanged(int index)
 {
-    if (index != 0) {
+    if (index != 0 || !offersNew()) {
         markDocumentModified();
         return;
     }
-    createEntry(ByCategory);
+    askForEntry(ByCategory);
 }
 
-void CWjCompanyComboBox::createEntry(Target target)
+void CWjCompanyComboBox::askForEntry(Target target, const QString &name, QKeyEvent *goOn)
 {
-    if (!m_document)
+    if (m_asking || !m_document)
         return;
+    m_asking = true;
+    // From here the keys belong to the dialog to come.
+    auto *hold = new KVXDialogKeyHold(this);
+    const int goOnKey = goOn ? goOn->key() : 0;
+    // Queued, with the picker as context: Qt's own code after the signal
+    // (or the key) runs to its end first, and a picker gone by then asks
+    // nothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, name, goOnKey, hold = QPointer<KVXDialogKeyHold>(hold)] {
+            m_holdForDialog = hold;
+            createEntry(target, name, goOnKey);
+        },
+        Qt::QueuedConnection);
+}
+
+void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goOnKey)
+{
+    const QPointer<KVXDialogKeyHold> hold = m_holdForDialog;
+    m_holdForDialog.clear();
+    if (!m_document) {
+        m_asking = false;
+        if (hold)
+            hold->giveBack();
+        return;
+    }
     // The dialog and the box of a failed store take the focus from the
     // cell; the picker stays open under them, and after each goes on only if
     // it is still there.
@@ -162,26 +382,35 @@ void CWjCompanyComboBox::createEntry(Target target)
         QString company, name, type;
         int category = 0;
     };
-    const std::optional<Entered> entered = KVXEditorDialogScope::ask(this, [this, mode] {
-        // A child of the picker, so it goes with it; the pointer says whether it did.
-        const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
-        Entered what;
-        what.answer = dialog->exec();
-        if (dialog) {
-            what.company = dialog->company();
-            what.name = dialog->name();
-            what.type = dialog->type();
-            what.category = dialog->category();
-            delete dialog;
-        }
-        return what;
-    });
-    if (!entered || !m_document)
+    const std::optional<Entered> entered
+        = KVXEditorDialogScope::ask(this, [this, mode, name, hold] {
+              // A child of the picker, so it goes with it; the pointer says whether it did.
+              const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
+              if (!name.isEmpty())
+                  dialog->setTypedName(name);
+              if (hold)
+                  hold->handTo(dialog);
+              Entered what;
+              what.answer = dialog->exec();
+              if (dialog) {
+                  what.company = dialog->company();
+                  what.name = dialog->name();
+                  what.type = dialog->type();
+                  what.category = dialog->category();
+                  delete dialog;
+              }
+              return what;
+          });
+    if (!entered)
+        return;
+    m_asking = false;
+    if (!m_document)
         return;
     if (entered->answer == QDialog::Accepted) {
         const QString &c = entered->company;
         const QString &n = entered->name;
         const QString &t = entered->type;
+        bool stored = false;
         // The failed store's box may outlive the picker.
         const bool alive = KVXEditorDialogScope::show(this, [&] {
             if (target == Firms) {
@@ -189,29 +418,48 @@ void CWjCompanyComboBox::createEntry(Target target)
                                                  : companyOutputFormat2(c, n, t, Separator);
                 addItem(text, -1);
                 setCurrentIndex(count() - 1);
-                storeFirm(count() - 1, c, n, t);
+                stored = storeFirm(count() - 1, c, n, t);
             } else if (target == Persons) {
                 addItem(companyOutputFormat2(c, n, t, Separator), -1);
                 setCurrentIndex(count() - 1);
-                storePerson(count() - 1, c, n, t);
+                stored = storePerson(count() - 1, c, n, t);
             } else if (entered->category == 1) {
                 insertItem(1, companyOutputFormat2(c, n, t, Separator), -1);
                 setCurrentIndex(1);
-                storePerson(1, c, n, t);
+                stored = storePerson(1, c, n, t);
             } else if (entered->category == 2) {
                 addItem(companyOutputFormat2(c, n, t, Separator), -1);
                 setCurrentIndex(count() - 1);
-                storeFirm(count() - 1, c, n, t);
+                stored = storeFirm(count() - 1, c, n, t);
             }
         });
         if (!alive)
             return;
-    } else {
-        setEditable(true);
-        clearEditText();
-        emit clear();
-        setEditable(false);
+        markDocumentModified();
+        if (!stored)
+            return;
+        forgetTyped();
+        // The new entry is the cell's value at once, as a picked one is.
+        emit activated(currentIndex());
+        if (goOnKey) {
+            // The Tab or Return that offered the name goes on as it would
+            // have for a picked entry.
+            QKeyEvent key(QEvent::KeyPress, goOnKey,
+                          goOnKey == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(this, &key);
+        }
+        return;
     }
+    if (!m_typed.isEmpty()) {
+        // The name stays, to be typed on, made or dropped with Escape.
+        setFocus(Qt::OtherFocusReason);
+        sayNoMatch();
+        return;
+    }
+    setEditable(true);
+    clearEditText();
+    emit clear();
+    setEditable(false);
     markDocumentModified();
 }
 

@@ -4,13 +4,25 @@
 #include "core/kvxerror.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QPointer>
 
+class KVXDialogKeyHold;
 class KVXDocument;
 
 // Picks a person or firm of the document's company lists for one cell edit.
 // Entry 0, "Neu...", creates a new one on the spot: it is stored in the
 // document at once, whether or not the cell edit is committed.
+//
+// Letters typed into the folded picker are a name: they show in its field
+// as typed and pick the first entry whose text, person's name or firm's name
+// begins with them. A name no entry has stays; Tab or Return then offers it
+// as a new entry, the dialog of "Neu..." filled with it.
+//
+// The dialog of "Neu..." is never run inside a signal of Qt's: it starts
+// once the signal or the key that asked for it has returned, so that the
+// edit ending under the dialog (which deletes the picker) leaves no code of
+// Qt's running in a deleted picker. The keys typed until the dialog takes
+// the keyboard go into it.
 class CWjCompanyComboBox : public QComboBox
 {
     Q_OBJECT
@@ -42,6 +54,15 @@ public:
         bool m_before;
     };
 
+    // The name typed that no entry has; empty while the letters name one.
+    QString typedName() const { return m_ownName ? m_typed : QString(); }
+    // Whether the picker offers "Neu..." as its first entry.
+    bool offersNew() const;
+
+    // The texts an entry is found by beside its shown text (a person's and
+    // a firm's name), as a list of strings under this role.
+    static constexpr int NamesRole = Qt::UserRole + 1;
+
 signals:
     void clear();
 
@@ -52,12 +73,26 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum Target { Persons, Firms, ByCategory };
-    void createEntry(Target target);
+    Target target() const;
+    // Starts the dialog once the caller (a signal of Qt's, a key) has
+    // returned; the key that asked goes on after an accepted dialog.
+    void askForEntry(Target target, const QString &name = QString(), QKeyEvent *goOn = nullptr);
+    void createEntry(Target target, const QString &name, int goOnKey);
+    // Puts the keys first in line, before the table's own filter.
+    void takeKeysFirst();
+    bool keyBeforeTheTable(QKeyEvent *event);
+    void stepBy(int step);
+    void findTyped();
+    bool matches(int index, const QString &typed) const;
+    void sayNoMatch();
+    void forgetTyped();
     bool storePerson(int entryIndex, const QString &company, const QString &name,
                      const QString &type);
     bool storeFirm(int entryIndex, const QString &company, const QString &name,
@@ -70,7 +105,13 @@ private:
     bool m_opensOnShow = true;
     // Typed letters while folded, to find an entry by.
     QString m_typed;
-    QElapsedTimer m_lastTyped;
+    // The letters name no entry: the field shows them.
+    bool m_ownName = false;
+    // A dialog asked for and not yet ended.
+    bool m_asking = false;
+    bool m_choosingByLetters = false;
+    QObject *m_firstKeys = nullptr;
+    QPointer<KVXDialogKeyHold> m_holdForDialog;
 };
 
 #endif // CWJCOMPANYCOMBOBOX_H

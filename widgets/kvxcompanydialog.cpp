@@ -18,6 +18,7 @@ QString nonNull(const QString &text)
 KVXCompanyDialog::KVXCompanyDialog(int mode, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
     , m_ui(new Ui::KVXCompanyDialogClass)
+    , m_mode(mode)
 {
     m_ui->setupUi(this);
 
@@ -63,6 +64,18 @@ KVXCompanyDialog::KVXCompanyDialog(int mode, QWidget *parent)
     setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
     resize(size().expandedTo(minimumSize()));
     m_ui->le_company->setFocus();
+}
+
+void KVXCompanyDialog::setTypedName(const QString &name)
+{
+    // A firm is known by its company's name, a person by the last name.
+    QLineEdit *field = m_mode == FirmOnly ? m_ui->le_company : m_ui->le_name;
+    if (m_mode == PersonOrFirm)
+        m_ui->rdBt_addPerson->setChecked(true);
+    field->setText(name);
+    field->deselect();
+    field->end(false);
+    field->setFocus();
 }
 
 KVXCompanyDialog::~KVXCompanyDialog()

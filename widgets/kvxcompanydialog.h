@@ -20,6 +20,10 @@ public:
     explicit KVXCompanyDialog(int mode, QWidget *parent = nullptr);
     ~KVXCompanyDialog() override;
 
+    // A name typed where no entry had it: in the field it belongs to, the
+    // keyboard after it.
+    void setTypedName(const QString &name);
+
     QString company() const { return m_company; }
     QString name() const { return m_name; }
     QString type() const { return m_type; }
@@ -38,6 +42,7 @@ private:
     QString m_name = QStringLiteral("");
     QString m_type = QStringLiteral("");
     int m_category = 2;
+    int m_mode;
 };
 
 #endif // KVXCOMPANYDIALOG_H

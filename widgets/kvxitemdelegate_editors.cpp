@@ -75,6 +75,18 @@ void KVXItemDelegate::fillCompanyComboBox(KVXDocument *document, CWjCompanyCombo
             if (text.isEmpty())
                 continue;
             picker->addItem(text, list.model->fieldData(row, QStringLiteral("id")).toInt());
+            // Found by the person's and the firm's name too, wherever the
+            // output format puts them.
+            QStringList names;
+            const QString first = list.model->fieldData(row, QStringLiteral("firstname")).toString();
+            const QString last = list.model->fieldData(row, QStringLiteral("lastname")).toString();
+            for (const QString &name :
+                 { first, last, first + QLatin1Char(' ') + last,
+                   list.model->fieldData(row, QStringLiteral("company")).toString() }) {
+                if (!name.trimmed().isEmpty())
+                    names << name.trimmed();
+            }
+            picker->setItemData(picker->count() - 1, names, CWjCompanyComboBox::NamesRole);
         }
     }
 }

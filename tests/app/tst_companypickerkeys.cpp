@@ -15,6 +15,7 @@
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/userkeys.h"
+#include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
@@ -224,7 +226,8 @@ void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid_data()
 
 // "+", a name, Tab, a comment, Tab: the row held no person and no comment.
 // The picker says that no person matches what was typed (and how to make
-// one), and the keys after Tab go into the comment.
+// one), Tab offers it as a new person, and the keys after go into the
+// comment.
 void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
 {
     QFETCH(QString, typed);
@@ -271,7 +274,23 @@ void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
                      && said.contains(QStringLiteral("Neu")),
                  qPrintable(said));
     }
+    // Tab offers a name no person has as a new one, with the dialog of
+    // "Neu..."; made there, the row names it.
+    QString offered;
+    if (!matches) {
+        KvxTest::whenModal<QDialog>([&](QDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"));
+            offered = name ? name->text() : QString();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
+        });
+    }
     KvxTest::press(Qt::Key_Tab);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    // As the window manager does once the dialog is gone.
+    QApplication::setActiveWindow(view->window());
+    settle();
+    if (!matches)
+        QCOMPARE(offered, typed);
     QVERIFY2(!QApplication::activePopupWidget(), "Tab stayed in the list");
     QCOMPARE(view->currentIndex(), model->fieldModelIndex(row, QStringLiteral("comment")));
     KvxTest::typeAsUser(QStringLiteral("Bauleiter vor Ort"));
@@ -281,6 +300,8 @@ void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
              QStringLiteral("Bauleiter vor Ort"));
     if (matches)
         QCOMPARE(model->fieldData(row, QStringLiteral("company_id")).toInt(), 902);
+    else
+        QVERIFY(model->fieldData(row, QStringLiteral("company_id")).toInt() > 902);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));

@@ -11,6 +11,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/typeintocell.h"
+#include "tests/common/userkeys.h"
 #include "tests/common/verifyok.h"
 #include "widgets/kvxcompanytableview.h"
 
@@ -19,11 +20,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -41,6 +44,11 @@ private slots:
     void addedCompanyIsOfferedAtOnce();
     void addedCompanyRemovedAgainLeavesTheChoiceEmpty();
     void choiceOfALateCompanySurvivesOk();
+    void lettersRightAfterTheTickPick_data();
+    void lettersRightAfterTheTickPick();
+    void tickedAddressWithoutCompanyIsNamedAtOk();
+    void cancelAfterAddingLeavesNoTrace_data();
+    void cancelAfterAddingLeavesNoTrace();
 
 private:
     // Opens the dialog on a tab and runs the action while it is shown; the
@@ -52,6 +60,8 @@ private:
     // Types a name into a new row of a company list, as the add button and
     // the cell's editor take it; the new row's id.
     int addCompany(const QString &list, const QString &name);
+    // Stores a company in the file; the dialog offers it once bound again.
+    void storeCompany(int id, int list, const QString &lastname, const QString &company);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
@@ -228,6 +238,13 @@ void TstProjectDataAddresses::addedCompanyRemovedAgainLeavesTheChoiceEmpty()
         }
         QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
         QCOMPARE(box->currentIndex(), -1);
+        // Still ticked, it names no company: OK says so and stays.
+        boxes.clear();
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+        QVERIFY(m_widget->isVisible());
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY(boxes.lastText().contains(QStringLiteral("„Adresse 1“")));
+        child<QCheckBox>(QStringLiteral("cb_address1"))->click();
         child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
     });
     QCOMPARE(stored(QStringLiteral("SELECT address1 FROM kvx")), QStringLiteral("0"));
@@ -268,6 +285,144 @@ void TstProjectDataAddresses::choiceOfALateCompanySurvivesOk()
     runDialog(0, [&]() { child<QPushButton>(QStringLiteral("pushButtonOk"))->click(); });
     QCOMPARE(stored(QStringLiteral("SELECT address1, address2, address3 FROM kvx")),
              QStringLiteral("0|1399|2"));
+}
+
+void TstProjectDataAddresses::storeCompany(int id, int list, const QString &lastname,
+                                            const QString &company)
+{
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.prepare(
+        QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
+                       "street, plz, city, telephone, telefax, mobile, email) VALUES (:id, "
+                       ":list, '', '', :lastname, :company, '', '', '', '', '', '', '')")));
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":list"), list);
+    query.bindValue(QStringLiteral(":lastname"), lastname.isNull() ? QStringLiteral("") : lastname);
+    query.bindValue(QStringLiteral(":company"), company);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+}
+
+// Every address takes letters as the first does, from the first key typed
+// after the tick that opened it; letters find a firm's name as well as the
+// person's one.
+void TstProjectDataAddresses::lettersRightAfterTheTickPick_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("picked");
+    for (int address = 1; address <= 3; ++address) {
+        const QByteArray name = "Adresse " + QByteArray::number(address);
+        QTest::newRow((name + ", a person's name").constData()) << address << "Öm" << "Ömer, Ömer & Söhne";
+        QTest::newRow((name + ", a firm's name").constData()) << address << "Mü" << "Schmidt, Müller Bau";
+        QTest::newRow((name + ", two words").constData()) << address << "Anna B" << "Anna Bau";
+    }
+}
+
+void TstProjectDataAddresses::lettersRightAfterTheTickPick()
+{
+    QFETCH(int, address);
+    QFETCH(QString, typed);
+    QFETCH(QString, picked);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    storeCompany(900, 1, QStringLiteral("Schmidt"), QStringLiteral("Müller Bau"));
+    storeCompany(901, 2, QStringLiteral("Ömer"), QStringLiteral("Ömer & Söhne"));
+    // The first "Anna" is not the one meant.
+    storeCompany(902, 2, QString(), QStringLiteral("Anna Abbruch"));
+    storeCompany(903, 2, QString(), QStringLiteral("Anna Bau"));
+    m_widget->slotDocumentClosed(m_document.get());
+    m_widget->slotDocumentOpened(m_document.get());
+    const int id = picked.startsWith(QStringLiteral("Schmidt")) ? 900
+        : picked.startsWith(QStringLiteral("Ömer"))             ? 901
+                                                               : 903;
+    QString chosen;
+    QString tip;
+    runDialog(0, [&]() {
+        auto *check = child<QCheckBox>(QStringLiteral("cb_address%1").arg(address));
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), check);
+        // Typed on at once, the keys going wherever the keyboard is.
+        KvxTest::typeAsUser(typed, 5);
+        auto *box = child<QComboBox>(QStringLiteral("combo_address%1").arg(address));
+        QTRY_COMPARE(box->currentText(), picked);
+        chosen = box->currentText();
+        QVERIFY(!QToolTip::isVisible() || !QToolTip::text().startsWith(QLatin1String("Kein")));
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QCOMPARE(chosen, picked);
+    QCOMPARE(stored(QStringLiteral("SELECT address%1, show_address%1 FROM kvx").arg(address)),
+             QStringLiteral("%1|1").arg(id));
+    QVERIFY(boxes.requests().isEmpty());
+}
+
+// OK with a ticked address that names no company says which, and keeps the
+// dialog open on it; the file keeps what it had.
+void TstProjectDataAddresses::tickedAddressWithoutCompanyIsNamedAtOk()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    bool stillOpen = false;
+    QWidget *focused = nullptr;
+    runDialog(0, [&]() {
+        child<QCheckBox>(QStringLiteral("cb_address3"))->click();
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+        stillOpen = m_widget->isVisible();
+        focused = m_widget->focusWidget();
+        child<QCheckBox>(QStringLiteral("cb_address3"))->click();
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(focused, child<QComboBox>(QStringLiteral("combo_address3")));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("„Adresse 3“")), qPrintable(boxes.lastText()));
+    QCOMPARE(stored(QStringLiteral("SELECT show_address3 FROM kvx")), QStringLiteral("0"));
+}
+
+// A company added to a list and dropped by "Abbrechen" or Escape leaves
+// nothing: no mark, nothing unsaved, the file as it was.
+void TstProjectDataAddresses::cancelAfterAddingLeavesNoTrace_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("person, Abbrechen") << "tableViewCompanies1" << false;
+    QTest::newRow("firm, Abbrechen") << "tableViewCompanies2" << false;
+    QTest::newRow("firm, Escape") << "tableViewCompanies2" << true;
+}
+
+void TstProjectDataAddresses::cancelAfterAddingLeavesNoTrace()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, escape);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const QString counter = QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = "
+                                           "'company'");
+    const QString before = KvxTest::sqlite(m_path, counter);
+    QVERIFY(!m_document->hasUnsavedChanges());
+    runDialog(1, [&]() {
+        QVERIFY(addCompany(list, QStringLiteral("Zimmerei Ost")) > 0);
+        QVERIFY(addCompany(list, QStringLiteral("Dach Süd")) > 0);
+        if (escape)
+            QTest::keyClick(m_widget.get(), Qt::Key_Escape);
+        else
+            child<QPushButton>(QStringLiteral("pushButtonCancel"))->click();
+    });
+    QVERIFY(!KVXDocumentModified::isMarked());
+    QVERIFY(!m_document->hasUnsavedChanges());
+    QVERIFY(!KVXDocumentModified::isModified());
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(counter) && query.next());
+    QCOMPARE(query.value(0).toString(), before);
+    QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM company WHERE company IN ('Zimmerei "
+                                   "Ost', 'Dach Süd')")),
+             QStringLiteral("0"));
+    QVERIFY(boxes.requests().isEmpty());
+
+    // A company added after that takes the next id, as if none had been drawn.
+    int id = 0;
+    runDialog(1, [&]() {
+        id = addCompany(list, QStringLiteral("Zimmerei Ost"));
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QCOMPARE(QString::number(id - 1), before);
+    QVERIFY(m_document->hasUnsavedChanges());
 }
 
 KVX_TEST_MAIN(TstProjectDataAddresses, KvxTest::DocumentApp)

@@ -9,6 +9,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxcompleter.h"
@@ -547,17 +548,20 @@ void TstCellEditors::personOrFirmPickerOrder()
 }
 
 namespace {
-// Answers the quick company dialog as soon as it runs.
-void answerCompanyDialog(const QString &company, const QString &name, const QString &type)
+// Answers the quick company dialog as soon as it runs, which is once the
+// signal that asked for it has returned; true once answered.
+std::shared_ptr<bool> answerCompanyDialog(const QString &company, const QString &name,
+                                          const QString &type)
 {
-    QTimer::singleShot(0, [=]() {
-        auto *dialog = qobject_cast<KVXCompanyDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    auto answered = std::make_shared<bool>(false);
+    KvxTest::whenModal<KVXCompanyDialog>([=](KVXCompanyDialog *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("le_company"))->setText(company);
         dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(name);
         dialog->findChild<QLineEdit *>(QStringLiteral("le_type"))->setText(type);
         dialog->findChild<QPushButton *>(QStringLiteral("pBt_ok"))->click();
+        *answered = true;
     });
+    return answered;
 }
 } // namespace
 
@@ -571,10 +575,12 @@ void TstCellEditors::newFirmAddsCompanyRow()
     QCOMPARE(picker->kind(), 2);
     const int before = stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt();
 
-    answerCompanyDialog(QStringLiteral("Neubau GmbH"), QStringLiteral("Maier"),
-                        QStringLiteral("Rohbau"));
+    const auto answered = answerCompanyDialog(QStringLiteral("Neubau GmbH"),
+                                              QStringLiteral("Maier"), QStringLiteral("Rohbau"));
     picker->setCurrentIndex(0);
     emit picker->activated(0);
+    QTRY_VERIFY(*answered);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_messages->requests().isEmpty());
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), before + 1);
     const int id = stored(QStringLiteral("SELECT id FROM company WHERE company = 'Neubau GmbH' "
@@ -602,9 +608,12 @@ void TstCellEditors::failedCompanyAppendWritesNothing()
     const int companiesBefore = stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt();
 
     m_document->modelCompany2()->setReadOnly(true);
-    answerCompanyDialog(QStringLiteral("Neubau GmbH"), QStringLiteral("Maier"), QString());
+    const auto answered
+        = answerCompanyDialog(QStringLiteral("Neubau GmbH"), QStringLiteral("Maier"), QString());
     picker->setCurrentIndex(0);
     emit picker->activated(0);
+    QTRY_VERIFY(*answered);
+    QTRY_COMPARE(m_messages->requests().size(), 1);
     m_document->modelCompany2()->setReadOnly(false);
     m_document->modelCompany2()->revertAll();
 

@@ -1,0 +1,296 @@
+// A name typed into a person picker of a fresh attendee row, through the
+// report window and its keys: it shows as typed, blanks and all, and stays
+// when no person has it; Tab or Return offers it as a new person. The
+// dialog of "Neu..." starts after the signal of Qt's that asked for it, so
+// that the edit may end under it; the keys typed after the one that opened
+// it go into it in order; the arrows never open it. A row that names
+// nobody and says nothing is not stored.
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/keyedreporttest.h"
+#include "tests/common/reportrows.h"
+#include "tests/common/reportwindow.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testservices.h"
+#include "tests/common/userkeys.h"
+#include "tests/common/whenmodal.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxtableview.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+
+using KvxTest::settle;
+
+QString makeDocument(const QString &path)
+{
+    return KvxTest::reportWith(
+        path,
+        { KvxTest::companyRow(901, 2, QStringLiteral("Rohbau"), QString(), QString(),
+                              QStringLiteral("Hochbau Keller")),
+          KvxTest::companyRow(902, 1, QStringLiteral("Statiker"), QStringLiteral("Jan"),
+                              QStringLiteral("Wendt"), QStringLiteral("Wendt Ingenieure")) });
+}
+
+// The dialog of "Neu..." once it is up, or none.
+KVXCompanyDialog *newEntryDialog()
+{
+    return qobject_cast<KVXCompanyDialog *>(QApplication::activeModalWidget());
+}
+
+QString fieldText(QWidget *dialog, const char *name)
+{
+    auto *field = dialog ? dialog->findChild<QLineEdit *>(QLatin1String(name)) : nullptr;
+    return field ? field->text() : QStringLiteral("<no field>");
+}
+
+} // namespace
+
+class TstPickerNames : public KvxTest::KeyedReportTest
+{
+    Q_OBJECT
+
+public:
+    TstPickerNames()
+        : KeyedReportTest(QStringLiteral("pickernames"), &makeDocument,
+                          OtherWindows::Hidden)
+    {
+    }
+
+private slots:
+    void typedNameIsKeptAndOffered_data();
+    void typedNameIsKeptAndOffered();
+    void untouchedRowIsNotStored();
+    void arrowsNeverOpenTheDialog_data();
+    void arrowsNeverOpenTheDialog();
+    void editEndsUnderTheDialog();
+
+private:
+    // "+" on the attendees: the fresh row's person cell, current.
+    QModelIndex freshRow();
+    KVXTableView *m_view = nullptr;
+    KVXSqlTableModel *m_model = nullptr;
+    int m_row = -1;
+};
+
+QModelIndex TstPickerNames::freshRow()
+{
+    m_report.open();
+    m_view = m_report.showView("entrydataAttendees");
+    if (!m_view)
+        return QModelIndex();
+    m_model = m_view->sqlModel();
+    QApplication::setActiveWindow(m_view->window());
+    m_row = m_model->rowCount();
+    QTest::mouseClick(m_view->addButton(), Qt::LeftButton);
+    settle();
+    if (m_model->rowCount() != m_row + 1)
+        return QModelIndex();
+    return m_model->fieldModelIndex(m_row, QStringLiteral("company_id"));
+}
+
+void TstPickerNames::typedNameIsKeptAndOffered_data()
+{
+    QTest::addColumn<int>("leaveBy");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("Tab, made") << int(Qt::Key_Tab) << true;
+    QTest::newRow("Return, made") << int(Qt::Key_Return) << true;
+    QTest::newRow("Tab, not made") << int(Qt::Key_Tab) << false;
+}
+
+void TstPickerNames::typedNameIsKeptAndOffered()
+{
+    QFETCH(int, leaveBy);
+    QFETCH(bool, made);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const QModelIndex person = freshRow();
+    QVERIFY(person.isValid());
+    QCOMPARE(m_view->currentIndex(), person);
+    const QString name = QStringLiteral("Xaver Unbekannt");
+    QStringList shown;
+    for (const QChar c : name) {
+        KvxTest::typeAsUser(QString(c), 40);
+        auto *picker = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+        QVERIFY2(picker, "the letters opened no picker");
+        QVERIFY2(!QApplication::activePopupWidget(), "a key unfolded the list");
+        shown << picker->typedName();
+    }
+    // Every letter shows as typed, the blank too.
+    QCOMPARE(shown.last(), name);
+    QCOMPARE(shown.at(5), QStringLiteral("Xaver "));
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("„%1“").arg(name)),
+             qPrintable(QToolTip::text()));
+    QPointer<CWjCompanyComboBox> picker
+        = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+
+    QString offered;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        offered = fieldText(dialog, "le_name");
+        if (made)
+            dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
+        else
+            dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();
+    });
+    KvxTest::press(Qt::Key(leaveBy));
+    QTRY_VERIFY(!newEntryDialog());
+    settle();
+    QCOMPARE(offered, name);
+    if (made) {
+        const int id = person.data(Qt::EditRole).toInt();
+        QVERIFY(id > 0);
+        if (leaveBy == Qt::Key_Tab)
+            QCOMPARE(m_view->currentIndex(),
+                     m_model->fieldModelIndex(m_row, QStringLiteral("comment")));
+        QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+        QCOMPARE(m_model->fieldData(m_row, QStringLiteral("company_id")).toInt(), id);
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY(query.exec(
+            QStringLiteral("SELECT lastname, category FROM company WHERE id = %1").arg(id)));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), name);
+        QCOMPARE(query.value(1).toInt(), 1);
+    } else {
+        // The name stays in the picker, to be made, typed on or dropped.
+        QVERIFY(picker);
+        // The window manager gives the window the keyboard back; the
+        // offscreen platform is told so.
+        QApplication::setActiveWindow(m_view->window());
+        QTRY_COMPARE(QApplication::focusWidget(), picker.data());
+        QCOMPARE(picker->typedName(), name);
+        QVERIFY(person.data(Qt::EditRole).isNull());
+    }
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+// "+" and nothing typed, or a name dropped with Escape: the row is not
+// stored, and so no copy of the report carries it.
+void TstPickerNames::untouchedRowIsNotStored()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const QModelIndex person = freshRow();
+    QVERIFY(person.isValid());
+    KvxTest::typeAsUser(QStringLiteral("Ulf"));
+    KvxTest::press(Qt::Key_Escape);
+    KvxTest::press(Qt::Key_Escape);
+    settle();
+    QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+    settle();
+    QCOMPARE(m_model->rowCount(), m_row);
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM entry_attendee WHERE company_id IS "
+                                      "NULL AND trim(comment) = ''")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+    // A row with a word and no person is kept.
+    QTest::mouseClick(m_view->addButton(), Qt::LeftButton);
+    settle();
+    QVERIFY(m_model->setFieldData(m_row, QStringLiteral("comment"), QStringLiteral("Gast")));
+    QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+    QCOMPARE(m_model->rowCount(), m_row + 1);
+}
+
+void TstPickerNames::arrowsNeverOpenTheDialog_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Up") << int(Qt::Key_Up);
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp);
+    QTest::newRow("Home") << int(Qt::Key_Home);
+}
+
+void TstPickerNames::arrowsNeverOpenTheDialog()
+{
+    QFETCH(int, key);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const QModelIndex person = freshRow();
+    QVERIFY(person.isValid());
+    // Opened by a key, the picker stays folded and empty.
+    KvxTest::press(Qt::Key_F2);
+    auto *picker = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+    QVERIFY(picker);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(picker->currentIndex(), -1);
+    bool opened = false;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        opened = true;
+        dialog->reject();
+    });
+    for (int i = 0; i < 3; ++i)
+        KvxTest::press(Qt::Key(key));
+    QTest::qWait(100);
+    QVERIFY(!opened);
+    QVERIFY(picker->currentIndex() != 0);
+    if (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+// Return on "Neu..." in the unfolded list, the name typed on at once; under
+// the dialog the rows are read afresh and the report is stored, which ends
+// the edit and deletes the picker.
+void TstPickerNames::editEndsUnderTheDialog()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const QModelIndex person = freshRow();
+    QVERIFY(person.isValid());
+    // Opened by the mouse, the picker unfolds its list.
+    m_view->edit(person);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QPointer<CWjCompanyComboBox> picker = m_view->findChild<CWjCompanyComboBox *>();
+    QVERIFY(picker);
+    QWidget *list = KvxTest::keyTarget();
+    QVERIFY(list && list != picker);
+    QTest::keyClick(list, Qt::Key_Home);
+    const QString typed = QStringLiteral("Neubau Ost");
+    // The keys come as a user types them, from Return on, wherever the
+    // keyboard is when each comes.
+    QTest::keyClick(list, Qt::Key_Return);
+    // Typed on before the program had a moment to run anything: every
+    // key is in line behind Return, as on a busy machine.
+    for (const QChar c : typed)
+        QTest::keyClicks(KvxTest::keyTarget(), QString(c));
+    QString received;
+    bool pickerGone = false;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *shown) {
+        const QPointer<KVXCompanyDialog> dialog = shown;
+        QTRY_COMPARE(fieldText(dialog, "le_company"), typed);
+        received = fieldText(dialog, "le_company");
+        // What ends the edit under the dialog: the rows read afresh, the
+        // report stored.
+        m_model->select();
+        m_report.window()->entryWidget()->actionSubmit();
+        settle();
+        QTRY_VERIFY(!picker);
+        pickerGone = true;
+        if (dialog)
+            dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(pickerGone, 15000);
+    QTRY_VERIFY(!newEntryDialog());
+    settle();
+    QCOMPARE(received, typed);
+    // The window goes on: the table takes the next edit.
+    QVERIFY(m_view->isVisible());
+    QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+KVX_TEST_MAIN_SERVICES(TstPickerNames, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_pickernames.moc"
