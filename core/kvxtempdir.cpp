@@ -39,8 +39,8 @@ bool markFolder(const QString &path)
     const QByteArray mark
         = KVXOwnNames::runFolderMark(::getpid(), QString::fromLatin1(KVXOwnNames::hostName()));
     // Locked before a word is in it: a sweep finds either no mark or a held one.
-    if (!KVXOwnSweep::holdForRun(fd, name) || ::write(fd, mark.constData(), size_t(mark.size()))
-            != mark.size()) {
+    if (!KVXOwnSweep::holdForRun(fd, name)
+        || ::write(fd, mark.constData(), size_t(mark.size())) != mark.size()) {
         ::close(fd);
         return false;
     }

@@ -5,8 +5,8 @@
 #include "document/kvxdocument_p.h"
 
 #include "core/cwjconfig.h"
-#include "core/wjconstants.h"
 #include "core/kvxtempdir.h"
+#include "core/wjconstants.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxownnames.h"
 

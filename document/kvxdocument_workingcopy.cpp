@@ -54,12 +54,11 @@ bool nameIsFile(const QString &path, int fd)
 QString keptStateName(const QString &documentPath, KVXOwnNames::KeptState state,
                       const struct timespec &time)
 {
-    return KVXOwnNames::keptStateName(documentPath, state, qint64(time.tv_sec),
-                                      [](const QString &name) {
-                                          return !KVXWorkingCopyFiles::nameTaken(name)
-                                              && !KVXWorkingCopyFiles::nameTaken(
-                                                  KVXOwnNames::workingCopyName(name));
-                                      });
+    return KVXOwnNames::keptStateName(
+        documentPath, state, qint64(time.tv_sec), [](const QString &name) {
+            return !KVXWorkingCopyFiles::nameTaken(name)
+                && !KVXWorkingCopyFiles::nameTaken(KVXOwnNames::workingCopyName(name));
+        });
 }
 } // namespace KVXDocumentPrivate
 

@@ -98,7 +98,8 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow)
                 cleared = false;
             continue;
         }
-        if (!KVXFilePlacing::placeNew(side, setAsideName(side, KVXOwnNames::SetAside::ForeignSideFile))
+        if (!KVXFilePlacing::placeNew(side,
+                                      setAsideName(side, KVXOwnNames::SetAside::ForeignSideFile))
             && nameTaken(side))
             cleared = false;
     }

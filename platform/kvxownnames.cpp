@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPair>
-#include <QStringList>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -247,16 +247,15 @@ const QLatin1String NumberPattern("(?:\\.[0-9]{2,})?");
 QString keptCopyName(const QString &folder, const QString &documentName, KeptCopy copy,
                      const IsFree &isFree)
 {
-    const QString base
-        = QDir(folder).filePath(withoutDocumentSuffix(documentName) + tagOf(copy));
+    const QString base = QDir(folder).filePath(withoutDocumentSuffix(documentName) + tagOf(copy));
     return firstFreeNumbered(base, DocumentSuffix, isFree);
 }
 
 QString unsavedWorkingCopyName(const QString &documentPath, const IsFree &isFree)
 {
     const QFileInfo document(documentPath);
-    return keptCopyName(document.absolutePath(), document.fileName(),
-                        KeptCopy::UnsavedWorkingCopy, isFree);
+    return keptCopyName(document.absolutePath(), document.fileName(), KeptCopy::UnsavedWorkingCopy,
+                        isFree);
 }
 
 bool isKeptCopyName(const QString &documentName, const QString &fileName)
@@ -293,9 +292,8 @@ QString keptStateName(const QString &documentPath, KeptState state, qint64 secsS
     const QString time
         = QDateTime::fromSecsSinceEpoch(secsSinceEpoch).toString(KeptStateTimeFormat);
     // Put together, not through arg(): a "%1" in the name stays as it is.
-    const QString base = document.absoluteDir().filePath(stem + QStringLiteral(" (")
-                                                         + wordsOf(state) + QLatin1Char(' ')
-                                                         + time + QLatin1Char(')'));
+    const QString base = document.absoluteDir().filePath(
+        stem + QStringLiteral(" (") + wordsOf(state) + QLatin1Char(' ') + time + QLatin1Char(')'));
     return firstFreeNumbered(base, suffix, isFree);
 }
 
@@ -323,8 +321,7 @@ QString temporaryFileName(const QString &folder, quint64 ticks, quint32 random,
 {
     const QString base = folder + QLatin1Char('/') + TemporaryFilePrefix + QString::number(ticks)
         + QLatin1Char('.') + QString::number(random);
-    return firstFreeNumbered(base, suffix.isNull() ? QString() : QLatin1Char('.') + suffix,
-                             isFree);
+    return firstFreeNumbered(base, suffix.isNull() ? QString() : QLatin1Char('.') + suffix, isFree);
 }
 
 QString handOverFolderName(quint64 random)
@@ -485,11 +482,10 @@ bool isOwnFileBeside(const QString &documentPath, const QString &path)
     QStringList asideTags;
     for (const SetAside why : SetAsides)
         asideTags << e(tagOf(why));
-    const QRegularExpression setAside(
-        QStringLiteral("^%1%2%3%4(?:%5)%3$")
-            .arg(e(document.fileName()), e(WorkingCopySuffix), side, NumberPattern,
-                 asideTags.join(QLatin1Char('|'))),
-        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression setAside(QStringLiteral("^%1%2%3%4(?:%5)%3$")
+                                          .arg(e(document.fileName()), e(WorkingCopySuffix), side,
+                                               NumberPattern, asideTags.join(QLatin1Char('|'))),
+                                      QRegularExpression::DotMatchesEverythingOption);
     if (setAside.match(name).hasMatch())
         return true;
     // Copies and states kept as documents of their own.

@@ -178,9 +178,9 @@ enum class Kind {
     SpareHandOverFolder, // "handover-XXXXXX" beside the hand-over root
 };
 inline constexpr Kind SweptKinds[]
-    = { Kind::PlacingTemporary, Kind::CopyTemporary,  Kind::SaveFile,
+    = { Kind::PlacingTemporary, Kind::CopyTemporary,    Kind::SaveFile,
         Kind::CopyPart,         Kind::CopyPartSideFile, Kind::PlacedNote,
-        Kind::RunFolder,        Kind::HandOverFolder, Kind::SpareHandOverFolder };
+        Kind::RunFolder,        Kind::HandOverFolder,   Kind::SpareHandOverFolder };
 const char *kindName(Kind kind);
 // Whether the kind names a folder (else a file).
 bool namesFolder(Kind kind);

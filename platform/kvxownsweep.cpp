@@ -6,8 +6,8 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,8 +180,8 @@ bool removeOwnEntries(int fd, int depth)
 
 bool Found::removeFolder() const
 {
-    const int fd
-        = ::openat(m_folderFd, m_encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(m_folderFd, m_encoded.constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat opened;

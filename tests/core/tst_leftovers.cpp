@@ -365,9 +365,9 @@ void TstLeftovers::staleFolderKeepsWhatIsNotTheUsers()
     QVERIFY(QDir().mkpath(outside));
     QVERIFY(writeFile(outside + QStringLiteral("/keep.txt"), "des Benutzers"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/pages")));
-    QVERIFY(writeFile(folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName,
-                      KVXOwnNames::runFolderMark(
-                          number, QString::fromLatin1(KVXOwnNames::hostName()))));
+    QVERIFY(writeFile(
+        folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName,
+        KVXOwnNames::runFolderMark(number, QString::fromLatin1(KVXOwnNames::hostName()))));
     QVERIFY(writeFile(folder + QStringLiteral("/pages/seite.png"), "PNG"));
     QVERIFY(QFile::link(outside, folder + QStringLiteral("/link")));
     const bool root = ::geteuid() == 0;

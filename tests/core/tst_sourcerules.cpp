@@ -184,11 +184,11 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
 // what it holds with are a piece of a name.
 QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
 {
-    static const QRegularExpression ownName(
-        QStringLiteral("\\.bak\\b|~kvxdesk|\\.workingcopy\\b|unsaved_workingcopy"
-                       "|\\.damaged\\b|-journal\\b|^-wal$|^-shm$|^\\.(part|placed|aside|found|linked)$"
-                       "|WJT-Settings|dropbox_backup|local_backup|wjt_temp|mail-XXXXXX"
-                       "|^/?handover(-XXXXXX)?$"));
+    static const QRegularExpression ownName(QStringLiteral(
+        "\\.bak\\b|~kvxdesk|\\.workingcopy\\b|unsaved_workingcopy"
+        "|\\.damaged\\b|-journal\\b|^-wal$|^-shm$|^\\.(part|placed|aside|found|linked)$"
+        "|WJT-Settings|dropbox_backup|local_backup|wjt_temp|mail-XXXXXX"
+        "|^/?handover(-XXXXXX)?$"));
     static const QRegularExpression stateWords(
         QStringLiteral("^(?:Dateistand|nicht gespeicherte Arbeit)(?: %\\d+)?$"));
     static const QRegularExpression space(QStringLiteral("\\s"));
@@ -1130,8 +1130,8 @@ void TstSourceRules::ownNamesRuleFindsAStrayName_data()
         << "dir.filePath(QStringLiteral(\"WJT-Settings.01.sxf\"))" << true;
     QTest::newRow("damaged copy") << "aside = path + QStringLiteral(\".damaged\");" << true;
     QTest::newRow("found copy") << "setAsideName(copy, QStringLiteral(\".found\"))" << true;
-    QTest::newRow("exchange's copy") << "freeName(f, n, QStringLiteral(\".dropbox_backup\"))"
-                                     << true;
+    QTest::newRow("exchange's copy")
+        << "freeName(f, n, QStringLiteral(\".dropbox_backup\"))" << true;
     QTest::newRow("own version") << "freeName(f, n, QStringLiteral(\".local_backup\"))" << true;
     QTest::newRow("kept state") << "aside(path, tr(\"Dateistand %1\").arg(time))" << true;
     QTest::newRow("kept work") << "aside(path, tr(\"nicht gespeicherte Arbeit %1\"))" << true;

@@ -57,8 +57,7 @@ void TstOwnNames::ownFileBeside_data()
     QTest::newRow("second name set aside") << "Bau.wj2.workingcopy.linked" << true;
     QTest::newRow("Dropbox copy kept") << "Bau.dropbox_backup.wj2" << true;
     QTest::newRow("own version kept") << "Bau.local_backup.02.wj2" << true;
-    QTest::newRow("state another program wrote")
-        << "Bau (Dateistand 2026-12-13 09-30).wj2" << true;
+    QTest::newRow("state another program wrote") << "Bau (Dateistand 2026-12-13 09-30).wj2" << true;
     QTest::newRow("second such state") << "Bau (Dateistand 2026-12-13 09-30).01.wj2" << true;
     QTest::newRow("work a killed run left")
         << "Bau (nicht gespeicherte Arbeit 2026-12-13 09-30).wj2-journal" << true;

@@ -75,8 +75,8 @@ QStringList ownNamesBeside(const QString &path)
     files << QFile::decodeName(part) << QFile::decodeName(placedNoteName(part))
           << QFile::decodeName(saveFileName(QFile::encodeName(path), 0xfedcba9876543210ull))
           << folder
-            + QFile::decodeName(placingTemporaryName(
-                QFile::encodeName(QFileInfo(path).fileName()), 4711, 0, hostName()))
+            + QFile::decodeName(placingTemporaryName(QFile::encodeName(QFileInfo(path).fileName()),
+                                                     4711, 0, hostName()))
           << copyTemporaryTemplate(path).replace(QStringLiteral("XXXXXX"),
                                                  QStringLiteral("Ab12Cd"));
     return files;
@@ -130,11 +130,11 @@ void TstOwnNamesAgree::everyOwnNameIsOwnToEveryReader()
         QVERIFY2(hides(name), qPrintable(name));
     }
     // The user's names beside them are listed.
-    for (const QString &user : { QStringLiteral("Bau (Kopie).wj2"),
-                                 QStringLiteral("Bau (Dateistand vom Montag).wj2"),
-                                 QStringLiteral("Bau.wj2.alt.bak"), QStringLiteral("Bau.alt.wj2"),
-                                 QStringLiteral("Bau.dropbox_backup.alt.wj2"),
-                                 QStringLiteral("Bau.wj2.workingcopy.2.damaged") }) {
+    for (const QString &user :
+         { QStringLiteral("Bau (Kopie).wj2"), QStringLiteral("Bau (Dateistand vom Montag).wj2"),
+           QStringLiteral("Bau.wj2.alt.bak"), QStringLiteral("Bau.alt.wj2"),
+           QStringLiteral("Bau.dropbox_backup.alt.wj2"),
+           QStringLiteral("Bau.wj2.workingcopy.2.damaged") }) {
         QVERIFY2(!isOwnFileBeside(path, dir.filePath(user)), qPrintable(user));
         QVERIFY2(!hides(dir.filePath(user)), qPrintable(user));
     }
@@ -158,8 +158,8 @@ void TstOwnNamesAgree::theSweepTakesTheCopiesOfEveryKeptDocument()
         taken << copyTemporaryOf(document + JournalSuffix);
     }
     const QStringList stay { copyTemporaryOf(dir.filePath(QStringLiteral("Bau (Kopie).wj2"))),
-                              copyTemporaryOf(dir.filePath(QStringLiteral("Bau.alt.wj2"))),
-                              copyTemporaryOf(backupName(path, 1)) };
+                             copyTemporaryOf(dir.filePath(QStringLiteral("Bau.alt.wj2"))),
+                             copyTemporaryOf(backupName(path, 1)) };
     for (const QString &name : taken + stay)
         QVERIFY2(writeFile(name), qPrintable(name));
 
