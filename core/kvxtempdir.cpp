@@ -24,13 +24,28 @@ namespace {
 // The process's number and the host are in the folder's name, so that a
 // later run can tell the folder of a run that was killed from that of one
 // still running, here or on another host sharing the temporary folder; the
-// mark inside says the program made it, whatever its name.
+// mark inside says the program made it, whatever its name. The run holds
+// the mark locked for as long as it lives: a run in a container or sandbox
+// that shares the temporary folder has a number that means nothing here,
+// and its lock keeps its folder from another run's sweep.
 bool markFolder(const QString &path)
 {
-    QFile file(path + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName);
+    const QByteArray name
+        = QFile::encodeName(path + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName);
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
     const QByteArray mark
         = KVXOwnNames::runFolderMark(::getpid(), QString::fromLatin1(KVXOwnNames::hostName()));
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(mark) == mark.size();
+    // Locked before a word is in it: a sweep finds either no mark or a held one.
+    if (!KVXOwnSweep::holdForRun(fd, name)
+        || ::write(fd, mark.constData(), size_t(mark.size())) != mark.size()) {
+        ::close(fd);
+        return false;
+    }
+    // Kept open, and so locked, until the process ends.
+    return true;
 }
 
 QTemporaryDir *folder()
@@ -85,19 +100,32 @@ QString filePath(const QString &name)
 QString handOverRoot()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/handover");
+    return cache.isEmpty() ? QString() : cache + QLatin1Char('/') + KVXOwnNames::HandOverRootName;
 }
 
 namespace {
-void removeOldHandOvers(const QString &root)
+void removeOld(const QString &folder, KVXOwnNames::Kind kind)
 {
     const QDateTime limit = QDateTime::currentDateTime().addDays(-HandOverDays);
-    // Only what this program made: its folders' names, not links.
-    KVXOwnSweep::sweep(QFile::encodeName(root), { KVXOwnNames::Kind::HandOverFolder },
+    // Only what this program made: its folders' names, not links, and in
+    // them only the user's own.
+    KVXOwnSweep::sweep(QFile::encodeName(folder), { kind },
                        [&limit](const KVXOwnSweep::Found &found) {
-                           return found.isFolder() && found.modifiedBefore(limit)
-                               && found.removeFolder();
+                           return found.isFolder() && found.isOwnedByRunningUser()
+                               && found.modifiedBefore(limit) && found.removeFolder();
                        });
+}
+
+void removeOldHandOvers(const QString &root)
+{
+    removeOld(root, KVXOwnNames::Kind::HandOverFolder);
+}
+
+// The fresh folders made beside a root that could not be had age as the
+// hand-over folders in it do.
+void removeOldSpareHandOvers(const QString &root)
+{
+    removeOld(QFileInfo(root).absolutePath(), KVXOwnNames::Kind::SpareHandOverFolder);
 }
 } // namespace
 
@@ -109,7 +137,7 @@ namespace {
 // name.
 QString freshFolderBeside(const QString &root)
 {
-    QByteArray name = QFile::encodeName(root + QStringLiteral("-XXXXXX"));
+    QByteArray name = QFile::encodeName(KVXOwnNames::spareHandOverFolderTemplate(root));
     if (!::mkdtemp(name.data()))
         return QString();
     return QFile::decodeName(name);
@@ -123,6 +151,7 @@ QString handOverFolder()
     const QString root = handOverRoot();
     if (root.isEmpty() || !QDir().mkpath(QFileInfo(root).absolutePath()))
         return QString();
+    removeOldSpareHandOvers(root);
     const QString made = handOverFolderIn(root);
     return made.isEmpty() ? freshFolderBeside(root) : made;
 }

@@ -6,7 +6,6 @@
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
-#include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -26,16 +25,13 @@
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QScriptEngine>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -977,36 +973,6 @@ void KVXDocument::raiseIdCounters()
         write.bindValue(QStringLiteral(":counter"), top);
         write.exec();
     }
-}
-
-// ---------------------------------------------------------------------------
-// Temporary files
-
-QString KVXDocument::tempFileName(const QString &suffix) const
-{
-    QString folder = KVXTempDir::path();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    for (;;) {
-        QElapsedTimer ticks;
-        ticks.start();
-        QString name = QStringLiteral("%1/wjt_temp.%2.%3")
-                           .arg(folder)
-                           .arg(quint64(ticks.msecsSinceReference()))
-                           .arg(QRandomGenerator::global()->bounded(RAND_MAX));
-        if (!suffix.isNull())
-            name += QLatin1Char('.') + suffix;
-        if (!QFileInfo::exists(name))
-            return name;
-        QThread::msleep(500);
-    }
-}
-
-QString KVXDocument::getFreeTempFile(const QString &suffix)
-{
-    const QString name = tempFileName(suffix);
-    m_handedOutTempFiles.append(name);
-    return name;
 }
 
 void KVXDocument::registerScriptObject(QScriptEngine *engine)

@@ -5,8 +5,16 @@
 #include "document/kvxdocument_p.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxownnames.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <cstdlib>
 
 QStringList KVXDocument::sideFileNames(const QString &path)
 {
@@ -15,6 +23,28 @@ QStringList KVXDocument::sideFileNames(const QString &path)
     for (int generation = 0; generation <= CWjRanges::BackupCount.maximum; ++generation)
         names << KVXBackupTurnOver::backupName(path, generation);
     return names;
+}
+
+// The folder is the run's own (mode 0700): a name free now stays free
+// unless this run takes it, so a taken one is numbered on at once.
+QString KVXDocument::tempFileName(const QString &suffix) const
+{
+    QString folder = KVXTempDir::path();
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QElapsedTimer ticks;
+    ticks.start();
+    return KVXOwnNames::temporaryFileName(
+        folder, quint64(ticks.msecsSinceReference()),
+        quint32(QRandomGenerator::global()->bounded(RAND_MAX)), suffix,
+        [](const QString &name) { return !KVXWorkingCopyFiles::nameTaken(name); });
+}
+
+QString KVXDocument::getFreeTempFile(const QString &suffix)
+{
+    const QString name = tempFileName(suffix);
+    m_handedOutTempFiles.append(name);
+    return name;
 }
 
 QStringList KVXDocument::fixedCompanyTypes()

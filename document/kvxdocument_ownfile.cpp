@@ -142,7 +142,7 @@ KVXError KVXDocument::settleChangedDocumentFile()
     struct stat file = {};
     ::stat(QFile::encodeName(m_filepath).constData(), &file);
     const QString aside
-        = documentAsideName(m_filepath, tr("Dateistand %1").arg(fileTimeText(file.st_mtim)));
+        = keptStateName(m_filepath, KVXOwnNames::KeptState::DocumentFile, file.st_mtim);
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = tr("Datei-Warnung");

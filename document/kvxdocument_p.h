@@ -42,9 +42,10 @@ QString workingCopyPath(const QString &documentPath);
 // as fd.
 bool nameIsFile(const QString &path, int fd);
 // A free name beside the document for a second state of it, saying what it
-// holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
-QString documentAsideName(const QString &documentPath, const QString &what);
-QString fileTimeText(const struct timespec &time);
+// holds and from when (KVXOwnNames::keptStateName); free also with the
+// working copy's suffix, so that it opens as a document of its own.
+QString keptStateName(const QString &documentPath, KVXOwnNames::KeptState state,
+                      const struct timespec &time);
 
 // Tables that every version of the format has: a file without one of them is
 // no document at all.

@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 using namespace KVXDocumentPrivate;
 using namespace KVXFileLookWithoutConnection;
@@ -29,17 +28,9 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     const QString newestBackup = KVXOwnNames::backupName(targetName, 0);
     // The temporary names of copies a kill cut short: of the newest backup
     // (a second name of it where the kill came after the copy got its
-    // name), of a changed state kept beside the document ("~F (Dateistand
-    // ….wj2.~kvxdesk-XXXXXX.tmp", whole and of no use) or of its log. A copy
-    // still running holds its lock and stays.
-    const QString stem = QRegularExpression::escape(targetInfo.completeBaseName());
-    const QString suffix = targetInfo.suffix().isEmpty()
-        ? QString()
-        : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
-    const QRegularExpression aside(QStringLiteral("^%1 \\(.+\\)%2(?:%3|%4)?$")
-                                       .arg(stem, suffix,
-                                            QRegularExpression::escape(KVXOwnNames::JournalSuffix),
-                                            QRegularExpression::escape(KVXOwnNames::WalSuffix)));
+    // name), of a state or a copy kept beside the document as a document of
+    // its own (whole and of no use) or of its log. A copy still running
+    // holds its lock and stays.
     KVXOwnSweep::sweep(QFile::encodeName(targetInfo.absolutePath()),
                        { KVXOwnNames::Kind::SaveFile, KVXOwnNames::Kind::CopyTemporary },
                        [&](const KVXOwnSweep::Found &found) {
@@ -50,7 +41,9 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
                                           found.path(), KVXFileOwnership::mayRemoveOwnName);
                            // Only the newest backup's copy made this name; any other name
                            // of its file is a backup generation, which keeps it.
-                           return (of == newestBackup || aside.match(of).hasMatch())
+                           return (of == newestBackup
+                                   || KVXOwnNames::isKeptStateName(targetName, of)
+                                   || KVXOwnNames::isKeptCopyName(targetName, of))
                                && KVXFileCopy::removeUnheldLeftover(found.path(), true);
                        });
     // A kill between making the newest backup a second name of the document

@@ -51,25 +51,14 @@ bool nameIsFile(const QString &path, int fd)
     return fd >= 0 && byName.isPlainFile() && byName.isSameFileAs(KVXFileState::ofOpen(fd));
 }
 
-// A free name beside the document for a second state of it, saying what it
-// holds: "Bau (Dateistand 2026-12-13 09-30).wj2". A document itself, so it
-// opens as one.
-QString documentAsideName(const QString &documentPath, const QString &what)
+QString keptStateName(const QString &documentPath, KVXOwnNames::KeptState state,
+                      const struct timespec &time)
 {
-    const QFileInfo info(documentPath);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString stem = info.absoluteDir().filePath(info.completeBaseName());
-    QString name = QStringLiteral("%1 (%2)%3").arg(stem, what, suffix);
-    for (int n = 2; KVXWorkingCopyFiles::nameTaken(name)
-         || KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::WorkingCopySuffix);
-         ++n)
-        name = QStringLiteral("%1 (%2 %3)%4").arg(stem, what).arg(n).arg(suffix);
-    return name;
-}
-
-QString fileTimeText(const struct timespec &time)
-{
-    return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
+    return KVXOwnNames::keptStateName(
+        documentPath, state, qint64(time.tv_sec), [](const QString &name) {
+            return !KVXWorkingCopyFiles::nameTaken(name)
+                && !KVXWorkingCopyFiles::nameTaken(KVXOwnNames::workingCopyName(name));
+        });
 }
 } // namespace KVXDocumentPrivate
 
@@ -401,10 +390,10 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         }
     }
 
-    const QString fileAside = documentAsideName(
-        path, KVXDocument::tr("Dateistand %1").arg(fileTimeText(document.st_mtim)));
-    const QString copyAside = documentAsideName(
-        path, KVXDocument::tr("nicht gespeicherte Arbeit %1").arg(fileTimeText(copy.st_mtim)));
+    const QString fileAside
+        = keptStateName(path, KVXOwnNames::KeptState::DocumentFile, document.st_mtim);
+    const QString copyAside
+        = keptStateName(path, KVXOwnNames::KeptState::UnsavedWork, copy.st_mtim);
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = KVXDocument::tr("Datei-Warnung");

@@ -37,23 +37,17 @@ void moveSideFiles(const QString &from, const QString &to)
     }
 }
 
-// A free name beside path with the tag (".damaged", ".damaged2" ...), free
-// also for the side files that go with it.
-QString setAsideName(const QString &path, const QString &tag)
+QString setAsideName(const QString &path, KVXOwnNames::SetAside why)
 {
-    const auto taken = [](const QString &name) {
+    return KVXOwnNames::setAsideName(path, why, [](const QString &name) {
         if (nameTaken(name))
-            return true;
+            return false;
         for (const QLatin1String &suffix : SideFileSuffixes) {
             if (nameTaken(name + suffix))
-                return true;
+                return false;
         }
-        return false;
-    };
-    QString aside = path + tag;
-    for (int n = 2; taken(aside); ++n)
-        aside = path + tag + QString::number(n);
-    return aside;
+        return true;
+    });
 }
 
 void removeSideFiles(const QString &database)

@@ -37,9 +37,9 @@ bool nameTaken(const QString &path);
 // Moves the side files SQLite keeps beside a database (journal, write-ahead
 // log and its index) along with it, so they stay with their file.
 void moveSideFiles(const QString &from, const QString &to);
-// A free name beside path with the tag (".damaged", ".damaged2" ...), free
-// also for the side files that go with it.
-QString setAsideName(const QString &path, const QString &tag);
+// A free name beside path for it set aside (KVXOwnNames::setAsideName),
+// free also for the side files that go with it.
+QString setAsideName(const QString &path, KVXOwnNames::SetAside why);
 // Removes the journal and log names of a database that the program may
 // remove (its own, stale ones).
 void removeSideFiles(const QString &database);

@@ -215,7 +215,7 @@ bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *fo
         return true;
     for (int round = 0; round < 4; ++round) {
         if (nameTaken(workingCopy)) {
-            const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
+            const QString aside = setAsideName(workingCopy, KVXOwnNames::SetAside::Found);
             if (!KVXFilePlacing::placeNew(workingCopy, aside)) {
                 if (!nameTaken(workingCopy))
                     continue;

@@ -98,7 +98,8 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow)
                 cleared = false;
             continue;
         }
-        if (!KVXFilePlacing::placeNew(side, setAsideName(side, KVXOwnNames::AsideTag))
+        if (!KVXFilePlacing::placeNew(side,
+                                      setAsideName(side, KVXOwnNames::SetAside::ForeignSideFile))
             && nameTaken(side))
             cleared = false;
     }
@@ -111,7 +112,7 @@ namespace {
 // %1 the working copy, %2 where it stays). An empty one holds no work and
 // goes. Only the file locked here is moved, never what took its name
 // meanwhile. Closes fd; false only when the name could not be moved.
-bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &tag,
+bool keepAside(const QString &workingCopy, int fd, off_t size, KVXOwnNames::SetAside why,
                KVXMessage::User &user, const QString &text)
 {
     if (!nameIsFile(workingCopy, fd)) {
@@ -123,7 +124,7 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
         ::close(fd);
         return true;
     }
-    const QString aside = setAsideName(workingCopy, tag);
+    const QString aside = setAsideName(workingCopy, why);
     const bool setAside = KVXFilePlacing::placeNew(workingCopy, aside);
     ::close(fd);
     if (!setAside)
@@ -253,7 +254,7 @@ Step keepSecondNameAside(const QString &workingCopy, const FoundCopy &found, KVX
     if (KVXFileOwnership::hasOneName(found.info))
         return NextStep;
     if (!keepAside(
-            workingCopy, found.fd, found.info.st_size, QStringLiteral(".linked"), user,
+            workingCopy, found.fd, found.info.st_size, KVXOwnNames::SetAside::Linked, user,
             KVXDocument::tr("Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
                             "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
                             "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
@@ -280,7 +281,7 @@ Step takeUpWholeCopy(const QString &workingCopy, const FoundCopy &found, KVXMess
         return answer(Taking::Taken);
     }
     if (!keepAside(
-            workingCopy, found.fd, found.info.st_size, KVXOwnNames::DamagedTag, user,
+            workingCopy, found.fd, found.info.st_size, KVXOwnNames::SetAside::Damaged, user,
             KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
                             "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
                             "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "

@@ -241,23 +241,20 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
 
 QString KVXDropboxTransfer::backupFileName(const QString &folder, const QString &fileName)
 {
-    return freeName(folder, fileName, QStringLiteral(".dropbox_backup"));
+    return freeName(folder, fileName, KVXOwnNames::KeptCopy::DropboxBackup);
 }
 
 QString KVXDropboxTransfer::ownVersionFileName(const QString &folder, const QString &fileName)
 {
-    return freeName(folder, fileName, QStringLiteral(".local_backup"));
+    return freeName(folder, fileName, KVXOwnNames::KeptCopy::LocalBackup);
 }
 
 QString KVXDropboxTransfer::freeName(const QString &folder, const QString &fileName,
-                                     const QString &tag)
+                                     KVXOwnNames::KeptCopy copy)
 {
-    const QString base
-        = folder + QLatin1Char('/') + KVXOwnNames::withoutDocumentSuffix(fileName) + tag;
-    return native(
-        KVXOwnNames::firstFreeNumbered(base, KVXOwnNames::DocumentSuffix, [](const QString &path) {
-            return KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing;
-        }));
+    return native(KVXOwnNames::keptCopyName(folder, fileName, copy, [](const QString &path) {
+        return KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing;
+    }));
 }
 
 // --- synchronisation runs ----------------------------------------------------------

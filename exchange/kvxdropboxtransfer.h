@@ -2,6 +2,7 @@
 #define KVXDROPBOXTRANSFER_H
 
 #include "exchange/kvxdropboxuser.h"
+#include "platform/kvxownnames.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -72,7 +73,8 @@ private:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {},
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QString freeName(const QString &folder, const QString &fileName, const QString &tag);
+    static QString freeName(const QString &folder, const QString &fileName,
+                            KVXOwnNames::KeptCopy copy);
     int checkFilesExist(const QString &localPath, const QString &appFolder);
     int checkConflict(const QString &localPath, const QString &appFolder);
 

@@ -49,7 +49,14 @@ int openTemporaryBeside(const QByteArray &path, mode_t mode, QByteArray *temp)
         const int fd
             = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            // The umask may have taken rights away, never given any.
+            // Locked for as long as it is written and until it has its name,
+            // as a run in another PID namespace sweeping the folder cannot
+            // tell by the number whether this process lives. The umask may
+            // have taken rights away, never given any.
+            if (!KVXOwnSweep::holdForRun(fd, *temp)) {
+                ::close(fd);
+                continue;
+            }
             if (::fchmod(fd, mode) != 0) {
                 const int error = errno;
                 ::close(fd);
@@ -79,24 +86,22 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// Closes fd and gives its file the name, or removes it; errno of the step
-// that failed.
+// Gives fd's file the name, or removes it, and closes it; errno of the
+// step that failed. The file is closed (and its lock given up) only once it
+// has its name.
 bool finish(int fd, bool written, const QByteArray &temp, const QByteArray &path, bool over)
 {
     bool done = written && ::fsync(fd) == 0;
     int error = errno;
-    if (::close(fd) != 0 && done) {
-        done = false;
-        error = errno;
-    }
     if (done) {
         done = over ? replace(temp, path) : placeNew(temp, path);
         error = errno;
     }
-    if (!done) {
+    if (!done)
         ::unlink(temp.constData());
+    ::close(fd);
+    if (!done)
         errno = error;
-    }
     return done;
 }
 

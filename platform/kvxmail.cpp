@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -113,21 +112,19 @@ Result send(const Message &message)
     QString copy;
     if (!message.attachmentPath.isEmpty()) {
         const QFileInfo source(message.attachmentPath);
-        const QString base
-            = message.attachmentFolder.isEmpty() ? source.absolutePath() : message.attachmentFolder;
-        QTemporaryDir folder(base + QStringLiteral("/mail-XXXXXX"));
-        if (!folder.isValid())
-            return failure(QStringLiteral("no folder for the attachment beside %1")
+        // A folder of the program's beside the attachment would outlive the
+        // mail with nothing to age it out; the caller's lasting folder does.
+        if (message.attachmentFolder.isEmpty())
+            return failure(QStringLiteral("no folder for the attachment of %1")
                                .arg(source.absoluteFilePath()));
-        folder.setAutoRemove(false);
-        copy = folder.filePath(attachmentFileName(
-            message.attachmentName.isEmpty() ? source.fileName() : message.attachmentName));
+        copy = QDir(message.attachmentFolder)
+                   .filePath(attachmentFileName(message.attachmentName.isEmpty()
+                                                    ? source.fileName()
+                                                    : message.attachmentName));
         if (!KVXFilePlacing::copyOwnFile(KVXFilePlacing::Beside::MailCopy,
                                          QFile::encodeName(source.absoluteFilePath()),
-                                         QFile::encodeName(copy), S_IRUSR | S_IWUSR)) {
-            QDir(folder.path()).removeRecursively();
+                                         QFile::encodeName(copy), S_IRUSR | S_IWUSR))
             return failure(QStringLiteral("the attachment could not be copied to %1").arg(copy));
-        }
     }
 
     QProcess process;

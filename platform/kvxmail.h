@@ -31,9 +31,10 @@ struct Message
     // The file to attach, and the name the recipients see it under.
     QString attachmentPath;
     QString attachmentName;
-    // Where the copy under the visible name goes (into a fresh folder of
-    // its own); beside the attachment when empty. The mail program may read
-    // the copy after this program has ended.
+    // The fresh folder the copy under the visible name goes into, which the
+    // caller keeps until the mail program is surely done with it (it may
+    // read the copy after this program has ended); a mail with an
+    // attachment and no folder is not sent.
     QString attachmentFolder;
 };
 

@@ -1,8 +1,12 @@
 #include "platform/kvxownnames.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPair>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -188,18 +192,147 @@ QByteArray runFolderMark(qint64 pid, const QString &host)
     return "kvxdesk " + QByteArray::number(pid) + '@' + host.toLatin1() + '\n';
 }
 
-QString unsavedWorkingCopyName(const QString &documentPath,
-                               const std::function<bool(const QString &)> &isFree)
+namespace {
+const QLatin1String UnsavedWorkingCopyTag(".unsaved_workingcopy");
+const QLatin1String DropboxBackupTag(".dropbox_backup");
+const QLatin1String LocalBackupTag(".local_backup");
+const QLatin1String DamagedTag(".damaged");
+const QLatin1String FoundTag(".found");
+const QLatin1String LinkedTag(".linked");
+const QLatin1String ForeignSideFileTag(".aside");
+const QLatin1String TemporaryFilePrefix("wjt_temp.");
+const QLatin1String KeptStateTimeFormat("yyyy-MM-dd hh-mm");
+
+QLatin1String tagOf(KeptCopy copy)
+{
+    switch (copy) {
+    case KeptCopy::UnsavedWorkingCopy:
+        return UnsavedWorkingCopyTag;
+    case KeptCopy::DropboxBackup:
+        return DropboxBackupTag;
+    case KeptCopy::LocalBackup:
+        break;
+    }
+    return LocalBackupTag;
+}
+
+QLatin1String tagOf(SetAside why)
+{
+    switch (why) {
+    case SetAside::Damaged:
+        return DamagedTag;
+    case SetAside::Found:
+        return FoundTag;
+    case SetAside::Linked:
+        return LinkedTag;
+    case SetAside::ForeignSideFile:
+        break;
+    }
+    return ForeignSideFileTag;
+}
+
+// The words a kept state's name says what it holds with, in the user's
+// language.
+QString wordsOf(KeptState state)
+{
+    return state == KeptState::DocumentFile
+        ? QCoreApplication::translate("KVXOwnNames", "Dateistand")
+        : QCoreApplication::translate("KVXOwnNames", "nicht gespeicherte Arbeit");
+}
+
+// A number as the numbered names carry it, before their suffix.
+const QLatin1String NumberPattern("(?:\\.[0-9]{2,})?");
+} // namespace
+
+QString keptCopyName(const QString &folder, const QString &documentName, KeptCopy copy,
+                     const IsFree &isFree)
+{
+    const QString base = QDir(folder).filePath(withoutDocumentSuffix(documentName) + tagOf(copy));
+    return firstFreeNumbered(base, DocumentSuffix, isFree);
+}
+
+QString unsavedWorkingCopyName(const QString &documentPath, const IsFree &isFree)
 {
     const QFileInfo document(documentPath);
-    const QString base = document.absoluteDir().filePath(withoutDocumentSuffix(document.fileName())
-                                                         + UnsavedWorkingCopyTag);
-    return firstFreeNumbered(base, DocumentSuffix, isFree);
+    return keptCopyName(document.absolutePath(), document.fileName(), KeptCopy::UnsavedWorkingCopy,
+                        isFree);
+}
+
+bool isKeptCopyName(const QString &documentName, const QString &fileName)
+{
+    QStringList tags;
+    for (const KeptCopy copy : KeptCopies)
+        tags << QRegularExpression::escape(tagOf(copy));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1(?:%2)%3%4%5$")
+            .arg(QRegularExpression::escape(withoutDocumentSuffix(documentName)),
+                 tags.join(QLatin1Char('|')), NumberPattern,
+                 QRegularExpression::escape(DocumentSuffix), sideFilePattern()),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+namespace {
+// The document's name without its last suffix, and that suffix with its
+// dot ("" where it has none).
+QPair<QString, QString> stemAndSuffix(const QString &documentName)
+{
+    const int dot = documentName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return { documentName, QString() };
+    return { documentName.left(dot), documentName.mid(dot) };
+}
+} // namespace
+
+QString keptStateName(const QString &documentPath, KeptState state, qint64 secsSinceEpoch,
+                      const IsFree &isFree)
+{
+    const QFileInfo document(documentPath);
+    const auto [stem, suffix] = stemAndSuffix(document.fileName());
+    const QString time
+        = QDateTime::fromSecsSinceEpoch(secsSinceEpoch).toString(KeptStateTimeFormat);
+    // Put together, not through arg(): a "%1" in the name stays as it is.
+    const QString base = document.absoluteDir().filePath(
+        stem + QStringLiteral(" (") + wordsOf(state) + QLatin1Char(' ') + time + QLatin1Char(')'));
+    return firstFreeNumbered(base, suffix, isFree);
+}
+
+bool isKeptStateName(const QString &documentName, const QString &fileName)
+{
+    const auto [stem, suffix] = stemAndSuffix(documentName);
+    QStringList words;
+    for (const KeptState state : KeptStates)
+        words << QRegularExpression::escape(wordsOf(state));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1 \\((?:%2) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}\\)%3%4%5$")
+            .arg(QRegularExpression::escape(stem), words.join(QLatin1Char('|')), NumberPattern,
+                 QRegularExpression::escape(suffix), sideFilePattern()),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+QString setAsideName(const QString &path, SetAside why, const IsFree &isFree)
+{
+    return firstFreeNumbered(path, tagOf(why), isFree);
+}
+
+QString temporaryFileName(const QString &folder, quint64 ticks, quint32 random,
+                          const QString &suffix, const IsFree &isFree)
+{
+    const QString base = folder + QLatin1Char('/') + TemporaryFilePrefix + QString::number(ticks)
+        + QLatin1Char('.') + QString::number(random);
+    return firstFreeNumbered(base, suffix.isNull() ? QString() : QLatin1Char('.') + suffix, isFree);
 }
 
 QString handOverFolderName(quint64 random)
 {
     return HandOverPrefix + QString::number(random, 36);
+}
+
+QString spareHandOverFolderTemplate(const QString &root)
+{
+    return QFileInfo(root).absolutePath() + QLatin1Char('/') + HandOverRootName
+        + QStringLiteral("-XXXXXX");
 }
 
 const char *kindName(Kind kind)
@@ -223,13 +356,16 @@ const char *kindName(Kind kind)
         return "run folder";
     case Kind::HandOverFolder:
         return "hand-over folder";
+    case Kind::SpareHandOverFolder:
+        return "spare hand-over folder";
     }
     return "?";
 }
 
 bool namesFolder(Kind kind)
 {
-    return kind == Kind::RunFolder || kind == Kind::HandOverFolder;
+    return kind == Kind::RunFolder || kind == Kind::HandOverFolder
+        || kind == Kind::SpareHandOverFolder;
 }
 
 namespace {
@@ -263,6 +399,9 @@ const QRegularExpression &patternOf(Kind kind)
         = make(QStringLiteral("^()%1-([0-9]{1,9})(?:@([A-Za-z0-9.-]{1,32}))?-[A-Za-z0-9]{6}$")
                    .arg(e(Mark)));
     static const QRegularExpression handOver = make(QStringLiteral("^%1").arg(e(HandOverPrefix)));
+    // mkdtemp's six letters and digits.
+    static const QRegularExpression spareHandOver
+        = make(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(e(HandOverRootName)));
     switch (kind) {
     case Kind::PlacingTemporary:
         return placing;
@@ -280,6 +419,8 @@ const QRegularExpression &patternOf(Kind kind)
         return run;
     case Kind::HandOverFolder:
         return handOver;
+    case Kind::SpareHandOverFolder:
+        return spareHandOver;
     case Kind::None:
         break;
     }
@@ -325,40 +466,30 @@ bool isOwnFileBeside(const QString &documentPath, const QString &path)
     const QString name = file.fileName();
     if (carriesMark(name))
         return true;
+    const auto e = [](const QString &text) { return QRegularExpression::escape(text); };
     const QString side = sideFilePattern();
-    const QString backups
-        = QStringLiteral("(?:%1|\\.[0-9]{2,}%1)").arg(QRegularExpression::escape(BackupSuffix));
-    const QString damaged = QStringLiteral("%1%2(?:[0-9]+)?")
-                                .arg(QRegularExpression::escape(WorkingCopySuffix),
-                                     QRegularExpression::escape(DamagedTag));
-    // Named after the document: its backups, its working copy and a damaged
-    // one set aside, and the side files of each and of the document itself.
+    const QString backups = QStringLiteral("(?:%1|\\.[0-9]{2,}%1)").arg(e(BackupSuffix));
+    // Named after the document: its backups and its working copy, and the
+    // side files of each and of the document itself.
     const QRegularExpression namedAfter(
-        QStringLiteral("^%1(?:%2|%3|%4)?%5$")
-            .arg(QRegularExpression::escape(document.fileName()), backups,
-                 QRegularExpression::escape(WorkingCopySuffix), damaged, side),
+        QStringLiteral("^%1(?:%2|%3)?%4$")
+            .arg(e(document.fileName()), backups, e(WorkingCopySuffix), side),
         QRegularExpression::DotMatchesEverythingOption);
     if (name != document.fileName() && namedAfter.match(name).hasMatch())
         return true;
-    // A side file found beside the working copy that was not its own, set aside.
-    const QRegularExpression sideAside(
-        QStringLiteral("^%1%2(?:%3|%4|%5)%6[0-9]*$")
-            .arg(QRegularExpression::escape(document.fileName()),
-                 QRegularExpression::escape(WorkingCopySuffix),
-                 QRegularExpression::escape(JournalSuffix), QRegularExpression::escape(WalSuffix),
-                 QRegularExpression::escape(WalIndexSuffix), QRegularExpression::escape(AsideTag)),
-        QRegularExpression::DotMatchesEverythingOption);
-    if (sideAside.match(name).hasMatch())
+    // The working copy or one of its side files set aside under a tag, with
+    // the side files that went along.
+    QStringList asideTags;
+    for (const SetAside why : SetAsides)
+        asideTags << e(tagOf(why));
+    const QRegularExpression setAside(QStringLiteral("^%1%2%3%4(?:%5)%3$")
+                                          .arg(e(document.fileName()), e(WorkingCopySuffix), side,
+                                               NumberPattern, asideTags.join(QLatin1Char('|'))),
+                                      QRegularExpression::DotMatchesEverythingOption);
+    if (setAside.match(name).hasMatch())
         return true;
-    // A killed run's working copy set aside, named after the document
-    // without its suffix.
-    const QRegularExpression unsaved(
-        QStringLiteral("^%1%2(?:\\.[0-9]{2,})?%3%4$")
-            .arg(QRegularExpression::escape(withoutDocumentSuffix(document.fileName())),
-                 QRegularExpression::escape(UnsavedWorkingCopyTag),
-                 QRegularExpression::escape(DocumentSuffix), side),
-        QRegularExpression::DotMatchesEverythingOption);
-    return unsaved.match(name).hasMatch();
+    // Copies and states kept as documents of their own.
+    return isKeptCopyName(document.fileName(), name) || isKeptStateName(document.fileName(), name);
 }
 
 } // namespace KVXOwnNames

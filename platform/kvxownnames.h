@@ -103,19 +103,64 @@ bool isRunFolder(const QString &fileName, qint64 *pid, QString *host);
 inline const QLatin1String RunFolderMarkName(".~kvxdesk-run");
 QByteArray runFolderMark(qint64 pid, const QString &host);
 
-// Set-aside copies: a working copy a killed run left, kept beside the
-// document ("Bau.unsaved_workingcopy.wj2", "Bau.unsaved_workingcopy.01.wj2"
-// …), and one found damaged ("F.wj2.workingcopy.damaged", "….damaged2" …).
-inline const QLatin1String UnsavedWorkingCopyTag(".unsaved_workingcopy");
-inline const QLatin1String DamagedTag(".damaged");
-// A side file found beside a working copy that is not its own: "…-journal.aside".
-inline const QLatin1String AsideTag(".aside");
-QString unsavedWorkingCopyName(const QString &documentPath,
-                               const std::function<bool(const QString &)> &isFree);
+// Every name below that may be taken already is numbered as the copies
+// above are (firstFreeNumbered), and isFree says whether a name may be
+// given: the caller knows which names beside it must be free as well.
+using IsFree = std::function<bool(const QString &)>;
+
+// Copies of a document kept beside it as documents of their own, named
+// after it without its suffix: a working copy a killed run left
+// ("Bau.unsaved_workingcopy.wj2", "Bau.unsaved_workingcopy.01.wj2" …), and
+// the Dropbox exchange's copies of the shared file and of the user's own
+// version before one replaced the other ("Bau.dropbox_backup.wj2",
+// "Bau.local_backup.wj2" …).
+enum class KeptCopy { UnsavedWorkingCopy, DropboxBackup, LocalBackup };
+inline constexpr KeptCopy KeptCopies[]
+    = { KeptCopy::UnsavedWorkingCopy, KeptCopy::DropboxBackup, KeptCopy::LocalBackup };
+QString keptCopyName(const QString &folder, const QString &documentName, KeptCopy copy,
+                     const IsFree &isFree);
+QString unsavedWorkingCopyName(const QString &documentPath, const IsFree &isFree);
+// Whether fileName (in the document's folder) is such a copy of the
+// document named documentName, or a log of one.
+bool isKeptCopyName(const QString &documentName, const QString &fileName);
+
+// A second state of the document kept beside it, saying what it holds and
+// from when: "Bau (Dateistand 2026-12-13 09-30).wj2", the file another
+// program wrote, and "Bau (nicht gespeicherte Arbeit 2026-12-13 09-30).wj2",
+// the work a killed run left; a document itself, so it opens as one.
+enum class KeptState { DocumentFile, UnsavedWork };
+inline constexpr KeptState KeptStates[] = { KeptState::DocumentFile, KeptState::UnsavedWork };
+QString keptStateName(const QString &documentPath, KeptState state, qint64 secsSinceEpoch,
+                      const IsFree &isFree);
+// Whether fileName (in the document's folder) is such a state of the
+// document named documentName, or a log of one.
+bool isKeptStateName(const QString &documentName, const QString &fileName);
+
+// A file of the program's set aside under its own name with a tag: a
+// working copy found damaged ("F.wj2.workingcopy.damaged", then
+// "F.wj2.workingcopy.01.damaged" …), a file found under the working copy's
+// name that was not the one held ("….found"), one found to be a second
+// name of another file ("….linked"), and a side file found beside a
+// working copy that is not its own ("F.wj2.workingcopy-journal.aside").
+enum class SetAside { Damaged, Found, Linked, ForeignSideFile };
+inline constexpr SetAside SetAsides[]
+    = { SetAside::Damaged, SetAside::Found, SetAside::Linked, SetAside::ForeignSideFile };
+QString setAsideName(const QString &path, SetAside why, const IsFree &isFree);
+
+// A temporary file's name in a folder of the program's own, for scripts
+// and the program's own temporaries: "wjt_temp.<ticks>.<random>" and the
+// suffix after a dot where one is given (not null). No file is made.
+QString temporaryFileName(const QString &folder, quint64 ticks, quint32 random,
+                          const QString &suffix, const IsFree &isFree);
 
 // The folders a hand-over to another program gets under their root,
 // "kvx-<random>": what the sweep of old hand-overs takes.
 QString handOverFolderName(quint64 random);
+// The root of the hand-over folders in the user's cache folder, and the
+// fresh folder a hand-over gets beside it where something else has the
+// root's name, for mkdtemp: "handover-XXXXXX".
+inline const QLatin1String HandOverRootName("handover");
+QString spareHandOverFolderTemplate(const QString &root);
 
 // What a sweep may take when it is stale, by its name. Each kind says what
 // its name carries: the name of the file it stands for or beside (target),
@@ -130,10 +175,12 @@ enum class Kind {
     PlacedNote, // "W.~kvxdesk-copy-<hex>.placed": the part it notes
     RunFolder, // "~kvxdesk-PID@HOST-XXXXXX": pid, host
     HandOverFolder, // "kvx-…" under the hand-over root
+    SpareHandOverFolder, // "handover-XXXXXX" beside the hand-over root
 };
 inline constexpr Kind SweptKinds[]
-    = { Kind::PlacingTemporary, Kind::CopyTemporary, Kind::SaveFile,  Kind::CopyPart,
-        Kind::CopyPartSideFile, Kind::PlacedNote,    Kind::RunFolder, Kind::HandOverFolder };
+    = { Kind::PlacingTemporary, Kind::CopyTemporary,    Kind::SaveFile,
+        Kind::CopyPart,         Kind::CopyPartSideFile, Kind::PlacedNote,
+        Kind::RunFolder,        Kind::HandOverFolder,   Kind::SpareHandOverFolder };
 const char *kindName(Kind kind);
 // Whether the kind names a folder (else a file).
 bool namesFolder(Kind kind);

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace KVXOwnSweep {
@@ -102,14 +104,93 @@ bool Found::modifiedBefore(const QDateTime &limit) const
     return QDateTime::fromMSecsSinceEpoch(msecs) < limit;
 }
 
+bool Found::canLock() const
+{
+    int fd = -1;
+    if (KVXOwnNames::namesFolder(named.kind)) {
+        const int folderFd = ::openat(m_folderFd, m_encoded.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folderFd < 0)
+            return false;
+        fd = ::openat(folderFd, QFile::encodeName(KVXOwnNames::RunFolderMarkName).constData(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::close(folderFd);
+    } else {
+        fd = ::openat(m_folderFd, m_encoded.constData(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return false;
+    // Shared: two sweeps at once do not mistake each other for a run.
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 bool Found::removeName() const
 {
     return ::unlinkat(m_folderFd, m_encoded.constData(), 0) == 0;
 }
 
+namespace {
+// Empties the folder open as fd of what belongs to the running user, depth
+// first, never following a link; true where nothing is left in it.
+bool removeOwnEntries(int fd, int depth)
+{
+    // A folder nested deeper than any the program makes is left alone.
+    if (depth > 16)
+        return false;
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (::strcmp(name, ".") == 0 || ::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                empty = false;
+            continue;
+        }
+        if (info.st_uid != ::geteuid()) {
+            empty = false;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const bool emptied = inner >= 0 && removeOwnEntries(inner, depth + 1);
+            if (inner >= 0)
+                ::close(inner);
+            if (!emptied || ::unlinkat(fd, name, AT_REMOVEDIR) != 0)
+                empty = false;
+        } else if (::unlinkat(fd, name, 0) != 0) {
+            empty = false;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+} // namespace
+
 bool Found::removeFolder() const
 {
-    return QDir(QFile::decodeName(path())).removeRecursively();
+    const int fd = ::openat(m_folderFd, m_encoded.constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    // Only the folder the walk found under the name, not one put there since.
+    const bool same = ::fstat(fd, &opened) == 0 && statted && opened.st_dev == info.st_dev
+        && opened.st_ino == info.st_ino;
+    const bool emptied = same && removeOwnEntries(fd, 0);
+    ::close(fd);
+    return emptied && ::unlinkat(m_folderFd, m_encoded.constData(), AT_REMOVEDIR) == 0;
 }
 
 Walk::Walk(const QByteArray &folder, const QVector<Kind> &kinds)
@@ -164,6 +245,20 @@ int Walk::take(const Take &take) const
     return taken;
 }
 
+bool holdForRun(int fd, const QByteArray &path)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    // A file system that keeps no locks: the sweep cannot lock the file
+    // either, and leaves it.
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int sweep(const QByteArray &folder, const QVector<Kind> &kinds, const Take &take)
 {
     const int error = errno;
@@ -181,13 +276,13 @@ bool isStale(const Found &found)
         // user's: a link, a folder or anything of another user's with such
         // a name was made by someone else.
         return found.isOfThisHost(true) && found.isPlainFile() && found.isOwnedByRunningUser()
-            && found.processGone();
+            && found.processGone() && found.canLock();
     case Kind::RunFolder:
         // Another host's run may live on: its number says nothing here. The
         // system's temporary folder is everyone's: only a folder of this
         // user's with its run's mark.
         return found.isOfThisHost(false) && found.processGone() && found.isFolder()
-            && found.isOwnedByRunningUser() && found.carriesRunMark();
+            && found.isOwnedByRunningUser() && found.carriesRunMark() && found.canLock();
     default:
         return false;
     }

@@ -51,10 +51,18 @@ public:
     // on this host: a plain file of the running user with the mark's words.
     bool carriesRunMark() const;
     bool modifiedBefore(const QDateTime &limit) const;
+    // No run holds the lock a run keeps for as long as it lives on what it
+    // made (on a run's folder: on its mark). A run in another PID namespace
+    // (a container or a sandbox sharing the folder) names a number that
+    // says nothing here, yet its lock is seen. What cannot be opened to be
+    // locked counts as held.
+    bool canLock() const;
 
     // Removes the name from the folder (a link as a link).
     bool removeName() const;
-    // Removes the folder with what it holds.
+    // Removes the folder through its handle, and in it only what belongs to
+    // the running user; the folder stays where anything else is inside.
+    // True where the folder went.
     bool removeFolder() const;
 
 private:
@@ -89,11 +97,21 @@ private:
 // One walk and one take; errno stays as it was.
 int sweep(const QByteArray &folder, const QVector<KVXOwnNames::Kind> &kinds, const Take &take);
 
+// The lock a run holds on a file it made for as long as the run lives
+// (canLock): taken on a file just made under a fresh name, before anything
+// is written into it, and given up when the file is closed. False where
+// the name no longer leads to the file open as fd (a sweep took it before
+// the lock was had): the file is then no use. On a file system that keeps
+// no locks the file goes unlocked, and no sweep can lock it either.
+bool holdForRun(int fd, const QByteArray &path);
+
 // The rules of the kinds whose name and file alone say they are stale:
 // - a placing's temporary: a plain file of the running user, of a process of
-//   this host (or of a build that named no host) that has ended;
+//   this host (or of a build that named no host) that has ended, and that
+//   no run holds locked;
 // - a run's folder: a folder of the running user named by a run of this
-//   host that has ended and holding that run's mark.
+//   host that has ended, holding that run's mark and no run holding it
+//   locked.
 bool isStale(const Found &found);
 // Whether isStale holds a rule for the kind (else the caller's take does).
 bool judgesAlone(KVXOwnNames::Kind kind);

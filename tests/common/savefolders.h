@@ -28,7 +28,9 @@ inline bool runsCleanly(const QString &program, const QStringList &arguments)
 // The files beside "mine.wj2" whose name says they keep another state of it.
 inline QStringList keptStates(const QString &folder)
 {
-    return QDir(folder).entryList({ QStringLiteral("mine (Dateistand *).wj2") }, QDir::Files);
+    return QDir(folder).entryList(
+        { QStringLiteral("mine (Dateistand *).wj2"), QStringLiteral("mine (Dateistand *).*.wj2") },
+        QDir::Files);
 }
 
 // The folder of a row's documents below root: "ext4" with hard links, or

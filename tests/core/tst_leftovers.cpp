@@ -6,6 +6,7 @@
 #include "core/kvxtempdir.h"
 #include "platform/kvxfileplacing.h"
 #include "platform/kvxownnames.h"
+#include "platform/kvxownsweep.h"
 #include "tests/common/forkedchild.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +106,9 @@ private slots:
     void temporaryFolderOfAKilledRunGoes();
     void foldersTheProgramDidNotMakeStay_data();
     void foldersTheProgramDidNotMakeStay();
+    void liveRunOfAnotherPidNamespaceKeepsItsFolder();
+    void liveRunOfAnotherPidNamespaceKeepsItsTemporary();
+    void staleFolderKeepsWhatIsNotTheUsers();
 
 private:
     QTemporaryDir m_dir;
@@ -270,6 +275,115 @@ void TstLeftovers::foldersTheProgramDidNotMakeStay()
         QVERIFY(writeFile(folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName, mark));
     KVXTempDir::removeLeftovers();
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Bautagebuch.wj2")));
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+namespace {
+// A number that names no process here: a child that has ended.
+pid_t goneNumber()
+{
+    Child gone([]() { return QByteArray("gone"); });
+    gone.kill();
+    return gone.pid();
+}
+
+// Makes path exclusively and holds it locked as a live run does, in the
+// child that calls it, under whatever number the name carries.
+void makeHeld(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || !KVXOwnSweep::holdForRun(fd, path)
+        || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        _exit(3);
+}
+} // namespace
+
+// A run in a container or sandbox that shares the host's name and the
+// temporary folder has a number that names no process here (or another
+// one). Its folder, with a picture in it, stays while the run lives, for
+// the lock it holds on its mark; once it ended, the next start takes it.
+void TstLeftovers::liveRunOfAnotherPidNamespaceKeepsItsFolder()
+{
+    const pid_t number = goneNumber();
+    const QString host = QString::fromLatin1(KVXOwnNames::hostName());
+    const QString folder = QDir::tempPath() + QLatin1Char('/')
+        + KVXOwnNames::runFolderTemplate(number).replace(QStringLiteral("XXXXXX"),
+                                                         QStringLiteral("Ns12Ab"));
+    Child sandboxed([&]() {
+        if (!QDir().mkdir(folder))
+            _exit(3);
+        makeHeld(QFile::encodeName(folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName),
+                 KVXOwnNames::runFolderMark(number, host));
+        if (!writeFile(folder + QStringLiteral("/wjt_temp.1.2.pic"), "JPEG"))
+            _exit(3);
+        return QFile::encodeName(folder);
+    });
+    QCOMPARE(sandboxed.made(), folder);
+    QCOMPARE(::kill(number, 0), -1);
+
+    KVXTempDir::removeLeftovers();
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/wjt_temp.1.2.pic")));
+
+    sandboxed.kill();
+    KVXTempDir::removeLeftovers();
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+// The same for a file the placing writes into a shared folder (the notes
+// of saved documents, the settings' safety copies): the write of another
+// run beside it leaves it while its writer lives.
+void TstLeftovers::liveRunOfAnotherPidNamespaceKeepsItsTemporary()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("shared-notes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/Bau.note"));
+    const QByteArray temp = KVXFilePlacing::temporaryName(target, goneNumber(), 0);
+    Child sandboxed([&]() {
+        makeHeld(temp, "halb");
+        return temp;
+    });
+    QCOMPARE(QFile::encodeName(sandboxed.made()), temp);
+
+    QVERIFY(KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote, target, "neu", 0600));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(temp)));
+
+    sandboxed.kill();
+    QCOMPARE(KVXFilePlacing::removeLeftovers(QFile::encodeName(folder)), 1);
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(temp)));
+}
+
+// In the folder of a run that ended, what another user put there and what
+// a link leads to stay; the folder stays with it, and only the user's own
+// entries go.
+void TstLeftovers::staleFolderKeepsWhatIsNotTheUsers()
+{
+    const pid_t number = goneNumber();
+    const QString folder = QDir::tempPath() + QLatin1Char('/')
+        + KVXOwnNames::runFolderTemplate(number).replace(QStringLiteral("XXXXXX"),
+                                                         QStringLiteral("Fr34Cd"));
+    const QString outside = m_dir.filePath(QStringLiteral("kept-outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(writeFile(outside + QStringLiteral("/keep.txt"), "des Benutzers"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/pages")));
+    QVERIFY(writeFile(
+        folder + QLatin1Char('/') + KVXOwnNames::RunFolderMarkName,
+        KVXOwnNames::runFolderMark(number, QString::fromLatin1(KVXOwnNames::hostName()))));
+    QVERIFY(writeFile(folder + QStringLiteral("/pages/seite.png"), "PNG"));
+    QVERIFY(QFile::link(outside, folder + QStringLiteral("/link")));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QVERIFY(writeFile(folder + QStringLiteral("/fremd.txt"), "eines anderen"));
+        QVERIFY(giveToNobody(folder + QStringLiteral("/fremd.txt")));
+    }
+
+    KVXTempDir::removeLeftovers();
+    QCOMPARE(entries(outside), QStringList { QStringLiteral("keep.txt") });
+    if (!root) {
+        // Without another user's entry, the whole folder goes.
+        QVERIFY(!QFileInfo::exists(folder));
+        QSKIP("only root gives a file to another user");
+    }
+    QCOMPARE(entries(folder), QStringList { QStringLiteral("fremd.txt") });
     QVERIFY(QDir(folder).removeRecursively());
 }
 

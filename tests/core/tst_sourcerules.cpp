@@ -180,15 +180,20 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
 
 // The lines outside the owner of the program's own names beside a document
 // (platform/kvxownnames.*) that spell one of those names in a text: a
-// backup's, the working copy's, a side file's, a set-aside copy's or the
-// mark of a temporary or parked file. Texts with a space are sentences for
-// the user, which may name a suffix.
+// backup's, the working copy's, a side file's, a set-aside copy's, a kept
+// copy's or state's, a temporary file's or hand-over folder's, or the mark
+// of a temporary or parked file. Texts with a space are sentences for the
+// user, which may name a suffix; but the words a kept state's name says
+// what it holds with are a piece of a name.
 QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
 {
-    static const QRegularExpression ownName(
-        QStringLiteral("\\.bak\\b|~kvxdesk|\\.workingcopy\\b|unsaved_workingcopy"
-                       "|\\.damaged\\b|-journal\\b|^-wal$|^-shm$|^\\.(part|placed|aside)$"
-                       "|WJT-Settings"));
+    static const QRegularExpression ownName(QStringLiteral(
+        "\\.bak\\b|~kvxdesk|\\.workingcopy\\b|unsaved_workingcopy"
+        "|\\.damaged\\b|-journal\\b|^-wal$|^-shm$|^\\.(part|placed|aside|found|linked)$"
+        "|WJT-Settings|dropbox_backup|local_backup|wjt_temp|mail-XXXXXX"
+        "|^/?handover(-XXXXXX)?$"));
+    static const QRegularExpression stateWords(
+        QStringLiteral("^(?:Dateistand|nicht gespeicherte Arbeit)(?: %\\d+)?$"));
     static const QRegularExpression space(QStringLiteral("\\s"));
     QStringList offenders;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
@@ -196,7 +201,8 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             for (const QString &text : codeOf(it.value().at(i)).texts) {
-                if (!space.match(text).hasMatch() && ownName.match(text).hasMatch())
+                if ((!space.match(text).hasMatch() && ownName.match(text).hasMatch())
+                    || stateWords.match(text).hasMatch())
                     offenders << QStringLiteral("%1:%2: %3")
                                      .arg(it.key())
                                      .arg(i + 1)
@@ -1125,6 +1131,19 @@ void TstSourceRules::ownNamesRuleFindsAStrayName_data()
     QTest::newRow("set aside") << "base + QStringLiteral(\".unsaved_workingcopy\")" << true;
     QTest::newRow("settings copy")
         << "dir.filePath(QStringLiteral(\"WJT-Settings.01.sxf\"))" << true;
+    QTest::newRow("damaged copy") << "aside = path + QStringLiteral(\".damaged\");" << true;
+    QTest::newRow("found copy") << "setAsideName(copy, QStringLiteral(\".found\"))" << true;
+    QTest::newRow("exchange's copy")
+        << "freeName(f, n, QStringLiteral(\".dropbox_backup\"))" << true;
+    QTest::newRow("own version") << "freeName(f, n, QStringLiteral(\".local_backup\"))" << true;
+    QTest::newRow("kept state") << "aside(path, tr(\"Dateistand %1\").arg(time))" << true;
+    QTest::newRow("kept work") << "aside(path, tr(\"nicht gespeicherte Arbeit %1\"))" << true;
+    QTest::newRow("temporary") << "QStringLiteral(\"%1/wjt_temp.%2.%3\")" << true;
+    QTest::newRow("mail folder") << "QTemporaryDir(base + QStringLiteral(\"/mail-XXXXXX\"))"
+                                 << true;
+    QTest::newRow("hand-over root") << "cache + QStringLiteral(\"/handover\")" << true;
+    QTest::newRow("sentence naming the state")
+        << "tr(\"Der Dateistand von heute bleibt erhalten\")" << false;
     QTest::newRow("sentence for the user")
         << "tr(\"Die Dateien mit der Endung .bak neben ihm\")" << false;
     QTest::newRow("in a comment") << "// the backups \"F.wj2.bak\" and on" << false;

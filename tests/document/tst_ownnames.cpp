@@ -49,8 +49,18 @@ void TstOwnNames::ownFileBeside_data()
     QTest::newRow("second set aside") << "Bau.unsaved_workingcopy.01.wj2" << true;
     QTest::newRow("set aside with its journal") << "Bau.unsaved_workingcopy.wj2-journal" << true;
     QTest::newRow("damaged copy set aside") << "Bau.wj2.workingcopy.damaged" << true;
-    QTest::newRow("second damaged copy") << "Bau.wj2.workingcopy.damaged2" << true;
+    QTest::newRow("second damaged copy") << "Bau.wj2.workingcopy.01.damaged" << true;
+    QTest::newRow("damaged copy's journal") << "Bau.wj2.workingcopy.01.damaged-journal" << true;
     QTest::newRow("stranger's journal set aside") << "Bau.wj2.workingcopy-journal.aside" << true;
+    QTest::newRow("second stranger's journal") << "Bau.wj2.workingcopy-journal.01.aside" << true;
+    QTest::newRow("file found at the copy's name") << "Bau.wj2.workingcopy.found" << true;
+    QTest::newRow("second name set aside") << "Bau.wj2.workingcopy.linked" << true;
+    QTest::newRow("Dropbox copy kept") << "Bau.dropbox_backup.wj2" << true;
+    QTest::newRow("own version kept") << "Bau.local_backup.02.wj2" << true;
+    QTest::newRow("state another program wrote") << "Bau (Dateistand 2026-12-13 09-30).wj2" << true;
+    QTest::newRow("second such state") << "Bau (Dateistand 2026-12-13 09-30).01.wj2" << true;
+    QTest::newRow("work a killed run left")
+        << "Bau (nicht gespeicherte Arbeit 2026-12-13 09-30).wj2-journal" << true;
     // The user's.
     QTest::newRow("the document") << "Bau.wj2" << false;
     QTest::newRow("user's copy ending in .bak") << "Bau.wj2.alt.bak" << false;
@@ -61,6 +71,9 @@ void TstOwnNames::ownFileBeside_data()
     QTest::newRow("user's temporary") << "~Bau.notiz1.tmp" << false;
     QTest::newRow("state kept aside") << "Bau (Kopie).wj2" << false;
     QTest::newRow("user's name after the tag") << "Bau.unsaved_workingcopy.alt.wj2" << false;
+    QTest::newRow("user's state in brackets") << "Bau (Dateistand vom Montag).wj2" << false;
+    QTest::newRow("one digit after the copy") << "Bau.wj2.workingcopy.2.damaged" << false;
+    QTest::newRow("user's Dropbox name") << "Bau.dropbox_backup.alt.wj2" << false;
 }
 
 void TstOwnNames::ownFileBeside()

@@ -49,6 +49,8 @@ private slots:
     void albumPageTakesItsPictures();
     void linkAtTheFoldersNameIsNotFollowed_data();
     void linkAtTheFoldersNameIsNotFollowed();
+    void foldersBesideABlockedRootAgeOut_data();
+    void foldersBesideABlockedRootAgeOut();
     void otherAddressesStay_data();
     void otherAddressesStay();
 };
@@ -173,6 +175,46 @@ void TstHandOver::linkAtTheFoldersNameIsNotFollowed()
     QVERIFY(QFile::remove(root));
     QDir(folder).removeRecursively();
     QDir(QFileInfo(handed.toLocalFile()).absolutePath()).removeRecursively();
+}
+
+void TstHandOver::foldersBesideABlockedRootAgeOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a day old") << "handover-Jung12" << 1 << true;
+    QTest::newRow("eight days old") << "handover-Alt345" << KVXTempDir::HandOverDays + 1 << false;
+    QTest::newRow("a user's name alike") << "handover-meine-pdfs" << 100 << true;
+}
+
+// Each mail or album handed over while something else has the root's name
+// gets a folder beside it: those age and go as the folders in the root do.
+void TstHandOver::foldersBesideABlockedRootAgeOut()
+{
+    QFETCH(QString, name);
+    QFETCH(int, days);
+    QFETCH(bool, kept);
+    const QString root = KVXTempDir::handOverRoot();
+    QVERIFY(!QFileInfo::exists(root) || QDir(root).removeRecursively() || QFile::remove(root));
+    QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(root).constData(), 0600), 0);
+
+    const QString first = KVXTempDir::handOverFolder();
+    QVERIFY2(first.startsWith(root + QLatin1Char('-')), qPrintable(first));
+    QVERIFY(writeBytes(first + QStringLiteral("/Bericht.pdf"), "%PDF"));
+    const QString old = QFileInfo(root).absolutePath() + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(old));
+    QVERIFY(writeBytes(old + QStringLiteral("/Bericht.pdf"), "%PDF"));
+    QVERIFY(setAge(old, days));
+
+    const QString second = KVXTempDir::handOverFolder();
+    QVERIFY(second.startsWith(root + QLatin1Char('-')));
+    QVERIFY(second != first);
+    QCOMPARE(QFile::exists(old + QStringLiteral("/Bericht.pdf")), kept);
+    QVERIFY(QFile::exists(first + QStringLiteral("/Bericht.pdf")));
+    for (const QString &made : { first, second, old })
+        QDir(made).removeRecursively();
+    QVERIFY(QFile::remove(root));
 }
 
 void TstHandOver::otherAddressesStay_data()

@@ -72,6 +72,8 @@ KVXMail::Message TstMailProgram::message() const
     m.body = QStringLiteral("Zeile 1\nZeile 2 & mehr");
     m.attachmentPath = pdf.fileName();
     m.attachmentName = QStringLiteral("Haus A/B - 012.pdf");
+    m.attachmentFolder = m_dir->filePath(QStringLiteral("handover/kvx-1"));
+    QDir().mkpath(m.attachmentFolder);
     m.recipients
         << KVXMail::Recipient { QStringLiteral("Maier"), QStringLiteral("maier@bau.de"), false }
         << KVXMail::Recipient { QStringLiteral("Chef"), QStringLiteral("chef@bau.de"), true }
@@ -124,19 +126,19 @@ void TstMailProgram::startedWithArgumentList()
              QStringList({ "--utf8", "--bcc", "chef@bau.de", "--subject", "-Betreff mit Ümlaut",
                            "--body", "Zeile 1\nZeile 2 & mehr", "--attach", "COPY", "maier@bau.de",
                            "b@bau.de" }));
-    // The copy carries the visible name, in a folder of its own beside the
-    // original, and stays after the call.
+    // The copy carries the visible name, in the folder handed in, and stays
+    // after the call.
     const QFileInfo info(copy);
     QCOMPARE(info.fileName(), QStringLiteral("Haus A_B - 012.pdf"));
-    QCOMPARE(info.dir().absolutePath().section(QLatin1Char('/'), 0, -2),
-             QFileInfo(m.attachmentPath).absolutePath());
+    QCOMPARE(info.absolutePath(), m.attachmentFolder);
     QFile file(copy);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 Bericht\n"));
 }
 
-// The caller names where the copy goes when the attachment's own folder
-// does not outlive the program.
+// The caller names the lasting folder the copy goes into; without one, no
+// folder of the program's is left beside the attachment with nothing to
+// remove it, and no mail goes out.
 void TstMailProgram::copyGoesIntoTheGivenFolder()
 {
     writeProgram(0);
@@ -146,8 +148,15 @@ void TstMailProgram::copyGoesIntoTheGivenFolder()
     QCOMPARE(KVXMail::send(m).status, KVXMail::Sent);
     const QStringList args = recorded();
     const QFileInfo copy(args.value(args.indexOf(QStringLiteral("--attach")) + 1));
-    QCOMPARE(copy.dir().absolutePath().section(QLatin1Char('/'), 0, -2), lasting.path());
+    QCOMPARE(copy.absolutePath(), lasting.path());
     QVERIFY(copy.isFile());
+
+    QFile::remove(m_dir->filePath(QStringLiteral("arguments")));
+    m.attachmentFolder.clear();
+    const QStringList before = QDir(QFileInfo(m.attachmentPath).absolutePath()).entryList();
+    QCOMPARE(KVXMail::send(m).status, KVXMail::Failed);
+    QCOMPARE(QDir(QFileInfo(m.attachmentPath).absolutePath()).entryList(), before);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("arguments"))));
 }
 
 void TstMailProgram::exitCodes_data()

@@ -85,6 +85,10 @@ QString sampleName(Kind kind, qint64 pid, const QString &host)
         return name;
     case Kind::HandOverFolder:
         return KVXOwnNames::handOverFolderName(4711);
+    case Kind::SpareHandOverFolder:
+        name = QFileInfo(KVXOwnNames::spareHandOverFolderTemplate(QStringLiteral("/x/handover")))
+                   .fileName();
+        return name.replace(QStringLiteral("XXXXXX"), QStringLiteral("Ab12Cd"));
     }
     return QString();
 }
@@ -190,7 +194,11 @@ void TstOwnSweep::eachKindOfName()
     QCOMPARE(KVXOwnNames::named(name, kind).kind, kind);
     QCOMPARE(KVXOwnNames::whatIs(name).kind, kind);
     if (c == Case::LookAlike) {
-        name.replace(QStringLiteral("kvx"), QStringLiteral("kvy"));
+        // The mark changed; a name without it, its one dash.
+        if (name.contains(QStringLiteral("kvx")))
+            name.replace(QStringLiteral("kvx"), QStringLiteral("kvy"));
+        else
+            name.replace(QLatin1Char('-'), QLatin1Char('_'));
         QCOMPARE(KVXOwnNames::whatIs(name).kind, Kind::None);
     }
     const QString path = folder + QLatin1Char('/') + name;
