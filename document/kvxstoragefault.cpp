@@ -16,7 +16,6 @@ using KVXDocumentPrivate::native;
 namespace {
 // Every generation the backup setting allows.
 constexpr int MostBackups = 26;
-const QLatin1String IntactBackupTag(".intact_backup");
 } // namespace
 
 QString KVXStorageFault::intactBackup(const QString &documentPath)
@@ -38,10 +37,9 @@ QString KVXStorageFault::intactBackup(const QString &documentPath)
 QString KVXStorageFault::keptAsideName(const QString &documentPath, const QByteArray &hash)
 {
     const QFileInfo document(documentPath);
-    const QString base = document.absoluteDir().filePath(
-        KVXOwnNames::withoutDocumentSuffix(document.fileName()) + IntactBackupTag);
-    return KVXOwnNames::firstFreeNumbered(
-        base, KVXOwnNames::DocumentSuffix, [&hash](const QString &name) {
+    return KVXOwnNames::keptCopyName(
+        document.absolutePath(), document.fileName(), KVXOwnNames::KeptCopy::IntactBackup,
+        [&hash](const QString &name) {
             if (KVXWorkingCopyFiles::nameTaken(name + KVXOwnNames::WorkingCopySuffix))
                 return false;
             if (!KVXWorkingCopyFiles::nameTaken(name))
@@ -54,8 +52,8 @@ QString KVXStorageFault::keptAsideName(const QString &documentPath, const QByteA
 KVXError KVXStorageFault::askAtOpen(const QString &documentPath, KVXMessage::User &user)
 {
     const QString backup = intactBackup(documentPath);
-    const QByteArray hash = backup.isEmpty() ? QByteArray()
-                                             : KVXSavedFingerprint::hashOfFile(backup);
+    const QByteArray hash
+        = backup.isEmpty() ? QByteArray() : KVXSavedFingerprint::hashOfFile(backup);
     const QString aside = hash.isEmpty() ? QString() : keptAsideName(documentPath, hash);
 
     KVXMessage::Request request;

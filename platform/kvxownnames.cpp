@@ -196,6 +196,7 @@ namespace {
 const QLatin1String UnsavedWorkingCopyTag(".unsaved_workingcopy");
 const QLatin1String DropboxBackupTag(".dropbox_backup");
 const QLatin1String LocalBackupTag(".local_backup");
+const QLatin1String IntactBackupTag(".intact_backup");
 const QLatin1String DamagedTag(".damaged");
 const QLatin1String FoundTag(".found");
 const QLatin1String LinkedTag(".linked");
@@ -211,9 +212,11 @@ QLatin1String tagOf(KeptCopy copy)
     case KeptCopy::DropboxBackup:
         return DropboxBackupTag;
     case KeptCopy::LocalBackup:
+        return LocalBackupTag;
+    case KeptCopy::IntactBackup:
         break;
     }
-    return LocalBackupTag;
+    return IntactBackupTag;
 }
 
 QLatin1String tagOf(SetAside why)

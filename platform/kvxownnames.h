@@ -113,10 +113,13 @@ using IsFree = std::function<bool(const QString &)>;
 // ("Bau.unsaved_workingcopy.wj2", "Bau.unsaved_workingcopy.01.wj2" …), and
 // the Dropbox exchange's copies of the shared file and of the user's own
 // version before one replaced the other ("Bau.dropbox_backup.wj2",
-// "Bau.local_backup.wj2" …).
-enum class KeptCopy { UnsavedWorkingCopy, DropboxBackup, LocalBackup };
-inline constexpr KeptCopy KeptCopies[]
-    = { KeptCopy::UnsavedWorkingCopy, KeptCopy::DropboxBackup, KeptCopy::LocalBackup };
+// "Bau.local_backup.wj2" …), and the last backup whose bytes a saved hash
+// vouches for, kept aside where the document's own bytes turned out changed
+// beneath the file system ("Bau.intact_backup.wj2" …), so that no save
+// turns it over.
+enum class KeptCopy { UnsavedWorkingCopy, DropboxBackup, LocalBackup, IntactBackup };
+inline constexpr KeptCopy KeptCopies[] = { KeptCopy::UnsavedWorkingCopy, KeptCopy::DropboxBackup,
+                                           KeptCopy::LocalBackup, KeptCopy::IntactBackup };
 QString keptCopyName(const QString &folder, const QString &documentName, KeptCopy copy,
                      const IsFree &isFree);
 QString unsavedWorkingCopyName(const QString &documentPath, const IsFree &isFree);
