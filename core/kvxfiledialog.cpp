@@ -1,5 +1,9 @@
 #include "core/kvxfiledialog.h"
 
+#include "core/kvxmessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
@@ -102,13 +106,63 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
     return QFileDialog::getOpenFileNames(parent, caption, start, filter, selectedFilter, options);
 }
 
+namespace {
+// Whether a name chosen in the save dialog may be written: a file there
+// already is replaced only where the user says so. The program asks this
+// itself rather than leave it to the dialog: its box holds the keys typed
+// on after the name (a Return meant for the name would replace the file
+// unseen), as every question of the program does, and a test answers it.
+bool replaceAllowed(QWidget *parent, const QString &caption, const QString &chosen,
+                    QFileDialog::Options options)
+{
+    const QFileInfo file(chosen);
+    if ((options & QFileDialog::DontConfirmOverwrite) || (!file.exists() && !file.isSymLink()))
+        return true;
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Question;
+    request.title = caption.isEmpty()
+        ? QCoreApplication::translate("KVXFileDialog", "Speichern unter")
+        : caption;
+    request.text = QCoreApplication::translate("KVXFileDialog",
+                                               "„%1“ gibt es schon.\nMöchten Sie die Datei ersetzen?")
+                       .arg(QDir::toNativeSeparators(chosen));
+    // The name comes from the file system: shown as it is.
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    return KVXMessage::show(parent, request) == QMessageBox::Yes;
+}
+
+// Runs a save dialog until the user chose a name that may be written, or
+// cancelled: a "Nein" to the replace question goes back to the dialog at
+// that name, as the dialog's own question did.
+QString chooseToSave(QWidget *parent, const QString &caption, const QString &start,
+                     QFileDialog::Options options,
+                     const std::function<QString(const QString &, QFileDialog::Options)> &dialog)
+{
+    QString at = start;
+    for (;;) {
+        const QString chosen = dialog(at, options | QFileDialog::DontConfirmOverwrite);
+        if (chosen.isEmpty() || replaceAllowed(parent, caption, chosen, options))
+            return chosen;
+        at = chosen;
+    }
+}
+} // namespace
+
+// A responder stands for the whole dialog, its question included: a test
+// that answers with an existing file has chosen to replace it.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
                         const QString &filter, QString *selectedFilter,
                         QFileDialog::Options options)
 {
     if (responder())
         return answer(Kind::SaveFileName, caption, start, filter, options).value(0);
-    return QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, options);
+    return chooseToSave(parent, caption, start, options,
+                        [&](const QString &at, QFileDialog::Options shown) {
+                            return QFileDialog::getSaveFileName(parent, caption, at, filter,
+                                                                selectedFilter, shown);
+                        });
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
@@ -125,14 +179,17 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
             chosen += QLatin1Char('.') + defaultSuffix;
         return chosen;
     }
-    QFileDialog dialog(parent, caption, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOptions(options);
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    return chooseToSave(parent, caption, start, options,
+                        [&](const QString &at, QFileDialog::Options shown) {
+                            QFileDialog dialog(parent, caption, at, filter);
+                            dialog.setAcceptMode(QFileDialog::AcceptSave);
+                            dialog.setFileMode(QFileDialog::AnyFile);
+                            dialog.setOptions(shown);
+                            dialog.setDefaultSuffix(defaultSuffix);
+                            if (dialog.exec() != QDialog::Accepted)
+                                return QString();
+                            return dialog.selectedFiles().value(0);
+                        });
 }
 
 Recorder::Recorder()

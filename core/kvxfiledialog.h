@@ -10,7 +10,11 @@
 
 // Every file and folder dialog of the program opens through here, so that a
 // test (or kvxtool) can supply the chosen path without a display. Without a
-// responder the real QFileDialog is shown.
+// responder the real QFileDialog is shown. A save dialog never asks itself
+// whether to replace a file there already: the program asks that through
+// KVXMessage (held and answerable as each of its questions), unless the
+// caller's options say DontConfirmOverwrite; a responder's answer stands for
+// the dialog and its question.
 namespace KVXFileDialog {
 
 enum class Kind { ExistingDirectory, OpenFileName, OpenFileNames, SaveFileName };

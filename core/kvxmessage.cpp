@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -105,10 +107,14 @@ struct KeptKey
 };
 
 // Keeps every key of the program off a box the user has not seen yet: see
-// KeysStillMs. A box held from the start takes no key until the keyboard has
-// been still that long with it up. A box the user asked for takes its keys
-// at once, unless a key of text comes first within that time: a word typed
-// on where the user was writing, which the box now holds as the others.
+// KeysStillMs and QuestionHoldMs. A held box takes no key until the keyboard
+// has been still for its hold with the box up; each key dropped meanwhile is
+// said in the box, and a press of a new key starts the hold anew (a key held
+// down does not). A box the user asked for takes its keys at once, unless a
+// key of text comes first within KeysStillMs: a word typed on where the user
+// was writing, which the box now holds as the others. The mouse is not held:
+// a click lands where the user looked, so a press on the box once it has been
+// painted ends the hold and answers; one before that is dropped.
 // Once the box has an answer under way (a button held down by Space, a
 // mnemonic's click running), the keys that follow were meant for what comes
 // after it: they are kept and given to the widget with the keyboard once the
@@ -116,16 +122,16 @@ struct KeptKey
 class KeyHold : public QObject
 {
 public:
-    KeyHold(QWidget *box, bool heldFromStart)
+    KeyHold(QWidget *box, int holdMs)
         : m_box(box)
         , m_window(box && box->parentWidget() ? box->parentWidget()->window() : nullptr)
     {
         m_still.setSingleShot(true);
-        m_still.setInterval(KeysStillMs);
+        m_still.setInterval(holdMs > 0 ? holdMs : KeysStillMs);
         connect(&m_still, &QTimer::timeout, this, [this] { setTaken(true); });
-        setTaken(!heldFromStart);
+        setTaken(holdMs <= 0);
         m_up.start();
-        if (heldFromStart)
+        if (holdMs > 0)
             m_still.start();
         qApp->installEventFilter(this);
     }
@@ -169,6 +175,16 @@ protected:
                 }
             }
             return false;
+        case QEvent::Paint:
+            if (watched == m_box && !m_painted) {
+                m_painted = true;
+                m_box->setProperty("kvxPainted", true);
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return holdsMouse(watched, event);
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -181,11 +197,17 @@ protected:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
-        if (m_taken && !m_tookKey && press && isText(key) && m_up.elapsed() < KeysStillMs)
+        if (m_taken && !m_tookKey && press && isText(key) && m_up.elapsed() < KeysStillMs) {
+            m_still.setInterval(KeysStillMs);
             setTaken(false);
+        }
         if (!m_taken) {
-            if (press)
+            // A key held down repeats without a new press: it neither keeps
+            // the box waiting nor is a new key to be said.
+            if (press && !key->isAutoRepeat() && !isModifier(key)) {
                 m_still.start();
+                sayDropped();
+            }
             // Accepted, so that no shortcut or mnemonic acts on it either.
             if (event->type() == QEvent::ShortcutOverride)
                 event->accept();
@@ -214,6 +236,66 @@ protected:
     }
 
 private:
+    bool inBox(QObject *watched) const
+    {
+        if (!m_box || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        return widget == m_box || m_box->isAncestorOf(widget);
+    }
+
+    // A press on the box the user has seen answers at once; the keys wait
+    // no longer either, as the user has turned to the box.
+    bool holdsMouse(QObject *watched, QEvent *event)
+    {
+        if (m_taken || !inBox(watched))
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease || !m_painted)
+            return true;
+        m_still.stop();
+        setTaken(true);
+        return false;
+    }
+
+    static bool isModifier(const QKeyEvent *key)
+    {
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A key dropped is said in the box, so that a user who answered too
+    // early sees why nothing happened and answers again.
+    void sayDropped()
+    {
+        if (!m_box || m_box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+            return;
+        auto *note = new QLabel(
+            QCoreApplication::translate(
+                "KVXMessage",
+                "Eine Taste kam, bevor diese Meldung zu lesen war: Sie wurde verworfen und hat "
+                "nichts beantwortet. Antworten Sie, sobald die Schaltflächen bereit sind."),
+            m_box);
+        note->setObjectName(QStringLiteral("kvxKeysDroppedNote"));
+        note->setWordWrap(true);
+        note->setTextFormat(Qt::PlainText);
+        if (auto *grid = qobject_cast<QGridLayout *>(m_box->layout()))
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        else if (m_box->layout())
+            m_box->layout()->addWidget(note);
+        note->show();
+    }
+
     static bool isText(const QKeyEvent *key)
     {
         const QString text = key->text();
@@ -240,9 +322,9 @@ private:
                         key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers() });
     }
 
-    // A box that takes no keys yet says so: its buttons are greyed (no click
-    // answers it either), and once they take keys the keyboard goes to the
-    // default button as it would have at once.
+    // A box that takes no keys yet says so: its buttons are greyed (a click
+    // on the painted box still answers, see holdsMouse), and once they take
+    // keys the keyboard goes to the default button as it would have at once.
     void setTaken(bool taken)
     {
         m_taken = taken;
@@ -276,6 +358,7 @@ private:
     QTimer m_still;
     QElapsedTimer m_up;
     bool m_taken = false;
+    bool m_painted = false;
     bool m_tookKey = false;
     QSet<int> m_pressedHere;
     QList<KeptKey> m_kept;
@@ -356,9 +439,17 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     // Every box is watched for keys typed before it was seen; one that acts
     // waits to be read whatever came before it.
     std::optional<KeyHold> hold;
-    hold.emplace(box.data(),
-                 acts(request) || afterUnwatchedWork(request)
-                     || KeyClock::instance().typedWithin(KeysStillMs));
+    // A box that acts came from the user's own click or key, and a hold
+    // that outlasts the keys typed on after that click is enough: each key
+    // that comes starts it anew.
+    int holdMs = 0;
+    if (afterUnwatchedWork(request))
+        holdMs = KeysStillMs;
+    else if (acts(request))
+        holdMs = QuestionHoldMs;
+    else if (KeyClock::instance().typedWithin(KeysStillMs))
+        holdMs = KeysStillMs;
+    hold.emplace(box.data(), holdMs);
     box->setTextFormat(request.textFormat);
     box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)

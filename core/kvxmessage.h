@@ -44,29 +44,38 @@ struct Request
 // typing finds the user typing elsewhere: a Return or a blank meant for the
 // report would answer it unseen, and the other keys would be lost. Such a box
 // takes no key until the keyboard has been still for this long with the box
-// up; each key before that, whatever window it was meant for, is dropped and
-// starts the wait anew, and a key whose press the box did not see does
+// up; each key pressed before that, whatever window it was meant for, is
+// dropped, said in the box (a line below its text) and starts the wait anew;
+// a key held down does not, and a key whose press the box did not see does
 // nothing when it is released. The update checker's own notice keeps the
 // same rule.
 //
-// Boxes held so: every question and every box that offers a choice of
-// buttons (its answer makes the program act: a Return or a letter typed on
-// right after the click that brought it would lock, delete or fill in
-// unseen), those whose request says so, those a User is told or asked
+// Boxes held so: those whose request says so, those a User is told or asked
 // while its work runs, those shown while the program is busy or within this
 // time after its busy work ended, every box shown while an UnwatchedWork
 // lives, and every box that comes up within this time after a key was
-// pressed anywhere in the program. Any other box takes its keys at once, but
-// a key of text that comes first within this time (a word typed on after a
-// click, not yet read) holds it as well. A held box's buttons are greyed
-// until it takes keys, so that it shows that it waits; its property
-// "kvxKeysTaken" turns true when it takes them. A box comes up above the
-// modal window the user worked in, where its parent lies beneath that.
+// pressed anywhere in the program. Every question and every box that offers
+// a choice of buttons (its answer makes the program act: a Return or a
+// letter typed on right after the click that brought it would lock, delete
+// or fill in unseen) is held for QuestionHoldMs at least. Any other box
+// takes its keys at once, but a key of text that comes first within this
+// time (a word typed on after a click, not yet read) holds it as well. A
+// held box's buttons are greyed until it takes keys, so that it shows that
+// it waits; its property "kvxKeysTaken" turns true when it takes them. The
+// mouse is not held: a press on the box once it has been painted (its
+// property "kvxPainted" turns true) ends the hold at once and answers, as
+// the user has looked where the click goes; a press before is dropped. A
+// box comes up above the modal window the user worked in, where its parent
+// lies beneath that.
 //
 // No key is lost behind a box: the keys typed while its answer is under way
 // (Space held on a button, a mnemonic's click running) reach the widget with
 // the keyboard once the box has gone.
 constexpr int KeysStillMs = 1000;
+// The hold of a box the user's own click brought: longer than the keys a
+// quick hand types on after the click take to come (a Return 0 to 300 ms
+// after it), and short enough that a reader's first key counts.
+constexpr int QuestionHoldMs = 450;
 
 // While one lives, the boxes shown come after work the user did not watch:
 // the end of a check or of a transfer that ran in the background.

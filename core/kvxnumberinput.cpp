@@ -2,7 +2,11 @@
 
 #include "core/kvxmessage.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,20 +28,84 @@ bool isDigit(QChar c)
 // More digits than a double holds exactly would store another number.
 constexpr int MostDigits = 15;
 
-// The words of the label that names the field in its form, if one does.
+QString labelWords(const QLabel *label)
+{
+    QString name = label->text();
+    name.remove(QLatin1Char('&'));
+    name = name.simplified();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name;
+}
+
+// The label a layout puts before the field: on its left in a grid or a row,
+// or the label of its row in a form layout.
+QLabel *labelBefore(QLayout *layout, QWidget *field)
+{
+    if (!layout)
+        return nullptr;
+    const int at = layout->indexOf(field);
+    if (at < 0) {
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QLabel *label = labelBefore(layout->itemAt(i)->layout(), field))
+                return label;
+        }
+        return nullptr;
+    }
+    if (auto *form = qobject_cast<QFormLayout *>(layout))
+        return qobject_cast<QLabel *>(form->labelForField(field));
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        for (int left = column - 1; left >= 0; --left) {
+            QLayoutItem *item = grid->itemAtPosition(row, left);
+            if (!item || !item->widget())
+                continue;
+            return qobject_cast<QLabel *>(item->widget());
+        }
+        return nullptr;
+    }
+    if (auto *row = qobject_cast<QBoxLayout *>(layout);
+        row && (row->direction() == QBoxLayout::LeftToRight
+                || row->direction() == QBoxLayout::RightToLeft)) {
+        for (int before = at - 1; before >= 0; --before) {
+            QWidget *widget = layout->itemAt(before)->widget();
+            if (widget)
+                return qobject_cast<QLabel *>(widget);
+        }
+    }
+    return nullptr;
+}
+
+// The words that name the field in its form: its buddy label's, else the
+// label the layout puts before it, with the title of the group it stands in
+// ("Seitenränder, Links"); empty where nothing names it.
 QString fieldName(QWidget *form, QWidget *field)
 {
+    QString name;
     for (QLabel *label : form->findChildren<QLabel *>()) {
-        if (label->buddy() != field)
-            continue;
-        QString name = label->text();
-        name.remove(QLatin1Char('&'));
-        name = name.trimmed();
-        if (name.endsWith(QLatin1Char(':')))
-            name.chop(1);
-        return name;
+        if (label->buddy() == field) {
+            name = labelWords(label);
+            break;
+        }
     }
-    return QString();
+    if (name.isEmpty() && field->parentWidget()) {
+        if (QLabel *label = labelBefore(field->parentWidget()->layout(), field))
+            name = labelWords(label);
+    }
+    if (name.isEmpty())
+        return name;
+    for (QWidget *up = field->parentWidget(); up && up != form; up = up->parentWidget()) {
+        if (auto *group = qobject_cast<QGroupBox *>(up); group && !group->title().isEmpty()) {
+            QString title = group->title();
+            title.remove(QLatin1Char('&'));
+            return title.simplified() + QStringLiteral(", ") + name;
+        }
+    }
+    return name;
 }
 
 QString boundText(double bound, int decimals)
@@ -227,7 +295,7 @@ bool confirmFields(QWidget *form)
         return true;
     // Every refused field at once, not one per OK.
     KVXMessage::warning(form, tr("Warnung"),
-                        tr("Sie haben eine ungültigen Wert eingegeben.") + QStringLiteral("\n\n")
+                        tr("Sie haben einen ungültigen Wert eingegeben.") + QStringLiteral("\n\n")
                             + refusals.join(QStringLiteral("\n")));
     first->setFocus();
     first->selectAll();

@@ -49,10 +49,15 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(4, 20, 4, 10);
-    grid->addWidget(new QLabel(tr("Skizzenbreite (in Pixel):"), this), 0, 0, Qt::AlignRight);
-    grid->addWidget(m_spinBoxWidth, 0, 1, Qt::AlignLeft);
-    grid->addWidget(new QLabel(tr("Skizzenhöhe (in Pixel):"), this), 1, 0, Qt::AlignRight);
-    grid->addWidget(m_spinBoxHeight, 1, 1, Qt::AlignLeft);
+    // Each label names its field: to a refusal at OK and to the keyboard.
+    const auto addRow = [this, grid](int row, const QString &text, QSpinBox *field) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
+        grid->addWidget(field, row, 1, Qt::AlignLeft);
+    };
+    addRow(0, tr("Skizzenbreite (in Pixel):"), m_spinBoxWidth);
+    addRow(1, tr("Skizzenhöhe (in Pixel):"), m_spinBoxHeight);
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->addWidget(new QLabel(

@@ -45,14 +45,17 @@ CWjPrintoutSettings::CWjPrintoutSettings(QWidget *parent)
 
     auto *group = new QGroupBox(tr("Seitenränder"), this);
     auto *grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(tr("Links:"), group), 0, 0);
-    grid->addWidget(left_spin, 0, 1);
-    grid->addWidget(new QLabel(tr("Rechts:"), group), 1, 0);
-    grid->addWidget(right_spin, 1, 1);
-    grid->addWidget(new QLabel(tr("Oben:"), group), 2, 0);
-    grid->addWidget(top_spin, 2, 1);
-    grid->addWidget(new QLabel(tr("Unten:"), group), 3, 0);
-    grid->addWidget(bottom_spin, 3, 1);
+    // Each label names its field: to a refusal at OK and to the keyboard.
+    const auto addRow = [grid, group](int row, const QString &text, QSpinBox *field) {
+        auto *label = new QLabel(text, group);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+    };
+    addRow(0, tr("Links:"), left_spin);
+    addRow(1, tr("Rechts:"), right_spin);
+    addRow(2, tr("Oben:"), top_spin);
+    addRow(3, tr("Unten:"), bottom_spin);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(default_button);

@@ -108,6 +108,7 @@ void KVXPhotoAlbumUploadDialog::buildForm()
     spinBoxPhotosPerPage->setObjectName(QStringLiteral("spinBoxPhotosPerPage"));
     spinBoxPhotosPerPage->setRange(0, 9999);
     spinBoxPhotosPerPage->setAlignment(Qt::AlignRight);
+    lblPhotosPerPage->setBuddy(spinBoxPhotosPerPage);
     perPageRow->addWidget(lblPhotosPerPage);
     perPageRow->addWidget(spinBoxPhotosPerPage);
     perPageRow->addStretch();

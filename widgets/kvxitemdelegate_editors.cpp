@@ -33,6 +33,9 @@ const char *const TextCellFilled = "kvxTextCellFilled";
 // number is beyond them: a crew's persons and a day's breaks in minutes.
 constexpr int MostPersons = 99999;
 constexpr int MinutesOfADay = 24 * 60;
+// Any other whole-number cell (a material's °C): as many digits either way,
+// a range a person reads where the int's own ends are ten-digit numbers.
+constexpr int MostWholeNumber = 99999;
 // What the editor showed when it was last filled from its cell.
 const char *const ShownState = "kvxShownState";
 
@@ -266,7 +269,8 @@ QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionV
         // Qt's own spin box for a number column would drop the keys it
         // cannot take; ours keeps the typed text whole for the commit.
         auto *whole = new KVXSpinBox(parent);
-        whole->setRange(spin->minimum(), spin->maximum());
+        whole->setRange(qMax(spin->minimum(), -MostWholeNumber),
+                        qMin(spin->maximum(), MostWholeNumber));
         whole->setFrame(spin->hasFrame());
         delete spin;
         return whole;

@@ -22,7 +22,7 @@
 
 void KVXItemDelegate::showInvalidValue(const QString &detail) const
 {
-    QString text = tr("Sie haben eine ungültigen Wert eingegeben.");
+    QString text = tr("Sie haben einen ungültigen Wert eingegeben.");
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n") + detail;
     // Told once the commit is over: a box taking the focus in the middle of

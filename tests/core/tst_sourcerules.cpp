@@ -297,22 +297,36 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
     }
 
     // Where each file's guarded stretches lie: the arguments of the scope's
-    // runners, and of a timer that shows a box once the editor's code is done.
+    // runners, and of a timer that shows a box once the editor's code is
+    // done. Such a timer guards only with a context object (the interval, the
+    // object, the function): without one its function runs after the object
+    // it names went with the editor.
     static const QRegularExpression guard(
-        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("));
+        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\b(QTimer::singleShot)\\s*\\("));
     QMap<QString, QList<QPair<int, int>>> guarded;
     for (auto it = code.cbegin(); it != code.cend(); ++it) {
         auto match = guard.globalMatch(it.value());
         while (match.hasNext()) {
             const QRegularExpressionMatch m = match.next();
             int depth = 1;
+            int nesting = 0; // brackets and braces of a lambda among the arguments
+            int arguments = 1;
             int at = m.capturedEnd();
             for (; at < it.value().size() && depth > 0; ++at) {
-                if (it.value().at(at) == QLatin1Char('('))
+                const QChar c = it.value().at(at);
+                if (c == QLatin1Char('('))
                     ++depth;
-                else if (it.value().at(at) == QLatin1Char(')'))
+                else if (c == QLatin1Char(')'))
                     --depth;
+                else if (c == QLatin1Char('[') || c == QLatin1Char('{'))
+                    ++nesting;
+                else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
+                    --nesting;
+                else if (c == QLatin1Char(',') && depth == 1 && nesting == 0)
+                    ++arguments;
             }
+            if (!m.captured(2).isEmpty() && arguments < 3)
+                continue;
             guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
         }
     }
@@ -1275,6 +1289,14 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
     QTest::newRow("box shown by a timer once the editor's code is done")
         << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
                   QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << QString();
+    QTest::newRow("box shown by a timer without a context object")
+        << body({ QStringLiteral("    QTimer::singleShot(0, [parent, text] {"),
+                  QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box shown by a timer of a given type with its context object")
+        << body({ QStringLiteral("    QTimer::singleShot(0, Qt::PreciseTimer, this, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
         << QString();
     QTest::newRow("in a comment") << body({ QStringLiteral("    // KVXMessage::warning(this);") })
                                   << QString();

@@ -162,7 +162,7 @@ void TstEntryCellReading::durationTypedAsATime()
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
         QCOMPARE(boxes.requests().first().title, QStringLiteral("Warnung"));
         const QString text = boxes.lastText();
-        QVERIFY2(text.startsWith(QStringLiteral("Sie haben eine ungültigen Wert eingegeben.")),
+        QVERIFY2(text.startsWith(QStringLiteral("Sie haben einen ungültigen Wert eingegeben.")),
                  qPrintable(text));
         // What was refused, and the form that is read.
         QVERIFY2(text.contains(QStringLiteral("„%1“").arg(typed)), qPrintable(text));

@@ -315,7 +315,7 @@ void TstCellEditors::durationText()
     QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(m_messages->lastText(),
-                 QStringLiteral("Sie haben eine ungültigen Wert eingegeben.\n\n„%1“ ist keine "
+                 QStringLiteral("Sie haben einen ungültigen Wert eingegeben.\n\n„%1“ ist keine "
                                 "Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
                                 "Stunden und Minuten (hh:mm) von -9999:59 bis 9999:59 ein, z. B. "
                                 "8:00 oder 0800; 45 Minuten sind 0:45 oder 045.")

@@ -21,7 +21,9 @@
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvxsketchsizedialog.h"
 #include "printout/cwjprintoutsettings.h"
+#include "script/kvxphotoalbumuploaddialog.h"
 #include "tests/common/sectionrows.h"
+#include "tests/common/sourcetexts.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
@@ -29,8 +31,11 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableView>
@@ -129,13 +134,83 @@ int columnType(const KVXReportSections::Section &section, const QString &field)
     return QVariant::Invalid;
 }
 
+// The button that confirms the dialog: "OK", or the album's "Hochladen".
 QPushButton *okButton(QDialog *dialog)
 {
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == QLatin1String("OK"))
+        if (button->text() == QLatin1String("OK") || button->text() == QLatin1String("Hochladen"))
             return button;
     }
     return nullptr;
+}
+
+// The sources that put a number field into a form of their own: every .ui
+// with a spin box and every source that makes one, but the cells' editors
+// (walked through the section catalogue) and the number reading itself. By
+// the class each names: the file's base name, as every class is named.
+QStringList formsWithNumberFields()
+{
+    static const QRegularExpression made(
+        QStringLiteral("new\\s+(KVXSpinBox|QSpinBox|QDoubleSpinBox)\\b"));
+    static const QRegularExpression inForm(
+        QStringLiteral("class=\"(KVXSpinBox|QSpinBox|QDoubleSpinBox)\""));
+    QStringList forms;
+    const QMap<QString, QString> texts = KvxTest::sourceTexts(
+        KvxTest::programFolders(), { QStringLiteral("*.cpp"), QStringLiteral("*.ui") });
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QString &path = it.key();
+        if (path.startsWith(QLatin1String("widgets/kvxitemdelegate"))
+            || path.startsWith(QLatin1String("core/kvxnumberinput")))
+            continue;
+        const bool ui = path.endsWith(QLatin1String(".ui"));
+        if (!(ui ? inForm : made).match(it.value()).hasMatch())
+            continue;
+        const QString name = QFileInfo(path).completeBaseName();
+        if (!forms.contains(name))
+            forms << name;
+    }
+    return forms;
+}
+
+// Bounds a person reads: no number of seven digits or more, as a range an
+// int's ends give ("-2.147.483.648 bis 2.147.483.647").
+// What was typed, quoted in the words, is left out.
+bool rangeReadable(const QString &words)
+{
+    static const QRegularExpression quoted(QStringLiteral("„[^“]*“"));
+    static const QRegularExpression huge(QStringLiteral("\\d{1,3}(\\.\\d{3}){2,}|\\d{7,}"));
+    return !huge.match(QString(words).remove(quoted)).hasMatch();
+}
+
+// The visible labels of a form, as a refusal names them.
+QStringList labelWordsOf(QWidget *form)
+{
+    QStringList words;
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        QString text = label->text();
+        text.remove(QLatin1Char('&'));
+        text = text.simplified();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        if (!text.isEmpty() && label->isVisibleTo(form))
+            words << text;
+    }
+    return words;
+}
+
+// The name a refusal gives the field before its text ("Links: „2,5“ …"),
+// which must end in one of the form's labels.
+bool namesALabel(const QString &line, const QStringList &labels)
+{
+    const int colon = line.indexOf(QStringLiteral(": "));
+    if (colon <= 0)
+        return false;
+    const QString name = line.left(colon);
+    for (const QString &label : labels) {
+        if (name == label || name.endsWith(QStringLiteral(", ") + label))
+            return true;
+    }
+    return false;
 }
 
 struct Cell
@@ -148,6 +223,13 @@ struct Field
 {
     QString dialog;
     int place; // among the dialog's number fields
+};
+
+struct DialogMaker
+{
+    QString name; // as the rows name it
+    QString form; // the class's file, as the sources name it
+    std::function<QDialog *()> make;
 };
 
 } // namespace
@@ -176,8 +258,7 @@ private slots:
     void hostileSettingsReadOneWay();
 
 private:
-    using DialogMaker = std::function<QDialog *()>;
-    QList<QPair<QString, DialogMaker>> dialogs();
+    QList<DialogMaker> dialogs();
     std::unique_ptr<QDialog> openDialog(const QString &name);
     QList<QAbstractSpinBox *> numberFields(QDialog *dialog);
 
@@ -187,19 +268,29 @@ private:
     QVector<Field> m_fields;
 };
 
-QList<QPair<QString, TstNumericEditors::DialogMaker>> TstNumericEditors::dialogs()
+// How to open each form with number fields; which forms have them the
+// sources say (initTestCase), so that a form added without a line here
+// fails the walk.
+QList<DialogMaker> TstNumericEditors::dialogs()
 {
     KVXDocument *document = m_rows.document();
     return {
-        { QStringLiteral("Dateigröße"), [] { return new KVXFileSizeConfigDialog; } },
-        { QStringLiteral("Fotos"), [] { return new KVXFotoConfigDialog(nullptr); } },
-        { QStringLiteral("Skizzen"), [] { return new KVXSketchSizeDialog(nullptr); } },
-        { QStringLiteral("Backups"), [] { return new KVXBackupConfigDialog; } },
-        { QStringLiteral("Druckeinstellungen"), [] { return new CWjPrintoutSettings; } },
-        { QStringLiteral("Berichtsnummer"),
+        { QStringLiteral("Dateigröße"), QStringLiteral("kvxfilesizeconfigdialog"),
+          [] { return new KVXFileSizeConfigDialog; } },
+        { QStringLiteral("Fotos"), QStringLiteral("kvxfotoconfigdialog"),
+          [] { return new KVXFotoConfigDialog(nullptr); } },
+        { QStringLiteral("Skizzen"), QStringLiteral("kvxsketchsizedialog"),
+          [] { return new KVXSketchSizeDialog(nullptr); } },
+        { QStringLiteral("Backups"), QStringLiteral("kvxbackupconfigdialog"),
+          [] { return new KVXBackupConfigDialog; } },
+        { QStringLiteral("Druckeinstellungen"), QStringLiteral("cwjprintoutsettings"),
+          [] { return new CWjPrintoutSettings; } },
+        { QStringLiteral("Berichtsnummer"), QStringLiteral("kvxentrynumberdialog"),
           [document] { return new KVXEntryNumberDialog(document); } },
-        { QStringLiteral("Bericht einfügen"),
+        { QStringLiteral("Bericht einfügen"), QStringLiteral("kvxentryinsertdialog"),
           [document] { return new KVXEntryInsertDialog(document); } },
+        { QStringLiteral("Fotoalbum hochladen"), QStringLiteral("kvxphotoalbumuploaddialog"),
+          [document] { return new KVXPhotoAlbumUploadDialog(nullptr, document, {}); } },
     };
 }
 
@@ -208,9 +299,9 @@ QList<QPair<QString, TstNumericEditors::DialogMaker>> TstNumericEditors::dialogs
 std::unique_ptr<QDialog> TstNumericEditors::openDialog(const QString &name)
 {
     std::unique_ptr<QDialog> form;
-    for (const auto &maker : dialogs()) {
-        if (maker.first == name)
-            form.reset(maker.second());
+    for (const DialogMaker &maker : dialogs()) {
+        if (maker.name == name)
+            form.reset(maker.make());
     }
     if (!form)
         return form;
@@ -263,12 +354,22 @@ void TstNumericEditors::initTestCase()
             if (KVXItemDelegate::family(type) == KVXItemDelegate::DurationFamily)
                 m_durationCells << Cell { section, field };
         });
-    for (const auto &dialog : dialogs()) {
-        std::unique_ptr<QDialog> form(dialog.second());
+    // Every form with a number field is walked: the sources name them.
+    const QStringList forms = formsWithNumberFields();
+    QStringList walked;
+    for (const DialogMaker &dialog : dialogs()) {
+        walked << dialog.form;
+        std::unique_ptr<QDialog> form(dialog.make());
         const int count = numberFields(form.get()).size();
+        QVERIFY2(count > 0, qPrintable(dialog.form));
         for (int place = 0; place < count; ++place)
-            m_fields << Field { dialog.first, place };
+            m_fields << Field { dialog.name, place };
     }
+    QVERIFY2(forms.size() >= 8, qPrintable(forms.join(QLatin1Char(' '))));
+    for (const QString &form : forms)
+        QVERIFY2(walked.contains(form),
+                 qPrintable(QStringLiteral("%1 has a number field the walk does not open")
+                                .arg(form)));
     qInfo("numeric editors found: %d in the report tables' cells, %d in the "
           "dialogs' fields, "
           "%d in all",
@@ -278,7 +379,7 @@ void TstNumericEditors::initTestCase()
     QVERIFY(m_cells.size() >= 4);
     // The equipment's operating time and downtime.
     QVERIFY(m_durationCells.size() >= 2);
-    QVERIFY(m_fields.size() >= 9);
+    QVERIFY(m_fields.size() >= 10);
 }
 
 void TstNumericEditors::cleanupTestCase()
@@ -392,9 +493,13 @@ void TstNumericEditors::cellsTakeTheTypedNumber()
         QVERIFY2(words.contains(kind == Kind::Decimal ? QStringLiteral("höchstens 2 Nachkomma")
                                                       : QStringLiteral("ganze Zahl")),
                  qPrintable(words));
-        // A whole-number cell names the range it holds.
+        // A whole-number cell names the range it holds, in numbers a
+        // person reads.
         if (kind != Kind::Decimal)
             QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
+        QVERIFY2(words.startsWith(QStringLiteral("Sie haben einen ungültigen Wert eingegeben.")),
+                 qPrintable(words));
+        QVERIFY2(rangeReadable(words), qPrintable(words));
         QCOMPARE(stored.toDouble(), 4.0);
         return;
     }
@@ -549,13 +654,25 @@ void TstNumericEditors::fieldsTakeTheTypedNumber()
             QVERIFY2(words.contains(QStringLiteral("„%1“").arg(text.trimmed())), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral("ganze Zahl")), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral(" bis ")), qPrintable(words));
+        QVERIFY2(words.startsWith(QStringLiteral("Sie haben einen ungültigen Wert eingegeben.")),
+                 qPrintable(words));
+        QVERIFY2(rangeReadable(words), qPrintable(words));
+        // The field is named by its label.
+        const QStringList lines = words.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(namesALabel(lines.last(), labelWordsOf(form.get())), qPrintable(words));
         QVERIFY(form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QCOMPARE(spin->value(), before);
         return;
     }
-    QVERIFY2(m_rows.messages().requests().isEmpty(), qPrintable(m_rows.messages().lastText()));
-    QCOMPARE(form->result(), int(QDialog::Accepted));
+    // Taken: no refusal; the dialog goes on to its work (the album's
+    // upload then asks for its layout), else it is accepted.
+    for (const KVXMessage::Request &request : m_rows.messages().requests())
+        QVERIFY2(!request.text.contains(QStringLiteral("ungültigen Wert")),
+                 qPrintable(request.text));
+    if (m_rows.messages().requests().isEmpty())
+        QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(spin->value(), expected.toInt());
 }
 
@@ -598,7 +715,19 @@ void TstNumericEditors::refusedFieldsKeepTheirText()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(m_rows.messages().requests().size(), 1);
-    QCOMPARE(m_rows.messages().lastText().count(QStringLiteral("„2,5“")), fields.size());
+    const QString words = m_rows.messages().lastText();
+    QCOMPARE(words.count(QStringLiteral("„2,5“")), fields.size());
+    // Each refused text with the label of its field, each field once.
+    const QStringList labels = labelWordsOf(form.get());
+    QStringList names;
+    for (const QString &line : words.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral("„2,5“")))
+            continue;
+        QVERIFY2(namesALabel(line, labels), qPrintable(words));
+        names << line.left(line.indexOf(QStringLiteral(": ")));
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), fields.size());
     QCOMPARE(form->result(), int(QDialog::Rejected));
     for (int i = 0; i < fields.size(); ++i) {
         QVERIFY(textOf(fields.at(i))->text().contains(QStringLiteral("2,5")));
@@ -677,10 +806,10 @@ void TstNumericEditors::hostileSettingsReadOneWay()
         { WjKey::PrintoutBottomMargin, { QStringLiteral("Druckeinstellungen"), 3 } },
     };
     if (shownBy.contains(key)) {
-        for (const auto &maker : dialogs()) {
-            if (maker.first != shownBy.value(key).first)
+        for (const DialogMaker &maker : dialogs()) {
+            if (maker.name != shownBy.value(key).first)
                 continue;
-            std::unique_ptr<QDialog> form(maker.second());
+            std::unique_ptr<QDialog> form(maker.make());
             form->show();
             auto *spin = qobject_cast<QSpinBox *>(
                 numberFields(form.get()).value(shownBy.value(key).second));

@@ -1,0 +1,228 @@
+// A question brought by the user's own click holds the keyboard only as long
+// as a quick hand types on after that click, and never the mouse: a click on
+// its button 0.3 s after it came answers, a Return typed 0 to 300 ms after
+// the click answers nothing and is said in the box, a key held down does not
+// keep the box waiting, and a reader's Return once it takes keys answers at
+// once.
+#include "core/kvxmessage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QMessageBox *shownBox()
+{
+    return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+}
+
+QWidget *keysOf(QMessageBox *box)
+{
+    return box->focusWidget() ? box->focusWidget() : box;
+}
+
+// What the user did and met once the question was up.
+struct Met
+{
+    bool keyWhileHeld = false; // the key came while the box took no keys
+    bool upAfterKey = false;
+    bool saidDropped = false;
+    QString note;
+    bool tookKeysWhileRepeating = false;
+};
+
+} // namespace
+
+class TstQuestionHold : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answerAfterTheClick_data();
+    void answerAfterTheClick();
+    void heldKeyDoesNotKeepTheBoxWaiting();
+
+private:
+    // A window with a button whose click asks the question, as the report's
+    // "Bericht abschließen" does; "Ja" is the default, so that a Return
+    // taken would act.
+    QMessageBox::StandardButton clickAndAsk(const std::function<void()> &afterClick);
+};
+
+QMessageBox::StandardButton
+TstQuestionHold::clickAndAsk(const std::function<void()> &afterClick)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *finish = new QPushButton(QStringLiteral("Bericht abschließen"), &window);
+    layout->addWidget(finish);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    bool asked = false;
+    connect(finish, &QPushButton::clicked, &window, [&] {
+        asked = true;
+        afterClick();
+        answer = KVXMessage::question(&window, QStringLiteral("Bericht abschließen"),
+                                      QStringLiteral("Wollen Sie den Bericht abschließen?"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        return QMessageBox::NoButton;
+    // Keys of an earlier case are long over.
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
+    QTest::mouseClick(finish, Qt::LeftButton);
+    return asked ? answer : QMessageBox::NoButton;
+}
+
+void TstQuestionHold::answerAfterTheClick_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("expected");
+
+    // The mouse answers from the moment the box is painted.
+    QTest::newRow("click on Nein at 0.3 s") << "click" << 300 << int(QMessageBox::No);
+    QTest::newRow("click on Ja at 0.3 s") << "clickYes" << 300 << int(QMessageBox::Yes);
+    QTest::newRow("click on Nein at 0.7 s") << "click" << 700 << int(QMessageBox::No);
+    // A Return typed on after the click: dropped, said, and the answer
+    // given later counts.
+    for (int at : { 0, 100, 300 })
+        QTest::newRow(qPrintable(QStringLiteral("Return at %1 ms").arg(at)))
+            << "early Return" << at << int(QMessageBox::No);
+    QTest::newRow("a button's letter at 100 ms") << "early J" << 100 << int(QMessageBox::No);
+    // A reader's Return once the box takes keys answers the first time.
+    QTest::newRow("Return once it takes keys") << "late Return" << 0 << int(QMessageBox::Yes);
+}
+
+void TstQuestionHold::answerAfterTheClick()
+{
+    QFETCH(QString, how);
+    QFETCH(int, at);
+    QFETCH(int, expected);
+
+    Met met;
+    QElapsedTimer sinceClick;
+    std::function<void()> afterClick = [&] {
+        sinceClick.start();
+        if (how.startsWith(QLatin1String("click"))) {
+            QTimer::singleShot(at, [&] {
+                QMessageBox *box = shownBox();
+                QVERIFY(box);
+                const auto button = how == QLatin1String("clickYes") ? QMessageBox::Yes
+                                                                       : QMessageBox::No;
+                QTest::mouseClick(box->button(button), Qt::LeftButton);
+            });
+        } else if (how.startsWith(QLatin1String("early"))) {
+            QTimer::singleShot(at, [&] {
+                QWidget *target = QApplication::activeModalWidget();
+                if (!target)
+                    target = QApplication::focusWidget();
+                QVERIFY(target);
+                if (auto *box = qobject_cast<QMessageBox *>(target))
+                    met.keyWhileHeld = !box->property("kvxKeysTaken").toBool();
+                else
+                    met.keyWhileHeld = true;
+                if (how.endsWith(QLatin1String("Return")))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else
+                    QTest::keyClick(target, Qt::Key_J);
+                // At 0 ms the key may come before the box is on the screen.
+                QPointer<QMessageBox> box;
+                QTRY_VERIFY_WITH_TIMEOUT((box = shownBox()), 5000);
+                met.upAfterKey = box->isVisible();
+                // Said in the box, where the user looks.
+                auto *note = box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote"));
+                QTRY_VERIFY_WITH_TIMEOUT(note && note->isVisible(), 5000);
+                met.saidDropped = true;
+                met.note = note->text();
+                // Once read, the click answers.
+                QTRY_VERIFY_WITH_TIMEOUT(box->property("kvxPainted").toBool(), 5000);
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            });
+        } else {
+            QTimer::singleShot(0, [&] {
+                QPointer<QMessageBox> box;
+                QTRY_VERIFY_WITH_TIMEOUT((box = shownBox()), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(box->property("kvxKeysTaken").toBool(), 5000);
+                QTest::keyClick(keysOf(box), Qt::Key_Return);
+                QCoreApplication::processEvents();
+                met.upAfterKey = box && box->isVisible();
+                QVERIFY(!box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")));
+            });
+        }
+    };
+    // Whatever happens, no box stays up.
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, [] {
+        if (QMessageBox *box = shownBox(); box && !box->property("kvxTestEnd").isValid()) {
+            box->setProperty("kvxTestEnd", true);
+            QTimer::singleShot(20000, box, [box] { box->done(QMessageBox::Cancel); });
+        }
+    });
+    guard.start(100);
+
+    const QMessageBox::StandardButton answer = clickAndAsk(afterClick);
+    QCOMPARE(int(answer), expected);
+    if (how.startsWith(QLatin1String("early"))) {
+        QVERIFY2(met.keyWhileHeld, "the machine was too slow to type within the hold");
+        QVERIFY2(met.upAfterKey, "the key answered the question before it was read");
+        QVERIFY(met.saidDropped);
+        QVERIFY2(met.note.contains(QStringLiteral("verworfen")), qPrintable(met.note));
+    } else if (how == QLatin1String("late Return")) {
+        QVERIFY(!met.upAfterKey);
+    }
+}
+
+// A key held down before the box took keys (Return kept pressed after the
+// click) repeats without end: the box takes keys after its hold all the
+// same, and the repeat and the release of that key answer nothing.
+void TstQuestionHold::heldKeyDoesNotKeepTheBoxWaiting()
+{
+    Met met;
+    bool stillUp = false;
+    std::function<void()> afterClick = [&] {
+        QTimer::singleShot(50, [&] {
+            QPointer<QMessageBox> box = shownBox();
+            QVERIFY(box);
+            QTest::keyPress(keysOf(box), Qt::Key_Return);
+            QElapsedTimer repeating;
+            repeating.start();
+            // The keyboard's repeat, 30 times a second, for as long as it
+            // takes the box to take keys (the test gives up after 5 s).
+            while (box && !box->property("kvxKeysTaken").toBool() && repeating.elapsed() < 5000) {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                 QStringLiteral("\r"), true);
+                QCoreApplication::sendEvent(keysOf(box), &repeat);
+                QTest::qWait(33);
+            }
+            if (!box)
+                return;
+            met.tookKeysWhileRepeating = box->property("kvxKeysTaken").toBool();
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             true);
+            QCoreApplication::sendEvent(keysOf(box), &repeat);
+            QTest::keyRelease(keysOf(box), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            stillUp = box && box->isVisible();
+            if (box)
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+    };
+    const QMessageBox::StandardButton answer = clickAndAsk(afterClick);
+    QVERIFY(met.tookKeysWhileRepeating);
+    QVERIFY2(stillUp, "the held key answered the question");
+    QCOMPARE(answer, QMessageBox::No);
+}
+
+QTEST_MAIN(TstQuestionHold)
+#include "tst_questionhold.moc"
