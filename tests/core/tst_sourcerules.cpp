@@ -288,9 +288,11 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
     }
 
     // Where each file's guarded stretches lie: the arguments of the scope's
-    // runners, and of a timer that shows a box once the editor's code is done.
+    // runners, and of a timer (or the keys' hand-over to a later dialog) that
+    // shows a box once the editor's code is done.
     static const QRegularExpression guard(
-        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("));
+        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\bQTimer::singleShot\\s*\\("
+                       "|\\bKVXKeysAhead::openLater\\s*\\("));
     QMap<QString, QList<QPair<int, int>>> guarded;
     for (auto it = code.cbegin(); it != code.cend(); ++it) {
         auto match = guard.globalMatch(it.value());
