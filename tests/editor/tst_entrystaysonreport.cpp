@@ -266,15 +266,15 @@ void TstEntryStaysOnReport::pageTabKeepsTheReport()
     }
 
     window->closeDocument(true);
+    // Some sections share a table (told apart by a kind), and a word typed
+    // into a table adds a row too: each row typed is 002's, and no other
+    // report got one.
     for (const QString &table : qAsConst(tables)) {
-        QCOMPARE(sqlite(m_report.path(),
-                        QStringLiteral("SELECT e.number FROM %1 t JOIN entry e ON e.id = "
-                                       "t.entry_id")
-                            .arg(table))
-                     .left(3),
-                 QStringLiteral("002"));
-        QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT count(*) FROM %1").arg(table)),
-                 QStringLiteral("1"));
+        const QString rows = QStringLiteral("SELECT count(*) FROM %1 t JOIN entry e ON e.id = "
+                                            "t.entry_id WHERE e.number %2 LIKE '002%'");
+        QVERIFY(sqlite(m_report.path(), rows.arg(table, QString())).toInt() >= tables.count(table));
+        QCOMPARE(sqlite(m_report.path(), rows.arg(table, QStringLiteral("NOT"))),
+                 QStringLiteral("0"));
     }
 }
 
