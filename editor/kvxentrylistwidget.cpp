@@ -46,6 +46,8 @@ KVXEntryListWidget::KVXEntryListWidget(QWidget *parent)
     view->setTabKeyNavigation(false);
     connect(view, &KVXTableView::right_mouse_btn_signal, this,
             &KVXEntryListWidget::display_piemenu);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
 
     const char *const icons[] = { ":/KVXMainWindow/Resources/icon-baubericht-anzeigen.png",
                                   ":/KVXMainWindow/Resources/icon-datei-drucken-aktuellen.png",
@@ -209,6 +211,7 @@ void KVXEntryListWidget::slotDocumentClosed(KVXDocument *document)
 
 void KVXEntryListWidget::slot_entryWidget_currentRowChanged(int row)
 {
+    m_editorRow = row;
     // The calendar shows the editor's report also where no switch of this
     // list led there: a new report, an opened document, a store that moved it.
     if (row >= 0)
@@ -217,7 +220,16 @@ void KVXEntryListWidget::slot_entryWidget_currentRowChanged(int row)
 
 void KVXEntryListWidget::rowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (!current.isValid() || !previous.isValid())
+    if (!current.isValid())
+        return;
+    if (!m_userChoosing) {
+        // Not the user's choice: the editor stays where it is, and so does
+        // the list.
+        if (current.row() != m_editorRow)
+            followEditorLater();
+        return;
+    }
+    if (!previous.isValid())
         return;
     m_currentRow = current.row();
     m_previousRow = previous.row();
@@ -231,6 +243,51 @@ void KVXEntryListWidget::rowChanged(const QModelIndex &current, const QModelInde
     m_rowChangePending = false;
     emitDateOfRow(m_currentRow);
     bus->post(RestoreColumnWidths, idOfRow(m_currentRow));
+}
+
+bool KVXEntryListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress: {
+        // What the view does with this event is the user's choice; the
+        // flag goes once the event is handled, before anything it queued.
+        const bool before = m_userChoosing;
+        m_userChoosing = true;
+        if (!before)
+            QMetaObject::invokeMethod(
+                this, [this] { m_userChoosing = false; }, Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KVXEntryListWidget::followEditorLater()
+{
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followPending = false;
+            KVXTableView *view = m_ui->tableViewEntriesAll;
+            QItemSelectionModel *selection = view->selectionModel();
+            if (!m_model || !selection || m_editorRow < 0
+                || m_editorRow >= m_model->rowCount(QModelIndex(), true)
+                || view->currentIndex().row() == m_editorRow)
+                return;
+            const QModelIndex index = m_model->index(m_editorRow, view->fieldIndex("number"));
+            selection->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->scrollTo(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void KVXEntryListWidget::on_tableViewEntriesAll_clicked(const QModelIndex &index)

@@ -22,6 +22,11 @@ class KVXEntryListWidgetClass;
 // report's date to the calendar in between. A right press opens a pie menu
 // whose six actions act on the selected report.
 //
+// Only the user chooses the report: a change of the current row is a switch
+// while the list handles the user's click or key; any other change (the
+// focus coming in, a re-read, a sort, the editor's own selection) is not, and
+// leaves the list on the editor's report.
+//
 // Every row number here is a row of the all-reports model, which the view
 // shows without a proxy. The list takes row-change events of the bus only
 // from its own view: every table view posts them, without a sender.
@@ -65,6 +70,7 @@ public slots:
 
 protected:
     void customEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QVariant idOfRow(int row) const;
@@ -73,6 +79,8 @@ private:
     void bindSelectionModel();
     void releaseSelectionModel();
     void noteViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // Puts the list's current row back on the editor's report.
+    void followEditorLater();
 
     KVXAllEntryTableModel *m_model = nullptr;
     QtPieMenu *m_pieMenu = nullptr;
@@ -86,6 +94,11 @@ private:
     static constexpr int NoRow = -2;
     int m_viewCurrentRow = NoRow;
     int m_viewPreviousRow = NoRow;
+    // The list is handling a click or key of the user's.
+    bool m_userChoosing = false;
+    bool m_followPending = false;
+    // The report the editor shows, by its row.
+    int m_editorRow = -1;
 };
 
 #endif // KVXENTRYLISTWIDGET_H

@@ -579,6 +579,11 @@ bool KVXEntryWidget::actionAskForSubmit()
     // Taking the focus makes the field being edited lose it, which commits
     // its value through the mapper.
     setFocus(Qt::OtherFocusReason);
+    // A cell that refused what was typed says so once its commit is over,
+    // from the event queue. Whatever the caller does next (a save that takes
+    // the document down and up again, a printout, a switch) must come after
+    // that word, over the window as the user left it.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     if (!m_dirty)
         return true;
     return actionSubmit();

@@ -4,14 +4,16 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "widgets/kvxeditordialogscope.h"
+#include "widgets/kvxkeysahead.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -161,7 +163,13 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     // an empty field read while a report is shown is no input.
     if (result.isValid())
         writeDate(result);
-    QTimer::singleShot(0, this, &KVXDateEdit::showFormatWarning);
+    // Said once the reading is over; the keys typed on after the key that
+    // left the field are the message's.
+    const QPointer<KVXDateEdit> field(this);
+    KVXKeysAhead::openLater(this, QCoreApplication::instance(), [field] {
+        if (field)
+            field->showFormatWarning();
+    });
     return result;
 }
 

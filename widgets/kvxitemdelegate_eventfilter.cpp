@@ -6,6 +6,7 @@
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxeditordialogscope.h"
+#include "widgets/kvxkeysahead.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -63,6 +64,10 @@ bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
     // on under it and must not be ended by it (see KVXEditorDialogScope).
     if (event->type() == QEvent::FocusOut && KVXEditorDialogScope::isHeld(object))
         return false;
+    // A key of a cell's editor may open its dialog (the document cell's
+    // file dialog, a box): the keys typed on after it are the dialog's.
+    if (event->type() == QEvent::KeyPress && object->isWidgetType())
+        KVXKeysAhead::armForKey(static_cast<QWidget *>(object));
     if (event->type() == QEvent::FocusOut) {
         // The suggestion list opening may take the focus (a window manager
         // activates it): the user is still typing in the cell, which must

@@ -6,6 +6,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
+#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAbstractSpinBox>
@@ -405,6 +406,7 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2
                 || key == Qt::Key_Space)) {
             event->accept();
+            KVXKeysAhead::armForKey(this);
             startTimeRecording(current);
             return;
         }
@@ -418,6 +420,9 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             // would land in that cell as a count, so their keys stay refused.
             if (takesTypedPersonCount(current)) {
                 const KVXTimeRecordingWidget::OpenedByKey byKey(*event);
+                // The rest of the count, typed on before the recording
+                // takes keys, follows the first key into it.
+                KVXKeysAhead::armForKey(this);
                 startTimeRecording(current);
             }
             return;

@@ -2,13 +2,13 @@
 
 #include "core/kvxmessage.h"
 #include "widgets/cwjtimevalidator.h"
+#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -80,10 +80,11 @@ void KVXTimeEdit::refuseTyped(const QString &typed)
              "Uhrzeit als Stunde und Minute ein, z. B. 16:30 oder 1630 (730 ist 07:30).")
               .arg(typed, keptText);
     // Read while the focus leaves or a store runs: the message waits until
-    // that is done, and a cell editor may be gone by then.
+    // that is done, and a cell editor may be gone by then. The keys typed on
+    // after the key that left the field are the message's.
     QPointer<QWidget> parent = window();
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [parent, text] { KVXMessage::warning(parent, tr("Uhrzeit"), text); });
+    KVXKeysAhead::openLater(this, QCoreApplication::instance(),
+                            [parent, text] { KVXMessage::warning(parent, tr("Uhrzeit"), text); });
 }
 
 void KVXTimeEdit::showInputHint()

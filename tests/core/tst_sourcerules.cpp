@@ -297,12 +297,14 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
     }
 
     // Where each file's guarded stretches lie: the arguments of the scope's
-    // runners, and of a timer that shows a box once the editor's code is
-    // done. Such a timer guards only with a context object (the interval, the
-    // object, the function): without one its function runs after the object
-    // it names went with the editor.
+    // runners, of the keys' hand-over to a later dialog (its context object
+    // is one of its arguments), and of a timer that shows a box once the
+    // editor's code is done. Such a timer guards only with a context object
+    // (the interval, the object, the function): without one its function
+    // runs after the object it names went with the editor.
     static const QRegularExpression guard(
-        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\b(QTimer::singleShot)\\s*\\("));
+        QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\b(QTimer::singleShot)\\s*\\("
+                       "|\\bKVXKeysAhead::openLater\\s*\\("));
     QMap<QString, QList<QPair<int, int>>> guarded;
     for (auto it = code.cbegin(); it != code.cend(); ++it) {
         auto match = guard.globalMatch(it.value());

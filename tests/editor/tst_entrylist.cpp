@@ -252,10 +252,13 @@ void TstEntryList::invalidDateGivesNoDateButAllEvents()
     QVERIFY(m_document->modelEntryAll()->select());
     openList();
     KVXTableView *view = m_list->tableView();
-    view->setCurrentIndex(cell(4, "number"));
+    // The user's clicks: only a choice of the user's switches reports.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cell(4, "number")).center());
     QCoreApplication::processEvents();
     m_bus->log.clear();
-    view->setCurrentIndex(cell(5, "number")); // report 001, the bad date
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cell(5, "number")).center()); // report 001, the bad date
     QCoreApplication::processEvents();
     QCOMPARE(m_bus->log,
              QStringList({ QStringLiteral("1007(%1)").arg(id(4)), "1001(5)",

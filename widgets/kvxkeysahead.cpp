@@ -1,0 +1,243 @@
+#include "widgets/kvxkeysahead.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
+
+// Qt keeps whether a window is blocked by a modal one in its private part;
+// keys reach a window only while that says no. Qt sets it anew each time a
+// modal window shows or goes.
+#include <private/qwindow_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace {
+// Far longer than any window system takes to activate a dialog it shows.
+const int GiveUpAfterMs = 2000;
+
+QWindow *windowOf(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    return window ? window->windowHandle() : nullptr;
+}
+
+void setBlocked(QWindow *window, bool blocked)
+{
+    if (window)
+        QWindowPrivate::get(window)->blockedByModalWindow = blocked;
+}
+} // namespace
+
+KVXKeysAhead::KVXKeysAhead()
+    : QObject(QCoreApplication::instance())
+{
+    m_giveUp.setSingleShot(true);
+    m_giveUp.setInterval(GiveUpAfterMs);
+    connect(&m_giveUp, &QTimer::timeout, this, [this] {
+        if (m_dialog)
+            dialogTakesKeys();
+        else
+            endHolding(false);
+    });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+KVXKeysAhead *KVXKeysAhead::instance()
+{
+    static QPointer<KVXKeysAhead> one;
+    if (!one)
+        one = new KVXKeysAhead;
+    return one;
+}
+
+bool KVXKeysAhead::isHolding()
+{
+    return instance()->m_holding;
+}
+
+void KVXKeysAhead::armForKey(QWidget *typedIn)
+{
+    KVXKeysAhead *self = instance();
+    QWindow *window = windowOf(typedIn);
+    // Keys already held go to the dialog they are held for.
+    if (!window || self->m_holding)
+        return;
+    // Keys that arrive while the key is still being handled (its dialog
+    // being made and shown) wait for it; without a dialog they go on where
+    // they were typed once the key is done, before any key typed later.
+    self->expect(window);
+    QMetaObject::invokeMethod(
+        self,
+        [self, window = QPointer<QWindow>(window)] {
+            if (self->m_holding && !self->m_dialog && self->m_typedIn == window)
+                self->endHolding(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<void()> open)
+{
+    KVXKeysAhead *self = instance();
+    QWindow *window = windowOf(typedIn);
+    if (window && !self->m_holding)
+        self->expect(window);
+    QMetaObject::invokeMethod(
+        context ? context : self,
+        [self, open = std::move(open)] {
+            open();
+            // Nothing came up after all: the keys go on where they were typed.
+            if (self->m_holding && !self->m_dialog)
+                self->endHolding(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void KVXKeysAhead::expect(QWindow *window)
+{
+    m_typedIn = window;
+    m_dialog = nullptr;
+    m_holding = true;
+    m_giveUp.start();
+}
+
+bool KVXKeysAhead::isOurs(const QObject *watched) const
+{
+    if (watched == m_typedIn && m_typedIn)
+        return true;
+    // Between the dialog's activation and the hand-over the dialog's own
+    // keys wait behind the held ones.
+    return m_replayPosted && m_dialog && watched == m_dialog;
+}
+
+bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_holding && !m_replayPosted)
+        return false;
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        if (watched == m_typedIn && m_typedIn && !m_dialog && m_holding) {
+            QWindow *modal = QGuiApplication::modalWindow();
+            if (modal && modal != m_typedIn)
+                startHolding(modal);
+        }
+        return false;
+    case QEvent::WindowActivate:
+        if (m_holding && m_dialog && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->windowHandle() == m_dialog)
+                dialogTakesKeys();
+        }
+        return false;
+    case QEvent::Hide:
+        // A dialog that went before it was ever active: nobody read what
+        // was held for it.
+        if (m_holding && m_dialog && !m_replayPosted && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->windowHandle() == m_dialog)
+                endHolding(true);
+        }
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // The key being handed over passes.
+        if (m_passing && watched == m_passing) {
+            m_passing = nullptr;
+            return false;
+        }
+        if ((m_holding || m_replayPosted) && isOurs(watched)) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            m_keys << HeldKey { event->type(), key->key(),          key->modifiers(),
+                                key->text(),   key->isAutoRepeat(), ushort(key->count()) };
+            return true;
+        }
+        return false;
+    case QEvent::ShortcutOverride:
+        if (m_passing)
+            return false;
+        // Held keys are no shortcuts of the window they were typed in.
+        if (m_holding
+            && (isOurs(watched)
+                || (watched->isWidgetType()
+                    && windowOf(static_cast<QWidget *>(watched)) == m_typedIn))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // Open to keys, the blocked window stays closed to the mouse.
+        return m_holding && m_dialog && watched == m_typedIn;
+    default:
+        return false;
+    }
+}
+
+void KVXKeysAhead::startHolding(QWindow *dialog)
+{
+    m_holding = true;
+    m_dialog = dialog;
+    setBlocked(m_typedIn, false);
+    m_giveUp.start();
+}
+
+void KVXKeysAhead::dialogTakesKeys()
+{
+    m_giveUp.stop();
+    QWindow *modal = QGuiApplication::modalWindow();
+    setBlocked(m_typedIn, modal && modal != m_typedIn);
+    if (m_replayPosted)
+        return;
+    m_replayPosted = true;
+    // The dialog's focus field is set once its activation is through.
+    QMetaObject::invokeMethod(this, &KVXKeysAhead::replay, Qt::QueuedConnection);
+}
+
+void KVXKeysAhead::replay()
+{
+    m_replayPosted = false;
+    const QPointer<QWindow> target = m_dialog;
+    m_holding = false;
+    m_dialog = nullptr;
+    deliver(target);
+}
+
+void KVXKeysAhead::deliver(QWindow *window)
+{
+    const QPointer<QWindow> target = window;
+    while (!m_keys.isEmpty() && target) {
+        const HeldKey key = m_keys.takeFirst();
+        // A key handed over may open a dialog of its own: the keys after it
+        // (held or typed meanwhile) are that dialog's.
+        expect(target);
+        m_passing = target;
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            target, key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
+        m_passing = nullptr;
+        // The dialog it opened, if any, has taken the keys and gone.
+        if (!m_holding)
+            continue;
+        if (m_dialog)
+            return;
+        m_holding = false;
+        m_giveUp.stop();
+    }
+    if (!target)
+        m_keys.clear();
+}
+
+void KVXKeysAhead::endHolding(bool dropKeys)
+{
+    m_giveUp.stop();
+    const QPointer<QWindow> back = m_typedIn;
+    m_holding = false;
+    m_dialog = nullptr;
+    m_replayPosted = false;
+    if (dropKeys) {
+        m_keys.clear();
+        return;
+    }
+    deliver(back);
+}

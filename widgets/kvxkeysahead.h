@@ -1,0 +1,86 @@
+#ifndef KVXKEYSAHEAD_H
+#define KVXKEYSAHEAD_H
+
+#include <QEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+// The keys typed on after a key that opens a dialog belong to that dialog.
+// A modal dialog blocks the window it opens over the moment it shows, yet it
+// takes the keyboard only once the window system has made it active, tens
+// of milliseconds later; Qt drops every key that reaches the blocked window
+// meanwhile, before any event filter sees it. Here such keys are held: the
+// window the opening key was typed in stays open to keys (to keys only, the
+// mouse stays blocked) from the moment the dialog blocks it until the dialog
+// is active, what arrives there is held, and it is handed to the dialog in
+// the order typed, as if typed there. A key of the dialog that opens a
+// dialog in turn hands the keys after it on again.
+//
+// Two ways in, for the two ways a key opens a dialog:
+// - armForKey(): the key's own handling may open the dialog at once (a
+//   cell's key that runs exec()). Call it while the key is being handled;
+//   keys arriving meanwhile are held, and go on where they were typed once
+//   the events queued by then have run, if no dialog came up.
+// - openLater(): the dialog is opened once the events queued now have run
+//   (after the signal that decided it has returned, or after a commit). The
+//   keys are held from this call on; were no dialog shown after all, they go
+//   back to the window they were typed in.
+// GUI thread only.
+class KVXKeysAhead : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void armForKey(QWidget *typedIn);
+    static void openLater(QWidget *typedIn, QObject *context, std::function<void()> open);
+
+    // Keys are held for a dialog that does not take them yet.
+    static bool isHolding();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct HeldKey
+    {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        ushort count;
+    };
+
+    KVXKeysAhead();
+    static KVXKeysAhead *instance();
+
+    bool isOurs(const QObject *watched) const;
+    void expect(QWindow *window);
+    void startHolding(QWindow *dialog);
+    void dialogTakesKeys();
+    void replay();
+    void endHolding(bool dropKeys);
+    void deliver(QWindow *target);
+
+    QPointer<QWindow> m_typedIn;
+    // The dialog whose keys are held; none while a dialog is only expected.
+    QPointer<QWindow> m_dialog;
+    bool m_holding = false;
+    bool m_replayPosted = false;
+    QList<HeldKey> m_keys;
+    // The window a held key is being handed to: its key passes.
+    QPointer<QWindow> m_passing;
+    // A dialog that never becomes active (a window system that does not
+    // say so) must not keep the keys for good.
+    QTimer m_giveUp;
+};
+
+#endif // KVXKEYSAHEAD_H
