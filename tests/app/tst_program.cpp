@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 using KvxTest::runProgram;
@@ -119,8 +120,13 @@ void TstProgram::freshAccountStartsQuietly()
         file.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(m_marker).toUtf8());
     }
     QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Shared: the hook outlives the test function.
+    const auto serverAsked = std::make_shared<bool>(false);
     kvxHooks().updateCheck = KVXHooks::UpdateCheck { checkerFolder, [] { return true; }, QUrl(),
-                                                     [server] { return server; } };
+                                                     [server, serverAsked] {
+                                                         *serverAsked = true;
+                                                         return server;
+                                                     } };
 
     const QStringList dictionariesBefore = filesBelow(build + QStringLiteral("/Dictionaries"));
     const QStringList programBefore = filesBelow(QCoreApplication::applicationDirPath());
@@ -165,7 +171,9 @@ void TstProgram::freshAccountStartsQuietly()
         QVERIFY(marker.open(QIODevice::ReadOnly));
         QCOMPARE(marker.readAll(), QByteArray("-s\n"));
     } else {
-        QTest::qWait(200);
+        // The run decided against the checker, and its process object ended
+        // with the run: no checker can start any more.
+        QVERIFY(*serverAsked);
         QVERIFY(!QFileInfo::exists(m_marker));
     }
 }

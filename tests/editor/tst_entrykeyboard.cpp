@@ -757,6 +757,11 @@ void TstEntryKeyboard::contextMenuStoresNoFragment()
         QApplication::sendEvent(target, &event);
         QTRY_VERIFY_WITH_TIMEOUT(menuClosed, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+        // The offscreen platform leaves no window active once the menu has
+        // gone (a desktop hands the activation back): the window takes it
+        // back as the desktop would, before the field is looked at.
+        if (QGuiApplication::focusWindow() != window.windowHandle())
+            window.activateWindow();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
         settle();
         QVERIFY2(!completer->fullTexts().contains(QStringLiteral("Erdarbeiten B")),

@@ -8,6 +8,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/drainevents.h"
 #include "tests/common/firmcrewdocument.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
@@ -183,8 +184,7 @@ void TstEntryKeyOnPersons::keysOnAFinishedReportOpenNothing()
         dialog->reject();
     });
     QTest::keyClicks(view, QStringLiteral("5"));
-    settle();
-    QTest::qWait(100);
+    QVERIFY(KvxTest::drainEvents());
     *watching = false;
     QVERIFY(!*opened);
     QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 0);

@@ -7,6 +7,7 @@
 #include "images/kvximageeditorfonts.h"
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvxtexteditor.h"
+#include "tests/common/drainevents.h"
 #include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
@@ -316,14 +317,20 @@ void TstTextEditor::symbolsAreNotEdited()
     item->setPlainText(QStringLiteral("J"));
     item->setIsSymbol(true);
     scene.addItem(item);
-    bool opened = false;
-    whenDialogOpens([&opened](KVXTextEditor *dialog) {
-        opened = true;
+    // Shared: the watch outlives the test by seconds, a later test's
+    // editor must find it done.
+    const auto opened = std::make_shared<bool>(false);
+    const auto watching = std::make_shared<bool>(true);
+    whenDialogOpens([opened, watching](KVXTextEditor *dialog) {
+        if (!*watching)
+            return;
+        *opened = true;
         dialog->reject();
     });
     doubleClick(scene, item);
-    QTest::qWait(50);
-    QVERIFY(!opened);
+    QVERIFY(KvxTest::drainEvents());
+    *watching = false;
+    QVERIFY(!*opened);
     QCOMPARE(item->toPlainText(), QStringLiteral("J"));
 }
 

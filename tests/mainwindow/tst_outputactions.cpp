@@ -21,6 +21,7 @@
 #include "platform/kvxreport.h"
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxprintpreviewwidget.h"
+#include "tests/common/drainevents.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/sharedwindow.h"
 #include "tests/common/sqlrows.h"
@@ -291,7 +292,7 @@ void TstOutputActions::chooserWithoutReports()
         QCOMPARE(recorder.lastText(),
                  QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
     }
-    QTest::qWait(10);
+    QVERIFY(KvxTest::drainEvents());
     window.closeDocument(false);
 }
 
@@ -368,8 +369,9 @@ void TstOutputActions::printWithoutPdfProgramSaysWhere()
         QVERIFY2(recorder.lastText().contains(QStringLiteral("Kein Programm")),
                  qPrintable(recorder.lastText()));
     }
-    // Nothing more follows.
-    QTest::qWait(300);
+    // Nothing more follows: the opener has ended and its end was handled.
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::runningChildProcesses(), 0, 10000);
+    QVERIFY(KvxTest::drainEvents());
     QCOMPARE(recorder.requests().size(), told ? 1 : 0);
     qputenv("PATH", path);
     window.closeDocument(false);
@@ -446,7 +448,8 @@ void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere()
     QVERIFY2(told.text.contains(QStringLiteral("Kein Programm hat die Datei geöffnet")),
              qPrintable(told.text));
     // One message, once.
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::runningChildProcesses(), 0, 10000);
+    QVERIFY(KvxTest::drainEvents());
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(handed.size(), 1);
 }
@@ -464,7 +467,7 @@ void TstOutputActions::previewWithoutReportWarns()
     action(window, "actionFilePreviewEntry")->trigger();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.lastText(), QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
-    QTest::qWait(150);
+    QVERIFY(KvxTest::drainEvents());
     QVERIFY(m_opened.isEmpty());
     window.closeDocument(false);
 }

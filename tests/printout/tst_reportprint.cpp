@@ -11,6 +11,7 @@
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintpreview.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/drainevents.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testmain.h"
 
@@ -335,7 +336,8 @@ void TstReportPrint::failedPrintOpensNothing()
         printout.print(PrintoutPrinter, QString(), true);
         QVERIFY(!printout.output_written());
     }
-    QTest::qWait(300);
+    // The viewer is opened on a timer far shorter than a second.
+    QVERIFY(KvxTest::passTimers(1000));
     QVERIFY(m_opened.isEmpty());
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().icon, QMessageBox::Critical);

@@ -3,6 +3,7 @@
 #include "platform/kvxftp.h"
 #include "script/kvxftphandler.h"
 
+#include "../common/drainevents.h"
 #include "../common/ftpserver.h"
 #include "../common/testmain.h"
 
@@ -151,7 +152,7 @@ private:
 
 void TestFtpUpload::initTestCase()
 {
-    m_serverUp = m_server.start();
+    m_serverUp = m_server.startLogged();
     QVERIFY2(m_serverUp, "the local FTP server (python3-pyftpdlib) did not start");
 }
 
@@ -684,6 +685,7 @@ void TestFtpUpload::messagesShowNoUserInfo()
 // ended, and nothing queued behind reaches the server.
 void TestFtpUpload::abortStillReportsDone()
 {
+    const int mark = m_server.logLines().size();
     Recorder recorder;
     KVXFtpHandler *handler = newHandler(recorder);
     handler->connectAndLogin();
@@ -694,7 +696,12 @@ void TestFtpUpload::abortStillReportsDone()
     QVERIFY(recorder.waitDone());
     QVERIFY(recorder.doneError);
     QVERIFY(!recorder.events.contains(QStringLiteral("mkdir:0")));
-    QTest::qWait(200);
+    // The client's connection is gone, and the server has read all it sent.
+    QTRY_VERIFY_WITH_TIMEOUT(handler->findChildren<KVXFtp *>().isEmpty(), 10000);
+    QVERIFY(m_server.probeSession() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.sessionsEndedSince(mark), 10000);
+    for (const QString &line : m_server.logLines().mid(mark))
+        QVERIFY2(!line.contains(QLatin1String(" MKD ")), qPrintable(line));
     QVERIFY(!QFileInfo::exists(m_server.root() + QStringLiteral("/nie")));
 }
 
@@ -705,13 +712,19 @@ void TestFtpUpload::secondConnectLeavesTheOldOneSilent()
     QTemporaryDir local;
     const QString page = writeFile(local.filePath(QStringLiteral("zweite.txt")), "zwei");
     QVERIFY(!page.isEmpty());
+    const int mark = m_server.logLines().size();
     Recorder recorder;
     KVXFtpHandler *handler = newHandler(recorder);
     handler->connectAndLogin();
     handler->connectAndLogin();
     QVERIFY(handler->put(page, QStringLiteral("zweite.txt")));
     QVERIFY(recorder.waitDone());
-    QTest::qWait(200);
+    // Both connections have ended on the server, and whatever their ends
+    // sent the handler has been delivered.
+    QTRY_VERIFY_WITH_TIMEOUT(handler->findChildren<KVXFtp *>().isEmpty(), 10000);
+    QVERIFY(m_server.probeSession() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.sessionsEndedSince(mark), 10000);
+    QVERIFY(KvxTest::drainEvents());
     QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:0", "done:0" }));
     QCOMPARE(readFile(m_server.root() + QStringLiteral("/zweite.txt")), QByteArray("zwei"));
 }

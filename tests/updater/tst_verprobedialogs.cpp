@@ -455,8 +455,10 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens()
                     answerBox->deleteLater();
                 }
             });
-            QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
+            // Started first: the notice's Return opens the box and runs it
+            // before the click returns.
             answerBox->start();
+            QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
         });
         waitForQuiet->start();
     });
