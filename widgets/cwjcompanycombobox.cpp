@@ -8,7 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
-#include "widgets/kvxkeysahead.h"
+#include "widgets/kvxdialogkeyhold.h"
 #include "widgets/kvxeditordialogscope.h"
 
 #include <QApplication>
@@ -345,19 +345,29 @@ void CWjCompanyComboBox::askForEntry(Target target, const QString &name, QKeyEve
     if (m_asking || !m_document)
         return;
     m_asking = true;
+    // From here the keys belong to the dialog to come.
+    auto *hold = new KVXDialogKeyHold(this);
     const int goOnKey = goOn ? goOn->key() : 0;
-    // From here the keys belong to the dialog to come. It is started once
-    // Qt's own code after the signal (or the key) has run to its end, with
-    // the picker as context: a picker gone by then asks nothing.
-    KVXKeysAhead::openLater(this, this, [this, target, name, goOnKey] {
-        createEntry(target, name, goOnKey);
-    });
+    // Queued, with the picker as context: Qt's own code after the signal
+    // (or the key) runs to its end first, and a picker gone by then asks
+    // nothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, name, goOnKey, hold = QPointer<KVXDialogKeyHold>(hold)] {
+            m_holdForDialog = hold;
+            createEntry(target, name, goOnKey);
+        },
+        Qt::QueuedConnection);
 }
 
 void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goOnKey)
 {
+    const QPointer<KVXDialogKeyHold> hold = m_holdForDialog;
+    m_holdForDialog.clear();
     if (!m_document) {
         m_asking = false;
+        if (hold)
+            hold->giveBack();
         return;
     }
     // The dialog and the box of a failed store take the focus from the
@@ -373,11 +383,13 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
         int category = 0;
     };
     const std::optional<Entered> entered
-        = KVXEditorDialogScope::ask(this, [this, mode, name] {
+        = KVXEditorDialogScope::ask(this, [this, mode, name, hold] {
               // A child of the picker, so it goes with it; the pointer says whether it did.
               const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
               if (!name.isEmpty())
                   dialog->setTypedName(name);
+              if (hold)
+                  hold->handTo(dialog);
               Entered what;
               what.answer = dialog->exec();
               if (dialog) {
