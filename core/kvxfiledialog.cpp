@@ -123,8 +123,8 @@ bool replaceAllowed(QWidget *parent, const QString &caption, const QString &chos
     request.title = caption.isEmpty()
         ? QCoreApplication::translate("KVXFileDialog", "Speichern unter")
         : caption;
-    request.text = QCoreApplication::translate("KVXFileDialog",
-                                               "„%1“ gibt es schon.\nMöchten Sie die Datei ersetzen?")
+    request.text = QCoreApplication::translate(
+                       "KVXFileDialog", "„%1“ gibt es schon.\nMöchten Sie die Datei ersetzen?")
                        .arg(QDir::toNativeSeparators(chosen));
     // The name comes from the file system: shown as it is.
     request.textFormat = Qt::PlainText;
@@ -158,11 +158,10 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
 {
     if (responder())
         return answer(Kind::SaveFileName, caption, start, filter, options).value(0);
-    return chooseToSave(parent, caption, start, options,
-                        [&](const QString &at, QFileDialog::Options shown) {
-                            return QFileDialog::getSaveFileName(parent, caption, at, filter,
-                                                                selectedFilter, shown);
-                        });
+    return chooseToSave(
+        parent, caption, start, options, [&](const QString &at, QFileDialog::Options shown) {
+            return QFileDialog::getSaveFileName(parent, caption, at, filter, selectedFilter, shown);
+        });
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,

@@ -68,9 +68,9 @@ QLabel *labelBefore(QLayout *layout, QWidget *field)
         }
         return nullptr;
     }
-    if (auto *row = qobject_cast<QBoxLayout *>(layout);
-        row && (row->direction() == QBoxLayout::LeftToRight
-                || row->direction() == QBoxLayout::RightToLeft)) {
+    if (auto *row = qobject_cast<QBoxLayout *>(layout); row
+        && (row->direction() == QBoxLayout::LeftToRight
+            || row->direction() == QBoxLayout::RightToLeft)) {
         for (int before = at - 1; before >= 0; --before) {
             QWidget *widget = layout->itemAt(before)->widget();
             if (widget)

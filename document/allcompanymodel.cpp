@@ -155,9 +155,8 @@ QVariant AllCompanyModel::data(const QModelIndex &index, int role) const
         QStringList names;
         const QString first = value(index.row(), QStringLiteral("firstname")).toString();
         const QString last = value(index.row(), QStringLiteral("lastname")).toString();
-        for (const QString &name :
-             { first, last, first + QLatin1Char(' ') + last,
-               value(index.row(), QStringLiteral("company")).toString() }) {
+        for (const QString &name : { first, last, first + QLatin1Char(' ') + last,
+                                     value(index.row(), QStringLiteral("company")).toString() }) {
             if (!name.trimmed().isEmpty())
                 names << name.trimmed();
         }

@@ -346,8 +346,8 @@ QByteArray KVXSavedFingerprint::hashNotedForState(const QString &documentPath,
     // time, or whose times differ (a write after the rename would have
     // moved the modification time to the change time or later), shows that
     // nothing wrote it since.
-    const bool timesTell = knownSince(known, seen)
-        || seen.st_mtim.tv_sec != seen.st_ctim.tv_sec || seen.st_mtim.tv_nsec != seen.st_ctim.tv_nsec;
+    const bool timesTell = knownSince(known, seen) || seen.st_mtim.tv_sec != seen.st_ctim.tv_sec
+        || seen.st_mtim.tv_nsec != seen.st_ctim.tv_nsec;
     if (!timesTell)
         return QByteArray();
     // The fingerprint's first fields: its form, then what the file system
@@ -356,7 +356,7 @@ QByteArray KVXSavedFingerprint::hashNotedForState(const QString &documentPath,
     const QByteArray state
         = QByteArray("3 ") + KVXFileState(seen).text(KVXFileState::Stored::SavedNote) + ' ';
     return noted.startsWith(state) && noted.count(' ') == state.count(' ') + 1 ? hash
-                                                                                : QByteArray();
+                                                                               : QByteArray();
 }
 
 QByteArray KVXSavedFingerprint::hashOfFile(const QString &path)

@@ -73,8 +73,7 @@ void keepDocumentChangeTime(int workingCopyFd, const struct stat &document)
 bool documentChangeTimeKept(int workingCopyFd, const struct stat &document)
 {
     char buffer[128];
-    const ssize_t size
-        = ::fgetxattr(workingCopyFd, DocumentChangeAttribute, buffer, sizeof buffer);
+    const ssize_t size = ::fgetxattr(workingCopyFd, DocumentChangeAttribute, buffer, sizeof buffer);
     return size > 0 && QByteArray(buffer, int(size)) == changeText(document);
 }
 

@@ -469,8 +469,7 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
             // The suggestion texts already here stay untouched (a restore
             // has removed them first, so it stores every text).
             if (m_restore || current.value(key).toString() != text || !current.contains(key))
-                storeKey(key,
-                         [key, text](CWjSettings &s) { storeCompleterRecord(s, key, text); });
+                storeKey(key, [key, text](CWjSettings &s) { storeCompleterRecord(s, key, text); });
             else
                 storeKey(key);
         }

@@ -159,7 +159,7 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
             event->accept();
             const int key = event->key();
             const int step = key == Qt::Key_Down || key == Qt::Key_PageDown ? 1
-                : key == Qt::Key_Up || key == Qt::Key_PageUp               ? -1
+                : key == Qt::Key_Up || key == Qt::Key_PageUp                ? -1
                 : key == Qt::Key_Home                                       ? -count()
                                                                             : count();
             stepBy(step);
@@ -216,9 +216,8 @@ void CWjCompanyComboBox::findTyped()
     int found = -1;
     for (int pass = 0; pass < 2 && found < 0; ++pass) {
         for (int i = offersNew() ? 1 : 0; i < count() && found < 0; ++i) {
-            const bool hit = pass == 0
-                ? itemText(i).startsWith(m_typed, Qt::CaseInsensitive)
-                : matches(i, m_typed);
+            const bool hit = pass == 0 ? itemText(i).startsWith(m_typed, Qt::CaseInsensitive)
+                                       : matches(i, m_typed);
             if (hit)
                 found = i;
         }

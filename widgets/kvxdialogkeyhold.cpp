@@ -105,10 +105,9 @@ bool KVXDialogKeyHold::eventFilter(QObject *watched, QEvent *event)
     // A release of the opening key, or of one typed before, is nobody's.
     if (event->type() == QEvent::KeyRelease)
         return true;
-    auto copy = std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
-                                            key->nativeScanCode(), key->nativeVirtualKey(),
-                                            key->nativeModifiers(), key->text(),
-                                            key->isAutoRepeat(), key->count());
+    auto copy = std::make_unique<QKeyEvent>(
+        key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+        key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
     if (m_shown)
         deliver(std::move(copy), nullptr);
     else
@@ -118,9 +117,9 @@ bool KVXDialogKeyHold::eventFilter(QObject *watched, QEvent *event)
 
 void KVXDialogKeyHold::deliver(std::unique_ptr<QKeyEvent> key, QObject *receiver)
 {
-    QObject *target = m_dialog ? (m_dialog->focusWidget() ? m_dialog->focusWidget()
-                                                          : static_cast<QObject *>(m_dialog))
-                               : receiver;
+    QObject *target = m_dialog
+        ? (m_dialog->focusWidget() ? m_dialog->focusWidget() : static_cast<QObject *>(m_dialog))
+        : receiver;
     if (!target)
         return;
     // Sent, not posted: a key the window system delivers after this one

@@ -81,7 +81,8 @@ void KVXItemDelegate::fillCompanyComboBox(KVXDocument *document, CWjCompanyCombo
             // Found by the person's and the firm's name too, wherever the
             // output format puts them.
             QStringList names;
-            const QString first = list.model->fieldData(row, QStringLiteral("firstname")).toString();
+            const QString first
+                = list.model->fieldData(row, QStringLiteral("firstname")).toString();
             const QString last = list.model->fieldData(row, QStringLiteral("lastname")).toString();
             for (const QString &name :
                  { first, last, first + QLatin1Char(' ') + last,

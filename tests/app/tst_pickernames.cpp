@@ -67,8 +67,7 @@ class TstPickerNames : public KvxTest::KeyedReportTest
 
 public:
     TstPickerNames()
-        : KeyedReportTest(QStringLiteral("pickernames"), &makeDocument,
-                          OtherWindows::Hidden)
+        : KeyedReportTest(QStringLiteral("pickernames"), &makeDocument, OtherWindows::Hidden)
     {
     }
 

@@ -184,8 +184,7 @@ void TstTermination::compareNextOpen(bool kept)
     QCOMPARE(window.openDocument(m_file, false, true), KVXMainWindow::DocumentResult::Done);
     KVXSqlTableModel *reports = window.document()->modelEntryAll();
     QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather1")).toString() == Typed, kept);
-    QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather2")).toString() == TypedSecond,
-             kept);
+    QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather2")).toString() == TypedSecond, kept);
     QCOMPARE(window.documentHasUnsavedWork(), kept);
     window.closeDocument(false);
 }
@@ -222,10 +221,10 @@ void TstTermination::typedTextOutlivesTheDisplay()
     QVERIFY2(!server.isEmpty(), "Xvfb is not installed (scripts/setup installs it)");
     QProcess display;
     display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    display.start(server, { QStringLiteral("-displayfd"), QStringLiteral("1"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                            QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24") });
+    display.start(server,
+                  { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24") });
     QVERIFY(display.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine() || display.state() != QProcess::Running,
                              30000 * KvxTest::SanitizerSlowdown);
@@ -234,7 +233,8 @@ void TstTermination::typedTextOutlivesTheDisplay()
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+    environment.insert(QStringLiteral("DISPLAY"),
+                       QStringLiteral(":") + QString::fromLatin1(number));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QString::fromLatin1(DisplayChildDocument), m_file);
     program.setProcessEnvironment(environment);

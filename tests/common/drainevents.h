@@ -47,7 +47,8 @@ inline bool drainEvents(int rounds = 3, int timeoutMs = 20000)
 inline bool passTimers(int ms, int timeoutMs = 60000)
 {
     const auto fired = std::make_shared<bool>(false);
-    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), [fired] { *fired = true; });
+    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(),
+                       [fired] { *fired = true; });
     QElapsedTimer clock;
     clock.start();
     while (!*fired) {

@@ -361,8 +361,7 @@ void TstCompleterStore::recordsMergeIntoListsHere()
                        AllParts, 31);
     mergeCompleterRecords(settings, 42, recordMap(readCompleterRecords(other, 31)));
     settings.beginGroup(listGroup);
-    QCOMPARE(readCompleterEntries(settings),
-             QStringList({ "stürmisch", "", "böig", "windstill" }));
+    QCOMPARE(readCompleterEntries(settings), QStringList({ "stürmisch", "", "böig", "windstill" }));
     settings.endGroup();
 
     QMap<QString, QVariant> emptyList;

@@ -58,8 +58,7 @@ private:
     QMessageBox::StandardButton clickAndAsk(const std::function<void()> &afterClick);
 };
 
-QMessageBox::StandardButton
-TstQuestionHold::clickAndAsk(const std::function<void()> &afterClick)
+QMessageBox::StandardButton TstQuestionHold::clickAndAsk(const std::function<void()> &afterClick)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -118,8 +117,8 @@ void TstQuestionHold::answerAfterTheClick()
             QTimer::singleShot(at, [&] {
                 QMessageBox *box = shownBox();
                 QVERIFY(box);
-                const auto button = how == QLatin1String("clickYes") ? QMessageBox::Yes
-                                                                       : QMessageBox::No;
+                const auto button
+                    = how == QLatin1String("clickYes") ? QMessageBox::Yes : QMessageBox::No;
                 QTest::mouseClick(box->button(button), Qt::LeftButton);
             });
         } else if (how.startsWith(QLatin1String("early"))) {

@@ -131,7 +131,7 @@ void TstSaveReplaceQuestion::replaceIsAskedByTheProgram()
     existing.write("alt");
     existing.close();
 
-    KVXMessage::Recorder boxes{ QMessageBox::StandardButton(answer) };
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     DialogTypist typist(typed.split(QLatin1Char('|')));
     QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
     if (callerConfirms)
@@ -141,8 +141,7 @@ void TstSaveReplaceQuestion::replaceIsAskedByTheProgram()
     const QString result = withSuffix
         ? KVXFileDialog::getSaveFileName(nullptr, caption, folder.path(), filter,
                                          QStringLiteral("wj2"), options)
-        : KVXFileDialog::getSaveFileName(nullptr, caption, folder.path(), filter, nullptr,
-                                         options);
+        : KVXFileDialog::getSaveFileName(nullptr, caption, folder.path(), filter, nullptr, options);
 
     QVERIFY2(!typist.qtsOwnBox(), "the dialog asked with a box of its own");
     QCOMPARE(typist.dialogsMet(), dialogs);

@@ -32,8 +32,8 @@ QString codeOnly(const QString &text)
                 // A raw literal: its text is blanked whole, quotes and
                 // braces in it included.
                 const int open = code.indexOf(QLatin1Char('('), i);
-                const QString end = QLatin1Char(')') + code.mid(i + 1, open - i - 1)
-                    + QLatin1Char('"');
+                const QString end
+                    = QLatin1Char(')') + code.mid(i + 1, open - i - 1) + QLatin1Char('"');
                 const int close = open < 0 ? -1 : code.indexOf(end, open);
                 const int last = close < 0 ? code.size() - 1 : close + end.size() - 2;
                 for (int j = i + 1; j <= last; ++j) {
@@ -152,8 +152,9 @@ QVector<Body> functionBodies(const QString &code)
 // name's prefix written out.
 bool namesSuggestionGroup(const QString &body)
 {
-    static const QRegularExpression group(QStringLiteral(
-        "\\b(completerLanguageGroup|completerListGroup|isCompleterLanguageGroup)\\s*\\(|\"completer_"));
+    static const QRegularExpression group(
+        QStringLiteral("\\b(completerLanguageGroup|completerListGroup|isCompleterLanguageGroup)\\s*"
+                       "\\(|\"completer_"));
     return group.match(body).hasMatch();
 }
 
@@ -167,8 +168,7 @@ QString rawWalk(const QString &body)
     static const QRegularExpression walk(QStringLiteral(
         "\\b(allKeys|childKeys|beginReadArray|beginWriteArray)\\s*\\(|\"(\\w*/)?size\""));
     static const QRegularExpression size(QStringLiteral("\"(\\w*/)?size\""));
-    static const QRegularExpression entryKeys(
-        QStringLiteral("\\bCompleterKey::(Values|Entry)\\b"));
+    static const QRegularExpression entryKeys(QStringLiteral("\\bCompleterKey::(Values|Entry)\\b"));
     if (namesSuggestionGroup(body)) {
         const QRegularExpressionMatch match = walk.match(body);
         if (match.hasMatch())
@@ -221,9 +221,9 @@ void TstSuggestionStoreRule::onlyTheStoreWalksTheLists()
     const QMap<QString, QString> texts = KvxTest::sourceTexts(folders);
     QVERIFY(texts.size() > 50);
     // The files that carry the lists to other PCs are read.
-    for (const char *file : { "exchange/kvxcompleterexchange.cpp",
-                              "exchange/kvxsettingsfilereader.cpp",
-                              "exchange/kvxexchangesettingsdialog_writer.cpp" })
+    for (const char *file :
+         { "exchange/kvxcompleterexchange.cpp", "exchange/kvxsettingsfilereader.cpp",
+           "exchange/kvxexchangesettingsdialog_writer.cpp" })
         QVERIFY2(texts.contains(QString::fromLatin1(file)), file);
     const QStringList found = offenders(texts);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

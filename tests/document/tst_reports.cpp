@@ -547,7 +547,10 @@ void TstReports::lockFreezesEveryCompanyOfASortedList()
 void TstReports::lockedReportIsReadOnly()
 {
     const int id = entryId(0);
-    KvxTest::shownValue(m_document->appendEntryAttendee(id));
+    const int attendee = KvxTest::shownValue(m_document->appendEntryAttendee(id));
+    // An attendee row that says nothing is not stored.
+    QVERIFY(m_document->modelEntryAttendee(id)->setFieldData(attendee, QStringLiteral("comment"),
+                                                             QStringLiteral("anwesend")));
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
 

@@ -94,8 +94,16 @@ int TstReportSectionList::rowsOf(const KVXReportSections::Section &section, int 
 int TstReportSectionList::addRow(int index, int entryId)
 {
     const KVXReportSections::Section &section = KVXReportSections::at(index);
-    if (section.addedAlone)
-        return KvxTest::shownValue(m_document->appendToSection(index, entryId));
+    if (section.addedAlone) {
+        const int row = KvxTest::shownValue(m_document->appendToSection(index, entryId));
+        // An attendee row without a person and without a word is never
+        // stored: this one says something.
+        if (row >= 0 && section.kind == KVXSqlTableModel::Attendee
+            && !m_document->modelOfSection(section, entryId)
+                    ->setFieldData(row, QStringLiteral("comment"), QStringLiteral("anwesend")))
+            return -1;
+        return row;
+    }
     const QDate day(2026, 5, 4);
     switch (section.photoCategory) {
     case PhotoCategoryProgress:

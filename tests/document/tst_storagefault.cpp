@@ -137,8 +137,7 @@ void TstStorageFault::changeBeneathIsNamed_data()
 {
     QTest::addColumn<bool>("beneath"); // else another program wrote it
     QTest::addColumn<int>("answer");
-    QTest::newRow("beneath the file system, opened all the same")
-        << true << int(QMessageBox::Yes);
+    QTest::newRow("beneath the file system, opened all the same") << true << int(QMessageBox::Yes);
     QTest::newRow("beneath the file system, cancelled") << true << int(QMessageBox::Cancel);
     QTest::newRow("written by another program") << false << int(QMessageBox::Cancel);
 }
@@ -174,7 +173,8 @@ void TstStorageFault::changeBeneathIsNamed()
     QVERIFY(question.buttons & QMessageBox::Cancel);
     QCOMPARE(question.defaultButton, QMessageBox::Cancel);
     for (const QString &named : { m_file, m_file + QStringLiteral(".bak"), aside })
-        QVERIFY2(question.text.contains(QDir::toNativeSeparators(named)), qPrintable(question.text));
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(named)),
+                 qPrintable(question.text));
 
     if (answer == QMessageBox::Cancel) {
         QVERIFY(opened.isCancelled());

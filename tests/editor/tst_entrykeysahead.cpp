@@ -112,9 +112,9 @@ void TstEntryKeysAhead::countTypedOnReachesTheRecording()
     m_report.window()->closeDocument(true);
     QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT person_count FROM entry_workforce")),
              QStringLiteral("12"));
-    QCOMPARE(sqlite(m_report.path(),
-                    QStringLiteral("SELECT person_count FROM entry_time_recording")),
-             QStringLiteral("12"));
+    QCOMPARE(
+        sqlite(m_report.path(), QStringLiteral("SELECT person_count FROM entry_time_recording")),
+        QStringLiteral("12"));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }

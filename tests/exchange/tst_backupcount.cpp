@@ -40,9 +40,10 @@ QString carriedCount(const QString &path)
 int backupsAfterSaves(const QString &file, int saves)
 {
     KvxTest::ShownDocument document;
-    const QString made = KvxTest::copyOfDocument(file, QStringLiteral("plain"), [](const QString &p) {
-        return KvxTest::savedDocument(p, 1, QStringLiteral("Anfang"));
-    });
+    const QString made
+        = KvxTest::copyOfDocument(file, QStringLiteral("plain"), [](const QString &p) {
+              return KvxTest::savedDocument(p, 1, QStringLiteral("Anfang"));
+          });
     if (made.isEmpty() || !document.open(file).isOk())
         return -1;
     for (int save = 0; save < saves; ++save) {
@@ -136,7 +137,8 @@ void TstBackupCount::fileLineThatIsNoChoiceLeavesTheCount()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((WjToken::NumberOfBackups + QLatin1Char('\n') + line + QLatin1Char('\n')).toUtf8());
+        file.write(
+            (WjToken::NumberOfBackups + QLatin1Char('\n') + line + QLatin1Char('\n')).toUtf8());
     }
     CWjSettings().setValue(WjKey::NumberOfBackups, 9);
     KVXSettingsFileReader reader;

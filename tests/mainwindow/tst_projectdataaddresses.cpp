@@ -288,7 +288,7 @@ void TstProjectDataAddresses::choiceOfALateCompanySurvivesOk()
 }
 
 void TstProjectDataAddresses::storeCompany(int id, int list, const QString &lastname,
-                                            const QString &company)
+                                           const QString &company)
 {
     QSqlQuery query(*KVXDocument::database());
     QVERIFY(query.prepare(
@@ -312,9 +312,12 @@ void TstProjectDataAddresses::lettersRightAfterTheTickPick_data()
     QTest::addColumn<QString>("picked");
     for (int address = 1; address <= 3; ++address) {
         const QByteArray name = "Adresse " + QByteArray::number(address);
-        QTest::newRow((name + ", a person's name").constData()) << address << "Öm" << "Ömer, Ömer & Söhne";
-        QTest::newRow((name + ", a firm's name").constData()) << address << "Mü" << "Schmidt, Müller Bau";
-        QTest::newRow((name + ", two words").constData()) << address << "Anna B" << "Anna Bau";
+        QTest::newRow((name + ", a person's name").constData()) << address << "Öm"
+                                                                << "Ömer, Ömer & Söhne";
+        QTest::newRow((name + ", a firm's name").constData()) << address << "Mü"
+                                                              << "Schmidt, Müller Bau";
+        QTest::newRow((name + ", two words").constData()) << address << "Anna B"
+                                                          << "Anna Bau";
     }
 }
 
@@ -333,7 +336,7 @@ void TstProjectDataAddresses::lettersRightAfterTheTickPick()
     m_widget->slotDocumentOpened(m_document.get());
     const int id = picked.startsWith(QStringLiteral("Schmidt")) ? 900
         : picked.startsWith(QStringLiteral("Ömer"))             ? 901
-                                                               : 903;
+                                                                : 903;
     QString chosen;
     QString tip;
     runDialog(0, [&]() {
@@ -372,7 +375,8 @@ void TstProjectDataAddresses::tickedAddressWithoutCompanyIsNamedAtOk()
     QVERIFY(stillOpen);
     QCOMPARE(focused, child<QComboBox>(QStringLiteral("combo_address3")));
     QCOMPARE(boxes.requests().size(), 1);
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("„Adresse 3“")), qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("„Adresse 3“")),
+             qPrintable(boxes.lastText()));
     QCOMPARE(stored(QStringLiteral("SELECT show_address3 FROM kvx")), QStringLiteral("0"));
 }
 

@@ -367,9 +367,9 @@ void TstNumericEditors::initTestCase()
     }
     QVERIFY2(forms.size() >= 8, qPrintable(forms.join(QLatin1Char(' '))));
     for (const QString &form : forms)
-        QVERIFY2(walked.contains(form),
-                 qPrintable(QStringLiteral("%1 has a number field the walk does not open")
-                                .arg(form)));
+        QVERIFY2(
+            walked.contains(form),
+            qPrintable(QStringLiteral("%1 has a number field the walk does not open").arg(form)));
     qInfo("numeric editors found: %d in the report tables' cells, %d in the "
           "dialogs' fields, "
           "%d in all",
