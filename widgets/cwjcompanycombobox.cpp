@@ -8,8 +8,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
-#include "widgets/kvxdialogkeyhold.h"
 #include "widgets/kvxeditordialogscope.h"
+#include "widgets/kvxkeysahead.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -344,29 +344,18 @@ void CWjCompanyComboBox::askForEntry(Target target, const QString &name, QKeyEve
     if (m_asking || !m_document)
         return;
     m_asking = true;
-    // From here the keys belong to the dialog to come.
-    auto *hold = new KVXDialogKeyHold(this);
     const int goOnKey = goOn ? goOn->key() : 0;
-    // Queued, with the picker as context: Qt's own code after the signal
-    // (or the key) runs to its end first, and a picker gone by then asks
-    // nothing.
-    QMetaObject::invokeMethod(
-        this,
-        [this, target, name, goOnKey, hold = QPointer<KVXDialogKeyHold>(hold)] {
-            m_holdForDialog = hold;
-            createEntry(target, name, goOnKey);
-        },
-        Qt::QueuedConnection);
+    // From here the keys belong to the dialog to come. It is started once
+    // Qt's own code after the signal (or the key) has run to its end, with
+    // the picker as context: a picker gone by then asks nothing.
+    KVXKeysAhead::openLater(this, this,
+                            [this, target, name, goOnKey] { createEntry(target, name, goOnKey); });
 }
 
 void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goOnKey)
 {
-    const QPointer<KVXDialogKeyHold> hold = m_holdForDialog;
-    m_holdForDialog.clear();
     if (!m_document) {
         m_asking = false;
-        if (hold)
-            hold->giveBack();
         return;
     }
     // The dialog and the box of a failed store take the focus from the
@@ -381,25 +370,22 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
         QString company, name, type;
         int category = 0;
     };
-    const std::optional<Entered> entered
-        = KVXEditorDialogScope::ask(this, [this, mode, name, hold] {
-              // A child of the picker, so it goes with it; the pointer says whether it did.
-              const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
-              if (!name.isEmpty())
-                  dialog->setTypedName(name);
-              if (hold)
-                  hold->handTo(dialog);
-              Entered what;
-              what.answer = dialog->exec();
-              if (dialog) {
-                  what.company = dialog->company();
-                  what.name = dialog->name();
-                  what.type = dialog->type();
-                  what.category = dialog->category();
-                  delete dialog;
-              }
-              return what;
-          });
+    const std::optional<Entered> entered = KVXEditorDialogScope::ask(this, [this, mode, name] {
+        // A child of the picker, so it goes with it; the pointer says whether it did.
+        const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
+        if (!name.isEmpty())
+            dialog->setTypedName(name);
+        Entered what;
+        what.answer = dialog->exec();
+        if (dialog) {
+            what.company = dialog->company();
+            what.name = dialog->name();
+            what.type = dialog->type();
+            what.category = dialog->category();
+            delete dialog;
+        }
+        return what;
+    });
     if (!entered)
         return;
     m_asking = false;

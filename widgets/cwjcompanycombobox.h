@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QPointer>
 
-class KVXDialogKeyHold;
 class KVXDocument;
 
 // Picks a person or firm of the document's company lists for one cell edit.
@@ -111,7 +110,6 @@ private:
     bool m_asking = false;
     bool m_choosingByLetters = false;
     QObject *m_firstKeys = nullptr;
-    QPointer<KVXDialogKeyHold> m_holdForDialog;
 };
 
 #endif // CWJCOMPANYCOMBOBOX_H

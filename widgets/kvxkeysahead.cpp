@@ -93,8 +93,36 @@ void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<v
         Qt::QueuedConnection);
 }
 
+bool KVXKeysAhead::isOpenersKey(QObject *window, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    if (type == QEvent::ShortcutOverride) {
+        m_askedWindow = window;
+        m_askedKey = key;
+        return false;
+    }
+    // The key asked about has come (or a shortcut took it and this is its
+    // release): the asking is over.
+    if (window == m_askedWindow && key == m_askedKey) {
+        m_askedWindow = nullptr;
+        m_askedKey = 0;
+    }
+    if (!m_openerKey || window != m_openerWindow || key != m_openerKey)
+        return false;
+    if (type == QEvent::KeyRelease) {
+        m_openerWindow = nullptr;
+        m_openerKey = 0;
+    }
+    return true;
+}
+
 void KVXKeysAhead::expect(QWindow *window)
 {
+    m_openerWindow = m_askedWindow;
+    m_openerKey = m_askedWindow ? m_askedKey : 0;
     m_typedIn = window;
     m_dialog = nullptr;
     m_holding = true;
@@ -105,13 +133,21 @@ bool KVXKeysAhead::isOurs(const QObject *watched) const
 {
     if (watched == m_typedIn && m_typedIn)
         return true;
+    if (!watched->isWindowType())
+        return false;
     // Between the dialog's activation and the hand-over the dialog's own
     // keys wait behind the held ones.
-    return m_replayPosted && m_dialog && watched == m_dialog;
+    if (watched == m_dialog)
+        return m_replayPosted;
+    // A list unfolded when the key came (Return on a picker's entry) has
+    // gone; the keys still sent to it are the dialog's too.
+    return !static_cast<const QWindow *>(watched)->isVisible();
 }
 
 bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched->isWindowType() && isOpenersKey(watched, event))
+        return true;
     if (!m_holding && !m_replayPosted)
         return false;
     switch (event->type()) {

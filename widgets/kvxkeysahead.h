@@ -21,7 +21,9 @@ class QWindow;
 // window the opening key was typed in stays open to keys (to keys only, the
 // mouse stays blocked) from the moment the dialog blocks it until the dialog
 // is active, what arrives there is held, and it is handed to the dialog in
-// the order typed, as if typed there. A key of the dialog that opens a
+// the order typed, as if typed there. Keys the window system still sends
+// to a list that was unfolded when the opening key came (Return in a
+// picker's list) are held the same way. A key of the dialog that opens a
 // dialog in turn hands the keys after it on again.
 //
 // Two ways in, for the two ways a key opens a dialog:
@@ -63,6 +65,7 @@ private:
     static KVXKeysAhead *instance();
 
     bool isOurs(const QObject *watched) const;
+    bool isOpenersKey(QObject *window, QEvent *event);
     void expect(QWindow *window);
     void startHolding(QWindow *dialog);
     void dialogTakesKeys();
@@ -78,6 +81,15 @@ private:
     QList<HeldKey> m_keys;
     // The window a held key is being handed to: its key passes.
     QPointer<QWindow> m_passing;
+    // Qt asks a window about a key (ShortcutOverride) before the key
+    // itself comes, and some widgets act on the asking (Return in an
+    // unfolded list picks there). A dialog opened then was opened by that
+    // key: its press and release that follow are its own, not typed for
+    // the dialog.
+    QPointer<QObject> m_askedWindow;
+    int m_askedKey = 0;
+    QPointer<QObject> m_openerWindow;
+    int m_openerKey = 0;
     // A dialog that never becomes active (a window system that does not
     // say so) must not keep the keys for good.
     QTimer m_giveUp;

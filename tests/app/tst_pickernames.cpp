@@ -21,6 +21,7 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractItemView>
@@ -31,7 +32,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <memory>
 
 namespace {
 
@@ -77,6 +82,7 @@ private slots:
     void untouchedRowIsNotStored();
     void arrowsNeverOpenTheDialog_data();
     void arrowsNeverOpenTheDialog();
+    void editEndsUnderTheDialog_data();
     void editEndsUnderTheDialog();
 
 private:
@@ -226,15 +232,24 @@ void TstPickerNames::arrowsNeverOpenTheDialog()
     QVERIFY(picker);
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(picker->currentIndex(), -1);
-    bool opened = false;
-    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
-        opened = true;
+    // The watch outlives this test: once it is over, a dialog of the next
+    // one is not its business.
+    const auto opened = std::make_shared<bool>(false);
+    const auto over = std::make_shared<bool>(false);
+    KvxTest::whenModal<KVXCompanyDialog>([opened, over](KVXCompanyDialog *dialog) {
+        if (*over)
+            return;
+        *opened = true;
         dialog->reject();
     });
     for (int i = 0; i < 3; ++i)
         KvxTest::press(Qt::Key(key));
-    QTest::qWait(100);
-    QVERIFY(!opened);
+    // A dialog would come once the keys' own work is done.
+    settle();
+    QTRY_VERIFY(!KVXKeysAhead::isHolding());
+    settle();
+    *over = true;
+    QVERIFY(!*opened);
     QVERIFY(picker->currentIndex() != 0);
     if (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
@@ -243,8 +258,16 @@ void TstPickerNames::arrowsNeverOpenTheDialog()
 // Return on "Neu..." in the unfolded list, the name typed on at once; under
 // the dialog the rows are read afresh and the report is stored, which ends
 // the edit and deletes the picker.
+void TstPickerNames::editEndsUnderTheDialog_data()
+{
+    QTest::addColumn<bool>("toTheList");
+    QTest::newRow("keys sent to the list") << true;
+    QTest::newRow("keys sent where the keyboard is") << false;
+}
+
 void TstPickerNames::editEndsUnderTheDialog()
 {
+    QFETCH(bool, toTheList);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     const QModelIndex person = freshRow();
     QVERIFY(person.isValid());
@@ -257,13 +280,21 @@ void TstPickerNames::editEndsUnderTheDialog()
     QVERIFY(list && list != picker);
     QTest::keyClick(list, Qt::Key_Home);
     const QString typed = QStringLiteral("Neubau Ost");
-    // The keys come as a user types them, from Return on, wherever the
-    // keyboard is when each comes.
-    QTest::keyClick(list, Qt::Key_Return);
-    // Typed on before the program had a moment to run anything: every
-    // key is in line behind Return, as on a busy machine.
+    // Typed before the program had a moment to run anything, as on a busy
+    // machine: Return and every key after it wait in the window system's
+    // queue, sent to the unfolded list's window that had the keyboard, or
+    // to whichever window has it when the program reads them.
+    QWindow *listWindow = list->window()->windowHandle();
+    QVERIFY(listWindow);
+    QWindow *to = toTheList ? listWindow : nullptr;
+    const auto typeKey = [](QWindow *window, int key, const QString &text) {
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier, text);
+    };
+    typeKey(listWindow, Qt::Key_Return, QStringLiteral("\r"));
     for (const QChar c : typed)
-        QTest::keyClicks(KvxTest::keyTarget(), QString(c));
+        typeKey(to, c.toUpper().unicode(), QString(c));
     QString received;
     bool pickerGone = false;
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *shown) {
