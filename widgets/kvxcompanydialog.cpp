@@ -76,6 +76,19 @@ void KVXCompanyDialog::setTypedName(const QString &name)
     field->deselect();
     field->end(false);
     field->setFocus();
+    m_typedField = field;
+}
+
+void KVXCompanyDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Showing hands the focus field a focus of Tab, which selects a line's
+    // text: the name typed in the picker would go under the next key typed
+    // on, where the user goes on after it.
+    if (visible && m_typedField) {
+        m_typedField->deselect();
+        m_typedField->end(false);
+    }
 }
 
 KVXCompanyDialog::~KVXCompanyDialog()

@@ -10,6 +10,8 @@ class KVXCompanyDialogClass;
 // Creates a firm or a person of the project's company lists on the spot while
 // a cell is being filled. It only collects the texts and the list; the caller
 // stores the new entry.
+class QLineEdit;
+
 class KVXCompanyDialog : public QDialog
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     // A name typed where no entry had it: in the field it belongs to, the
     // keyboard after it.
     void setTypedName(const QString &name);
+    void setVisible(bool visible) override;
 
     QString company() const { return m_company; }
     QString name() const { return m_name; }
@@ -43,6 +46,8 @@ private:
     QString m_type = QStringLiteral("");
     int m_category = 2;
     int m_mode;
+    // The field that holds the name typed in the picker.
+    QLineEdit *m_typedField = nullptr;
 };
 
 #endif // KVXCOMPANYDIALOG_H

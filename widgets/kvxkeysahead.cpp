@@ -70,7 +70,8 @@ void KVXKeysAhead::armForKey(QWidget *typedIn)
     QMetaObject::invokeMethod(
         self,
         [self, window = QPointer<QWindow>(window)] {
-            if (self->m_holding && !self->m_dialog && self->m_typedIn == window)
+            if (self->m_holding && !self->m_dialog && self->m_typedIn == window
+                && !self->m_opensAhead)
                 self->endHolding(false);
         },
         Qt::QueuedConnection);
@@ -82,12 +83,19 @@ void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<v
     QWindow *window = windowOf(typedIn);
     if (window && !self->m_holding)
         self->expect(window);
+    // The key being handled may have armed the hold too: its end, queued
+    // before this, leaves the keys to the dialog still to come.
+    ++self->m_opensAhead;
+    const QPointer<QObject> guard = context;
     QMetaObject::invokeMethod(
-        context ? context : self,
-        [self, open = std::move(open)] {
-            open();
+        self,
+        [self, guard, hadContext = context != nullptr, open = std::move(open)] {
+            --self->m_opensAhead;
+            // A context gone by now asks nothing.
+            if (!hadContext || guard)
+                open();
             // Nothing came up after all: the keys go on where they were typed.
-            if (self->m_holding && !self->m_dialog)
+            if (self->m_holding && !self->m_dialog && !self->m_opensAhead)
                 self->endHolding(false);
         },
         Qt::QueuedConnection);
@@ -255,7 +263,8 @@ void KVXKeysAhead::deliver(QWindow *window)
         // The dialog it opened, if any, has taken the keys and gone.
         if (!m_holding)
             continue;
-        if (m_dialog)
+        // The rest waits for the dialog it opened, or is about to open.
+        if (m_dialog || m_opensAhead)
             return;
         m_holding = false;
         m_giveUp.stop();

@@ -81,6 +81,8 @@ private:
     QList<HeldKey> m_keys;
     // The window a held key is being handed to: its key passes.
     QPointer<QWindow> m_passing;
+    // Dialogs queued by openLater() and not opened yet.
+    int m_opensAhead = 0;
     // Qt asks a window about a key (ShortcutOverride) before the key
     // itself comes, and some widgets act on the asking (Return in an
     // unfolded list picks there). A dialog opened then was opened by that

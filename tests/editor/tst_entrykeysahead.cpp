@@ -12,19 +12,55 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/typingkeyboard.h"
+#include "tests/common/userkeys.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxfilelineedit.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtimeedit.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
 
 using KvxTest::settle;
 using KvxTest::sqlite;
+
+void addPaces()
+{
+    QTest::addColumn<int>("pace");
+    for (const int pace : { 5, 40, 80 })
+        QTest::addRow("%d ms per key", pace) << pace;
+    // A busy program reads them all at once, after the first.
+    QTest::newRow("all typed before the program reads one") << -1;
+}
+
+void type(KvxTest::TypingKeyboard &keyboard, const QString &keys, int pace)
+{
+    keyboard.type(keys, qMax(pace, 0));
+    if (pace < 0)
+        keyboard.waitDone();
+}
+
+// The table's last row, a fresh one added by "+" as a user adds it.
+int addRow(KVXTableView *view)
+{
+    const int rows = view->model()->rowCount();
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    settle();
+    return view->model()->rowCount() == rows + 1 ? rows : -1;
+}
 
 QModelIndex cell(KVXTableView *view, int row, const char *field)
 {
@@ -49,6 +85,12 @@ private slots:
 
     void countTypedOnReachesTheRecording_data();
     void countTypedOnReachesTheRecording();
+    void nameTypedOnReachesTheNewEntry_data();
+    void nameTypedOnReachesTheNewEntry();
+    void fileNameTypedOnReachesTheChooser_data();
+    void fileNameTypedOnReachesTheChooser();
+    void keyAfterARefusalReachesItsBox_data();
+    void keyAfterARefusalReachesItsBox();
 
 private:
     static QString makeDocument(const QString &path) { return KvxTest::firmCrewDocument(path); }
@@ -117,6 +159,151 @@ void TstEntryKeysAhead::countTypedOnReachesTheRecording()
         QStringLiteral("12"));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry_data()
+{
+    addPaces();
+}
+
+// A name no person has, Tab, and the rest of it typed on: Tab offers the
+// name in the new person's dialog, and what follows lands there behind it.
+void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry()
+{
+    QFETCH(int, pace);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataAttendees");
+    QVERIFY(view);
+    QApplication::setActiveWindow(view->window());
+    const int row = addRow(view);
+    QVERIFY(row >= 0);
+    QCOMPARE(view->currentIndex(), cell(view, row, "company_id"));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
+
+    QString offered;
+    bool shown = false;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        // Whatever it holds, the dialog goes, so that nothing waits on it.
+        const auto name = [dialog] {
+            const auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"));
+            return field ? field->text() : QString();
+        };
+        (void)QTest::qWaitFor([&] { return name() == QStringLiteral("Xaver Unbekannt"); }, 10000);
+        offered = name();
+        shown = true;
+        dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();
+    });
+    KvxTest::TypingKeyboard keyboard;
+    type(keyboard, QStringLiteral("Xaver\t Unbekannt"), pace);
+    QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 15000);
+    keyboard.waitDone();
+    QCOMPARE(offered, QStringLiteral("Xaver Unbekannt"));
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+void TstEntryKeysAhead::fileNameTypedOnReachesTheChooser_data()
+{
+    addPaces();
+}
+
+// Space in a delivery's document cell opens the file chooser; the name typed
+// on at once is the chooser's file name.
+void TstEntryKeysAhead::fileNameTypedOnReachesTheChooser()
+{
+    QFETCH(int, pace);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataScheduledDelivery");
+    QVERIFY(view);
+    QApplication::setActiveWindow(view->window());
+    const int row = addRow(view);
+    QVERIFY(row >= 0);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, row, "document"));
+    view->edit(view->currentIndex());
+    QTRY_VERIFY(qobject_cast<KVXFileLineEdit *>(QApplication::focusWidget()));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
+
+    QString named;
+    bool shown = false;
+    KvxTest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        const auto name = [dialog] {
+            const auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            return field ? field->text() : QString();
+        };
+        (void)QTest::qWaitFor([&] { return name() == QStringLiteral("Plan.pdf"); }, 10000);
+        named = name();
+        shown = true;
+        dialog->reject();
+    });
+    KvxTest::TypingKeyboard keyboard;
+    type(keyboard, QStringLiteral(" Plan.pdf"), pace);
+    QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 15000);
+    keyboard.waitDone();
+    QCOMPARE(named, QStringLiteral("Plan.pdf"));
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+void TstEntryKeysAhead::keyAfterARefusalReachesItsBox_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pace");
+    for (const int pace : { 5, 40, 80, -1 }) {
+        const QString how = pace < 0 ? QStringLiteral("all typed before the program reads one")
+                                     : QStringLiteral("%1 ms per key").arg(pace);
+        QTest::addRow("a date, %s", qPrintable(how))
+            << QStringLiteral("entrydataInspectionDate") << QStringLiteral("31.02.2026") << pace;
+        QTest::addRow("a time, %s", qPrintable(how))
+            << QStringLiteral("entrydataInspectionTimeFrom") << QStringLiteral("2460") << pace;
+    }
+}
+
+// A refused date or time is said in a box once the field is left; Return
+// typed on at once reaches that box, which keeps it from answering unread
+// and says so, and goes into no other field.
+void TstEntryKeysAhead::keyAfterARefusalReachesItsBox()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, pace);
+    m_report.open();
+    QLineEdit *edit = m_report.window()->entryWidget()->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    KvxTest::showPageOf(edit);
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
+    edit->selectAll();
+    const QString before = edit->text();
+
+    QString note;
+    bool answered = false;
+    KvxTest::whenModal<QMessageBox>([&](QMessageBox *box) {
+        (void)QTest::qWaitFor(
+            [box] { return box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")); },
+            10000);
+        if (const auto *said = box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+            note = said->text();
+        (void)QTest::qWaitFor([box] { return box->property("kvxPainted").toBool(); }, 5000);
+        answered = box->isVisible();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        if (box->isVisible())
+            box->reject();
+    });
+    KvxTest::TypingKeyboard keyboard;
+    type(keyboard, typed + QStringLiteral("\t\r"), pace);
+    QTRY_VERIFY_WITH_TIMEOUT(answered && !QApplication::activeModalWidget(), 15000);
+    keyboard.waitDone();
+    settle();
+    QVERIFY2(note.startsWith(QStringLiteral("Eine Taste kam")), qPrintable(note));
+    // The box was up to be read when it was answered, and the field keeps
+    // what it held.
+    QCOMPARE(edit->text(), before);
 }
 
 KVX_TEST_MAIN_SERVICES(TstEntryKeysAhead, KvxTest::DocumentApp | KvxTest::PrintLocale)
