@@ -125,6 +125,14 @@ bool CWjCompanyComboBox::keyBeforeTheTable(QKeyEvent *event)
     const bool plain
         = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const int key = event->key();
+    // Escape drops the letters typed and what they chose; the edit goes
+    // on, and a second Escape ends it as ever.
+    if (plain && key == Qt::Key_Escape && !m_typed.isEmpty()) {
+        event->accept();
+        dropLetterChoice();
+        forgetTyped();
+        return true;
+    }
     const bool leaving = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return
         || key == Qt::Key_Enter;
     if (!plain || !leaving || !m_ownName || m_typed.trimmed().isEmpty() || !offersNew()
@@ -165,13 +173,6 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
             stepBy(step);
             return;
         }
-        case Qt::Key_Escape:
-            if (!m_typed.isEmpty()) {
-                event->accept();
-                forgetTyped();
-                return;
-            }
-            break;
         default:
             break;
         }
@@ -186,6 +187,10 @@ void CWjCompanyComboBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    if (m_typed.isEmpty()) {
+        m_beforeTyped = currentIndex();
+        m_choseByLetters = false;
+    }
     if (takenBack)
         m_typed.chop(1);
     else
@@ -228,6 +233,7 @@ void CWjCompanyComboBox::findTyped()
         if (found != currentIndex()) {
             setCurrentIndex(found);
             m_choosingByLetters = true;
+            m_choseByLetters = true;
             emit activated(found);
             m_choosingByLetters = false;
         }
@@ -237,6 +243,9 @@ void CWjCompanyComboBox::findTyped()
     // A name the lists do not hold must not vanish: it stays in the field
     // to be typed on, and the user reads that nothing matches and how it
     // is made.
+    // What earlier letters chose is taken back: the cell holds what it
+    // held before them while the field shows the name.
+    dropLetterChoice();
     m_ownName = true;
     if (currentIndex() != -1)
         setCurrentIndex(-1);
@@ -256,6 +265,23 @@ void CWjCompanyComboBox::sayNoMatch()
         : tr("Wählen Sie einen Eintrag der Liste (Alt+↓).");
     QToolTip::showText(mapToGlobal(QPoint(0, height())),
                        none.arg(m_typed) + QLatin1Char('\n') + how, this);
+}
+
+void CWjCompanyComboBox::dropLetterChoice()
+{
+    const bool chosen = m_choseByLetters;
+    m_choseByLetters = false;
+    if (currentIndex() != m_beforeTyped)
+        setCurrentIndex(m_beforeTyped);
+    if (!chosen)
+        return;
+    if (m_beforeTyped > 0) {
+        m_choosingByLetters = true;
+        emit activated(m_beforeTyped);
+        m_choosingByLetters = false;
+    } else {
+        emit choiceDropped();
+    }
 }
 
 void CWjCompanyComboBox::forgetTyped()

@@ -64,6 +64,10 @@ public:
 
 signals:
     void clear();
+    // Escape, or letters that name nothing, took back what earlier letters
+    // chose where nothing was chosen before them: the cell goes back to the
+    // value it held when the edit began.
+    void choiceDropped();
 
 public slots:
     void slot_selectedCompanyChanged(int index);
@@ -92,6 +96,7 @@ private:
     bool matches(int index, const QString &typed) const;
     void sayNoMatch();
     void forgetTyped();
+    void dropLetterChoice();
     bool storePerson(int entryIndex, const QString &company, const QString &name,
                      const QString &type);
     bool storeFirm(int entryIndex, const QString &company, const QString &name,
@@ -109,6 +114,10 @@ private:
     // A dialog asked for and not yet ended.
     bool m_asking = false;
     bool m_choosingByLetters = false;
+    // The entry shown before the first letter, and whether the letters
+    // have chosen another one since (it is the cell's value at once).
+    int m_beforeTyped = -1;
+    bool m_choseByLetters = false;
     QObject *m_firstKeys = nullptr;
 };
 

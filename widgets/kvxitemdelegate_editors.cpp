@@ -177,6 +177,14 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
             if (alive && cell.isValid())
                 setModelData(alive, const_cast<QAbstractItemModel *>(cell.model()), cell);
         });
+        // Letters chose an entry where the cell held none of the list's, and
+        // Escape took it back: the cell holds again what it held.
+        connect(picker, &CWjCompanyComboBox::choiceDropped, this,
+                [cell, before = index.data(Qt::EditRole)] {
+                    if (cell.isValid() && cell.data(Qt::EditRole) != before)
+                        const_cast<QAbstractItemModel *>(cell.model())
+                            ->setData(cell, before, Qt::EditRole);
+                });
         KVXSqlTableModel *model = sqlModel(index.model());
         picker->setDocument(model ? model->document() : nullptr);
         picker->setFrame(false);

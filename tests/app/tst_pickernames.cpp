@@ -79,6 +79,7 @@ public:
 private slots:
     void typedNameIsKeptAndOffered_data();
     void typedNameIsKeptAndOffered();
+    void untouchedRowIsNotStored_data();
     void untouchedRowIsNotStored();
     void arrowsNeverOpenTheDialog_data();
     void arrowsNeverOpenTheDialog();
@@ -184,15 +185,35 @@ void TstPickerNames::typedNameIsKeptAndOffered()
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
 
-// "+" and nothing typed, or a name dropped with Escape: the row is not
-// stored, and so no copy of the report carries it.
+void TstPickerNames::untouchedRowIsNotStored_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a name nobody has") << QStringLiteral("Ulf");
+    // The first letter chooses an entry at once; Escape takes it back.
+    QTest::newRow("a letter that chose an entry") << QStringLiteral("A");
+    QTest::newRow("letters that chose one, then named none") << QStringLiteral("Aq");
+}
+
+// "+" and nothing typed, or a name dropped with Escape, with whatever its
+// letters chose: the row is not stored, and so no copy of the report
+// carries it.
 void TstPickerNames::untouchedRowIsNotStored()
 {
+    QFETCH(QString, typed);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     const QModelIndex person = freshRow();
     QVERIFY(person.isValid());
-    KvxTest::typeAsUser(QStringLiteral("Ulf"));
+    KvxTest::typeAsUser(typed);
+    const QPointer<CWjCompanyComboBox> picker
+        = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+    QVERIFY(picker);
     KvxTest::press(Qt::Key_Escape);
+    settle();
+    QVERIFY2(picker, "the first Escape ended the edit");
+    // What the field shows is what the cell holds: nothing.
+    QCOMPARE(picker->currentIndex(), -1);
+    QVERIFY(picker->typedName().isEmpty());
+    QVERIFY(person.data(Qt::EditRole).isNull());
     KvxTest::press(Qt::Key_Escape);
     settle();
     QVERIFY(m_report.window()->entryWidget()->actionSubmit());
