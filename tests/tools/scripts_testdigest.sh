@@ -24,6 +24,17 @@ check "nul: location kept" "Loc: [tst_a.cpp(12)]" "$out"
 if grep -qi "binary file" <<<"$out"; then echo "FAIL nul: grep called the log binary"; fails=$((fails + 1)); fi
 [ "$(last_line "$out")" = "tests: 1 passed, 1 failed" ] || { echo "FAIL nul: last line '$(last_line "$out")'"; fails=$((fails + 1)); }
 
+# ctest breaks a test's line at a NUL: the rest of the value is kept with it,
+# and the record after it is not taken for more of it.
+printf 'FAIL!  : Tst::g() Compared values are not the same\n   Actual   (t): "head\nrest-of-it"\n   Expected (t): "whole"\n   Loc: [tst_b.cpp(3)]\nQDEBUG : Tst::h() unrelated\n' >"$work/split.log"
+printf '0%% tests passed, 1 tests failed out of 1\n' >>"$work/split.log"
+out=$("$digest" "$work/split.log" 8 build 2>&1)
+check "split: first part" 'Actual   (t): "head' "$out"
+check "split: rest of the value" 'rest-of-it"' "$out"
+check "split: next record" 'Expected (t): "whole"' "$out"
+if grep -q "unrelated" <<<"$out"; then echo "FAIL split: a later record taken for the value"; fails=$((fails + 1)); fi
+[ "$(last_line "$out")" = "tests: 0 passed, 1 failed" ] || { echo "FAIL split: last line '$(last_line "$out")'"; fails=$((fails + 1)); }
+
 # A log without ctest's summary still ends with a line that says so.
 printf 'Segmentation fault\0\n' >"$work/cut.log"
 out=$("$digest" "$work/cut.log" 2 build 2>&1)
