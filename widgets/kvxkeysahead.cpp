@@ -118,12 +118,13 @@ bool KVXKeysAhead::isOpenersKey(QObject *window, QEvent *event)
         m_askedWindow = nullptr;
         m_askedKey = 0;
     }
-    if (!m_openerKey || window != m_openerWindow || key != m_openerKey)
+    // Its press only: the release may come to another window, or never,
+    // and must not make a later press of that key in the list the
+    // opener's too (a release handed to the dialog does nothing there).
+    if (type != QEvent::KeyPress || !m_openerKey || window != m_openerWindow || key != m_openerKey)
         return false;
-    if (type == QEvent::KeyRelease) {
-        m_openerWindow = nullptr;
-        m_openerKey = 0;
-    }
+    m_openerWindow = nullptr;
+    m_openerKey = 0;
     return true;
 }
 

@@ -86,8 +86,7 @@ private:
     // Qt asks a window about a key (ShortcutOverride) before the key
     // itself comes, and some widgets act on the asking (Return in an
     // unfolded list picks there). A dialog opened then was opened by that
-    // key: its press and release that follow are its own, not typed for
-    // the dialog.
+    // key: its press that follows is its own, not typed for the dialog.
     QPointer<QObject> m_askedWindow;
     int m_askedKey = 0;
     QPointer<QObject> m_openerWindow;
