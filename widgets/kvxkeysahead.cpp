@@ -86,13 +86,13 @@ void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<v
     // The key being handled may have armed the hold too: its end, queued
     // before this, leaves the keys to the dialog still to come.
     ++self->m_opensAhead;
-    const QPointer<QObject> guard = context;
+    const QPointer<QObject> guard = context ? context : self;
     QMetaObject::invokeMethod(
         self,
-        [self, guard, hadContext = context != nullptr, open = std::move(open)] {
+        [self, guard, open = std::move(open)] {
             --self->m_opensAhead;
             // A context gone by now asks nothing.
-            if (!hadContext || guard)
+            if (guard)
                 open();
             // Nothing came up after all: the keys go on where they were typed.
             if (self->m_holding && !self->m_dialog && !self->m_opensAhead)

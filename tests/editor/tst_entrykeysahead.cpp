@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 using KvxTest::settle;
@@ -51,6 +53,33 @@ void type(KvxTest::TypingKeyboard &keyboard, const QString &keys, int pace)
     keyboard.type(keys, qMax(pace, 0));
     if (pace < 0)
         keyboard.waitDone();
+}
+
+// Types keys at the pace and returns what the dialog's line field of that
+// name holds once it holds the expected text (or after ten seconds); close
+// ends the dialog either way, so that nothing waits on it.
+template<typename Dialog>
+QString typedIntoDialog(const QString &keys, int pace, const char *fieldName,
+                        const QString &expected, std::function<void(Dialog *)> close)
+{
+    QString held;
+    bool shown = false;
+    KvxTest::whenModal<Dialog>([&](Dialog *dialog) {
+        const auto text = [dialog, fieldName] {
+            const auto *field = dialog->template findChild<QLineEdit *>(QLatin1String(fieldName));
+            return field ? field->text() : QString();
+        };
+        (void)QTest::qWaitFor([&] { return text() == expected; }, 10000);
+        held = text();
+        shown = true;
+        close(dialog);
+    });
+    KvxTest::TypingKeyboard keyboard;
+    type(keyboard, keys, pace);
+    if (!QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000))
+        return QStringLiteral("(no dialog came)");
+    keyboard.waitDone();
+    return held;
 }
 
 // The table's last row, a fresh one added by "+" as a user adds it.
@@ -181,23 +210,11 @@ void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry()
     QCOMPARE(view->currentIndex(), cell(view, row, "company_id"));
     QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
 
-    QString offered;
-    bool shown = false;
-    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
-        // Whatever it holds, the dialog goes, so that nothing waits on it.
-        const auto name = [dialog] {
-            const auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"));
-            return field ? field->text() : QString();
-        };
-        (void)QTest::qWaitFor([&] { return name() == QStringLiteral("Xaver Unbekannt"); }, 10000);
-        offered = name();
-        shown = true;
-        dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();
-    });
-    KvxTest::TypingKeyboard keyboard;
-    type(keyboard, QStringLiteral("Xaver\t Unbekannt"), pace);
-    QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 15000);
-    keyboard.waitDone();
+    const QString offered = typedIntoDialog<KVXCompanyDialog>(
+        QStringLiteral("Xaver\t Unbekannt"), pace, "le_name", QStringLiteral("Xaver Unbekannt"),
+        [](KVXCompanyDialog *dialog) {
+            dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();
+        });
     QCOMPARE(offered, QStringLiteral("Xaver Unbekannt"));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
@@ -226,22 +243,9 @@ void TstEntryKeysAhead::fileNameTypedOnReachesTheChooser()
     QTRY_VERIFY(qobject_cast<KVXFileLineEdit *>(QApplication::focusWidget()));
     QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
 
-    QString named;
-    bool shown = false;
-    KvxTest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
-        const auto name = [dialog] {
-            const auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            return field ? field->text() : QString();
-        };
-        (void)QTest::qWaitFor([&] { return name() == QStringLiteral("Plan.pdf"); }, 10000);
-        named = name();
-        shown = true;
-        dialog->reject();
-    });
-    KvxTest::TypingKeyboard keyboard;
-    type(keyboard, QStringLiteral(" Plan.pdf"), pace);
-    QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 15000);
-    keyboard.waitDone();
+    const QString named = typedIntoDialog<QFileDialog>(
+        QStringLiteral(" Plan.pdf"), pace, "fileNameEdit", QStringLiteral("Plan.pdf"),
+        [](QFileDialog *dialog) { dialog->reject(); });
     QCOMPARE(named, QStringLiteral("Plan.pdf"));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));

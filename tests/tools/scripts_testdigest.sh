@@ -12,6 +12,9 @@ check() { # name, expected fixed text, output
   fi
 }
 last_line() { tail -n1 <<<"$1"; }
+expect_last() { # name, expected last line, output
+  [ "$(last_line "$3")" = "$2" ] || { echo "FAIL $1: last line '$(last_line "$3")'"; fails=$((fails + 1)); }
+}
 
 # A failed test whose output holds a NUL and bytes that are no UTF-8.
 printf '%s\n' "1/2 Test #1: tst_a ....   Passed" >"$work/nul.log"
@@ -22,7 +25,7 @@ check "nul: Actual kept" "Actual   (x\\0y): 1" "$out"
 check "nul: Expected kept" "Expected (2): 2" "$out"
 check "nul: location kept" "Loc: [tst_a.cpp(12)]" "$out"
 if grep -qi "binary file" <<<"$out"; then echo "FAIL nul: grep called the log binary"; fails=$((fails + 1)); fi
-[ "$(last_line "$out")" = "tests: 1 passed, 1 failed" ] || { echo "FAIL nul: last line '$(last_line "$out")'"; fails=$((fails + 1)); }
+expect_last nul "tests: 1 passed, 1 failed" "$out"
 
 # ctest breaks a test's line at a NUL: the rest of the value is kept with it,
 # and the record after it is not taken for more of it.
@@ -33,12 +36,12 @@ check "split: first part" 'Actual   (t): "head' "$out"
 check "split: rest of the value" 'rest-of-it"' "$out"
 check "split: next record" 'Expected (t): "whole"' "$out"
 if grep -q "unrelated" <<<"$out"; then echo "FAIL split: a later record taken for the value"; fails=$((fails + 1)); fi
-[ "$(last_line "$out")" = "tests: 0 passed, 1 failed" ] || { echo "FAIL split: last line '$(last_line "$out")'"; fails=$((fails + 1)); }
+expect_last split "tests: 0 passed, 1 failed" "$out"
 
 # A log without ctest's summary still ends with a line that says so.
 printf 'Segmentation fault\0\n' >"$work/cut.log"
 out=$("$digest" "$work/cut.log" 2 build 2>&1)
-[ "$(last_line "$out")" = "tests: no summary (ctest status 2)" ] || { echo "FAIL cut: last line '$(last_line "$out")'"; fails=$((fails + 1)); }
+expect_last cut "tests: no summary (ctest status 2)" "$out"
 
 # A passing run prints the count only, and exits 0.
 printf '100%% tests passed, 0 tests failed out of 3\n' >"$work/ok.log"
