@@ -4,7 +4,7 @@
 
 namespace {
 
-// Beyond 2^53 a double no longer holds every whole number.
+// Up to 2^53 a double holds every whole number; beyond it, no longer.
 constexpr double ExactWhole = 9007199254740992.0;
 // Below this a quantity shows in the exponent form: "0,0000000001" is as far
 // as a reader counts zeros.
@@ -15,7 +15,7 @@ QString numberText(double quantity, const QLocale &locale)
     const double size = std::fabs(quantity);
     if (quantity == 0)
         return locale.toString(0);
-    if (size >= ExactWhole || size < SmallestPlain)
+    if (size > ExactWhole || size < SmallestPlain)
         return locale.toString(quantity, 'e', QLocale::FloatingPointShortest);
     if (quantity == std::floor(quantity))
         return locale.toString(qlonglong(quantity));

@@ -399,6 +399,7 @@ void CWjPrintout::layout_page(QPainter *painter)
             *image = image->scaled(usable_width, max_logo_height, Qt::KeepAspectRatio,
                                    Qt::SmoothTransformation);
     }
+    fit_logos_side_by_side();
     logo_height = qMax(logo.isNull() ? 0 : logo.height(), logo2.isNull() ? 0 : logo2.height());
 
     painter->save();
@@ -502,6 +503,41 @@ void CWjPrintout::draw_band(QPainter *painter, const QList<CWjHeadlineCell> &cel
         const QRect box(cell.x, top, cell.width, cell.height);
         painter->setClipRect(box.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
         cell.lines.draw(painter, box, Qt::AlignLeft);
+    }
+}
+
+void CWjPrintout::fit_logos_side_by_side()
+{
+    if (logo.isNull() || logo2.isNull() || usable_width <= 0)
+        return;
+    const int a1 = logo_align;
+    const int a2 = logo2_align;
+    if (a1 < 1 || a1 > 3 || a2 < 1 || a2 > 3 || a1 == a2)
+        return;
+    // What the two need side by side: a left and a right logo their widths
+    // together; a centred one beside another twice the other's width, so
+    // that it stays centred.
+    const int w1 = logo.width();
+    const int w2 = logo2.width();
+    const int gap = usable_width / 100;
+    qint64 needed = 0;
+    qint64 room = usable_width - gap;
+    if (a1 != 2 && a2 != 2) {
+        needed = qint64(w1) + w2;
+    } else {
+        const int beside = a1 == 2 ? w2 : w1;
+        const int centred = a1 == 2 ? w1 : w2;
+        needed = 2 * qint64(beside) + centred;
+        room = usable_width - 2 * gap;
+    }
+    if (needed <= room || room <= 0)
+        return;
+    // Both shrink alike, keeping their proportions.
+    const double factor = double(room) / double(needed);
+    for (QImage *image : { &logo, &logo2 }) {
+        const int width = qMax(1, int(image->width() * factor));
+        const int height = qMax(1, int(image->height() * factor));
+        *image = image->scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 }
 

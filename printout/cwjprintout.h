@@ -101,6 +101,9 @@ public:
                               const QList<CWjHeadlineCell> &cells, int y);
     int layout_headlines(QPainter *painter, const QFont &font, QList<CWjHeadlineCell> &cells);
     void print_logo(QPainter *painter, const QImage &image, int align);
+    // Where the two logos do not fit side by side at their sizes, both are
+    // scaled down alike until they do, so that neither covers the other.
+    void fit_logos_side_by_side();
     void print_title(QPainter *painter);
     void print_footer_texts(QPainter *painter);
     void print_footer_line(QPainter *painter);

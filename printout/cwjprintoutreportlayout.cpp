@@ -786,6 +786,10 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
         for (int c = 0; c < 6; ++c) {
             wanted[c] = widest(data.at(c), qMax(1, room));
             floors[c] = longest_word(painter, data.at(c));
+            // Laid out at its own bounding width a line may wrap once more:
+            // the text engine may want a unit more.
+            if (c > 0 && wanted.at(c) > 0)
+                wanted[c] += 1;
         }
         // The company's name wraps first, down to a reasonable column; then
         // it and the person type give way further, breaking their words,
@@ -819,54 +823,33 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             columns[c] = { x[c], w[c], printFlags[c], baseMetrics[c] };
     }
     CWjReportTablePainter table(this, painter, columns, data);
+    table.setRecordColumns(1);
     const int headingBottom = print_table_heading(painter, heading, table.ruledRowHeight(0));
 
     if (rows > 0) {
-        const double rule = 1.5 * line_height;
-        // What a workforce row adds: the short sum rules in the empty line
-        // above the totals of its counts and types and of its hours. A
-        // total may wrap, so a rule stands above its first line.
-        auto totalTop = [&](const CWjTextBlock &block, int c, int bottom) {
-            if (block.isEmpty())
-                return bottom;
-            // The total is the block's last line of text: its last cell, or
-            // the last paragraph of a cell that holds the whole column.
-            CWjTextCell total = block.last();
-            total.text = total.text.mid(total.text.lastIndexOf(QLatin1Char('\n')) + 1);
-            return bottom
-                - cell_height(painter, contents_font, w[c], total, printFlags[c], baseMetrics[c]);
-        };
-        auto rules = [&](const QVector<CWjTextBlock> &blocks, const QVector<int> &bottom) {
-            const bool empty2 = blockIsEmpty(blocks[1]);
-            const bool empty3 = blockIsEmpty(blocks[2]);
-            const bool empty6 = blockIsEmpty(blocks[5]);
-            const bool ruleA = (!empty2 && bottom[1] - current_y > rule)
-                || (!empty2 && !empty3 && bottom[2] - current_y > rule);
-            const bool ruleB = !empty6 && bottom[5] - current_y > rule;
-            if (!paint_pass)
+        // The short sum rules stand in the empty line above the totals of
+        // the counts and types and of the hours: the last record of a row
+        // whose counts hold more cells than its times (the reader adds the
+        // empty line and the totals to those columns only).
+        auto rules = [&](int row, int record, int top, int pageTop) {
+            const CWjTextBlock counts = cwjBlockAt(data.at(1), row);
+            const CWjTextBlock types = cwjBlockAt(data.at(2), row);
+            const CWjTextBlock times = cwjBlockAt(data.at(3), row);
+            const CWjTextBlock hours = cwjBlockAt(data.at(5), row);
+            const int records = qMax(counts.size(), qMax(types.size(), hours.size()));
+            if (!paint_pass || record != records - 1 || counts.size() <= times.size())
+                return;
+            const int y = top - half_line_height;
+            if (y <= pageTop)
                 return;
             clip_to_page(painter);
-            const int top = current_y;
-            auto draw = [&](int y, int from, int to) {
-                if (y > top)
-                    painter->drawLine(from, y, to, y);
-            };
-            if (ruleA) {
-                const int y1 = totalTop(blocks[1], 1, bottom[1]) - half_line_height;
-                const int y2 = empty3 ? y1 : totalTop(blocks[2], 2, bottom[2]) - half_line_height;
-                if (y1 == y2) {
-                    draw(y1, x[1] + 5, x[2] + w[2] - 5);
-                } else {
-                    // A person type that wrapped moved its total down.
-                    draw(y1, x[1] + 5, x[1] + w[1]);
-                    draw(y2, x[2], x[2] + w[2] - 5);
-                }
-            }
-            if (ruleB)
-                draw(totalTop(blocks[5], 5, bottom[5]) - half_line_height, x[5] + 5,
-                     x[5] + w[5] - 5);
+            if (!blockIsEmpty(counts))
+                painter->drawLine(x[1] + 5, y, x[2] + w[2] - 5, y);
+            if (!blockIsEmpty(hours))
+                painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
         };
-        table.paintRuledRows({ x[1] - g, x[3] - g }, rules);
+        table.setRecordColumns(1, rules);
+        table.paintRuledRows({ x[1] - g, x[3] - g });
     }
     if (!page_broken && headingBottom > current_y)
         current_y = headingBottom;

@@ -361,9 +361,10 @@ void CWjPrintoutTimeRecording::measure_entries(QPainter *painter,
         m_longestWords.resize(5);
         for (int c = 1; c < 6; ++c) {
             const CWjTextColumn &measured = lists.at(c);
+            // A line laid out at its own bounding width may wrap once more.
             for (const CWjTextBlock &block : measured)
-                *widths[c - 1] = qMax(*widths[c - 1],
-                                      cells_rect_in(painter, contents_font, box, block).width());
+                *widths[c - 1] = qMax(
+                    *widths[c - 1], cells_rect_in(painter, contents_font, box, block).width() + 1);
             // The text engine may want a unit more than the bounding width.
             const int word = longest_word(painter, measured);
             m_longestWords[c - 1] = qMax(m_longestWords.at(c - 1), word > 0 ? word + 1 : 0);
@@ -419,11 +420,9 @@ void CWjPrintoutTimeRecording::print_entry(QPainter *painter, const CWjEntryDate
                                small_font);
     contents_font = headingFont;
     print_entry_heading(painter, headingFont, heading);
-    painter->setFont(headingFont);
-    const int headingLineHeight = single_line_rect(painter, Wj::LineHeightSample).height();
     contents_font = saved;
 
-    print_columns(painter, headingLineHeight, lists);
+    print_columns(painter, lists);
 }
 
 bool CWjPrintoutTimeRecording::print_entry_heading(QPainter *painter, const QFont &font,
@@ -444,8 +443,7 @@ bool CWjPrintoutTimeRecording::print_entry_heading(QPainter *painter, const QFon
     return current_page != page;
 }
 
-bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineHeight,
-                                             const QList<CWjTextColumn> &lists)
+bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, const QList<CWjTextColumn> &lists)
 {
     bool blank = true;
     int rows = 0;
@@ -479,7 +477,6 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
         Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip | Qt::TextWordWrap,
     };
     const bool baseMetrics[6] = { false, false, false, true, true, false };
-    const int sumOffset = int(1.5 * headingLineHeight);
 
     column_top = row_bottom = current_y;
     for (int k = 0; k < rows; ++k) {
@@ -493,42 +490,42 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
             column.baseFontMetrics = baseMetrics[c];
             columns << column;
         }
-        const int height = row_height(painter, contents_font, columns);
+        const int height = record_row_height(painter, contents_font, columns, 1);
         if (breaks_before(height)) {
             next_page(painter);
             column_top = row_bottom = current_y;
         }
-        const int page = current_page;
-        int top = current_y;
-        QVector<int> totalTops;
-        const QVector<int> bottoms = print_row(painter, contents_font, columns, &totalTops);
-        if (current_page != page)
-            top = column_top = page_body_top();
-
-        if (paint_pass) {
+        // The sum rules stand in the empty line above the totals, on the
+        // page where the totals land: the last record of a row whose counts
+        // hold more cells than its times (the empty line and the totals).
+        const CWjTextBlock &counts = columns.at(1).block;
+        const CWjTextBlock &times = columns.at(3).block;
+        const int records
+            = qMax(counts.size(), qMax(columns.at(2).block.size(), columns.at(5).block.size()));
+        auto rules = [&](int record, int top, int pageTop) {
+            if (!paint_pass || record != records - 1 || counts.size() <= times.size())
+                return;
+            const int y = top - half_line_height;
+            if (y <= pageTop)
+                return;
             clip_to_page(painter);
-            // The sum rules stand in the empty line above a total, which
-            // may wrap: above its first line.
-            auto draw = [&](int c, int from, int to) {
-                const int y = totalTops.at(c) - half_line_height;
-                if (totalTops.at(c) >= 0 && y > top)
-                    painter->drawLine(from, y, to, y);
-            };
-            const bool persons = hasText(columns.at(1).block);
-            const bool types = hasText(columns.at(2).block);
-            if ((persons && bottoms.at(1) - top > sumOffset)
-                || (persons && types && bottoms.at(2) - top > sumOffset)) {
-                if (!types || totalTops.at(1) == totalTops.at(2)) {
-                    draw(1, x2 + 5, x3 + w3 - 5);
-                } else {
-                    // A person type that wrapped moved its total down.
-                    draw(1, x2 + 5, x2 + w2);
-                    draw(2, x3, x3 + w3 - 5);
-                }
-            }
-            if (hasText(columns.at(5).block) && bottoms.at(5) - top > sumOffset)
-                draw(5, x6 + 5, x6 + w6 - 5);
-        }
+            if (hasText(counts))
+                painter->drawLine(x2 + 5, y, x3 + w3 - 5, y);
+            if (hasText(columns.at(5).block))
+                painter->drawLine(x6 + 5, y, x6 + w6 - 5, y);
+        };
+        auto dividers = [&]() {
+            if (!paint_pass)
+                return;
+            clip_to_page(painter);
+            painter->drawLine(x2 - half_char_width, column_top, x2 - half_char_width, body_bottom);
+            painter->drawLine(x4 - half_char_width, column_top, x4 - half_char_width, body_bottom);
+        };
+        const QVector<int> bottoms
+            = print_record_row(painter, contents_font, columns, 1, rules, [&]() {
+                  dividers();
+                  column_top = page_body_top();
+              });
         current_y = *std::max_element(bottoms.cbegin(), bottoms.cend());
         row_bottom = current_y;
         if (paint_pass) {

@@ -108,7 +108,7 @@ private:
                        const Options &options);
     void print_entry(QPainter *painter, const CWjEntryDate &entry, const Options &options);
     bool print_entry_heading(QPainter *painter, const QFont &font, const CWjTextBlock &heading);
-    bool print_columns(QPainter *painter, int headingLineHeight, const QList<CWjTextColumn> &lists);
+    bool print_columns(QPainter *painter, const QList<CWjTextColumn> &lists);
     void print_company_list(QPainter *painter, const Options &options);
 
     QHash<int, ReportData> m_reports;

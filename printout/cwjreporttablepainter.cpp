@@ -329,9 +329,10 @@ void CWjReportTablePainter::paintRuledRows(const QVector<int> &dividers,
 {
     CWjPrintoutReport &r = m_report;
     r.row_bottom = r.column_top = r.current_y;
+    m_dividers = dividers;
     const int rows = rowCount(m_data);
     for (int i = 0; i < rows; ++i) {
-        r.current_y = print_whole_row(i, decorate);
+        r.current_y = m_firstRecordColumn >= 0 ? print_record_row(i) : print_whole_row(i, decorate);
         finishRow(i);
         if (r.paint_pass) {
             r.clip_to_page(m_painter);
@@ -345,6 +346,8 @@ int CWjReportTablePainter::ruledRowHeight(int index) const
 {
     if (index < 0 || index >= rowCount(m_data))
         return 0;
+    if (m_firstRecordColumn >= 0)
+        return record_row(index).height();
     const QVector<RowColumn> columns = row(index);
     int tallest = 0;
     for (int c = 0; c < columns.size(); ++c) {
@@ -389,4 +392,102 @@ int CWjReportTablePainter::print_whole_row(int index, const RowDecoration &decor
         decorate(blocks, bottom);
     }
     return *std::max_element(bottom.cbegin(), bottom.cend());
+}
+
+void CWjReportTablePainter::setRecordColumns(int first, const RecordStarts &started)
+{
+    m_firstRecordColumn = qBound(0, first, int(m_columns.size()));
+    m_recordStarts = started;
+}
+
+CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int column) const
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    const Column &c = m_columns.at(column);
+    CWjCellParts parts;
+    painter->save();
+    painter->setFont(r.contents_font);
+    const int baseLh = r.line_height_of(painter);
+    const QFont font = cell.has_font ? cell.font : r.contents_font;
+    painter->setFont(font);
+    const int ownLh = r.line_height_of(painter);
+    const int lh = c.baseFontMetrics ? baseLh : ownLh;
+    // As print_cells sets a cell: its lines broken in its own font, each of
+    // them a base line high where the column counts in base lines.
+    for (const QString &text : r.cell_lines(painter, cell.text, c.width, c.flags)) {
+        CWjRowPart part;
+        part.text = text;
+        part.font = font;
+        if (text.isEmpty()) {
+            part.height = lh;
+        } else {
+            part.rect = r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags);
+            if (c.baseFontMetrics)
+                part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
+            part.height = part.rect.height();
+        }
+        parts << part;
+    }
+    painter->restore();
+    return parts;
+}
+
+CWjRecordRow CWjReportTablePainter::record_row(int index) const
+{
+    const int first = m_firstRecordColumn;
+    QVector<CWjCellParts> lead;
+    for (int c = 0; c < first; ++c) {
+        CWjCellParts parts;
+        for (const CWjTextCell &cell : cwjBlockAt(m_data.at(c), index))
+            parts << cell_parts(cell, c);
+        lead << parts;
+    }
+    int records = 0;
+    for (int c = first; c < m_columns.size(); ++c)
+        records = qMax(records, int(cwjBlockAt(m_data.at(c), index).size()));
+    QVector<QVector<CWjCellParts>> cells(records);
+    for (int j = 0; j < records; ++j) {
+        for (int c = first; c < m_columns.size(); ++c) {
+            const CWjTextBlock block = cwjBlockAt(m_data.at(c), index);
+            cells[j] << (j < block.size() ? cell_parts(block.at(j), c) : CWjCellParts());
+        }
+    }
+    return CWjRecordRow(lead, cells);
+}
+
+int CWjReportTablePainter::print_record_row(int index)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    const CWjRecordRow layout = record_row(index);
+    // A row taller than a page goes on from where a page begins: a break
+    // there would only leave a page empty.
+    if (r.current_y + layout.height() - 1 > r.body_bottom && !r.at_page_top()) {
+        r.next_page(painter);
+        r.row_bottom = r.column_top = r.current_y;
+    }
+    auto draw = [&](int column, const CWjRowPart &part, int y) {
+        if (!r.paint_pass)
+            return;
+        const Column &c = m_columns.at(column);
+        painter->setFont(part.font);
+        r.draw_measured_text(painter, c.x, y, c.width, part.rect, part.text, c.flags);
+    };
+    auto breakPage = [&]() {
+        if (r.paint_pass && r.column_top < r.body_bottom) {
+            r.clip_to_page(painter);
+            for (const int x : qAsConst(m_dividers))
+                painter->drawLine(x, r.column_top, x, r.body_bottom);
+        }
+        r.next_page(painter);
+        r.row_bottom = r.column_top = r.current_y;
+        return r.current_y;
+    };
+    auto started = [&](int record, int top, int pageTop) {
+        if (m_recordStarts)
+            m_recordStarts(index, record, top, pageTop);
+    };
+    const QVector<int> bottoms = layout.print(r.current_y, r.body_bottom, draw, breakPage, started);
+    return *std::max_element(bottoms.cbegin(), bottoms.cend());
 }

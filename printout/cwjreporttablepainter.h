@@ -1,6 +1,7 @@
 #ifndef CWJREPORTTABLEPAINTER_H
 #define CWJREPORTTABLEPAINTER_H
 
+#include "printout/cwjrecordrow.h"
 #include "printout/cwjtextcell.h"
 
 #include <QList>
@@ -49,6 +50,11 @@ public:
     void paintRuledRows(const QVector<int> &dividers, const RowDecoration &decorate = {});
     // How tall a row of a ruled table prints, 0 for a row it does not have.
     int ruledRowHeight(int index) const;
+    // From column first on, a ruled row's blocks list records: cell j of
+    // each belongs to record j and begins on one line with the others.
+    // started is told where each record of a row begins, on its page.
+    using RecordStarts = std::function<void(int row, int record, int top, int pageTop)>;
+    void setRecordColumns(int first, const RecordStarts &started = {});
 
 private:
     // Where one column of a table row stands and what it prints.
@@ -81,11 +87,17 @@ private:
 
     // Ruled tables: the bottom of the row's tallest column.
     int print_whole_row(int index, const RowDecoration &decorate);
+    CWjCellParts cell_parts(const CWjTextCell &cell, int column) const;
+    CWjRecordRow record_row(int index) const;
+    int print_record_row(int index);
 
     CWjPrintoutReport &m_report;
     QPainter *m_painter;
     QVector<Column> m_columns;
     QList<CWjTextColumn> m_data;
+    int m_firstRecordColumn = -1;
+    RecordStarts m_recordStarts;
+    QVector<int> m_dividers;
 };
 
 #endif // CWJREPORTTABLEPAINTER_H

@@ -200,6 +200,73 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
     return bottoms;
 }
 
+CWjRecordRow KVXReportListPrintout::record_row(QPainter *painter, const QFont &font,
+                                               const QVector<RowColumn> &columns, int firstRecord)
+{
+    auto partsOf = [&](const RowColumn &column, const CWjTextBlock &block) {
+        RowColumn one = column;
+        one.block = block;
+        CWjCellParts cell;
+        for (const Part &part : parts_of(painter, font, one)) {
+            CWjRowPart p;
+            p.text = part.text;
+            p.font = part.font;
+            p.rect = part.rect;
+            p.height = part.height;
+            cell << p;
+        }
+        return cell;
+    };
+    QVector<CWjCellParts> lead;
+    int records = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (c < firstRecord)
+            lead << partsOf(columns.at(c), columns.at(c).block);
+        else
+            records = qMax(records, int(columns.at(c).block.size()));
+    }
+    QVector<QVector<CWjCellParts>> cells(records);
+    for (int j = 0; j < records; ++j) {
+        for (int c = firstRecord; c < columns.size(); ++c) {
+            const CWjTextBlock &block = columns.at(c).block;
+            cells[j] << (j < block.size() ? partsOf(columns.at(c), { block.at(j) })
+                                          : CWjCellParts());
+        }
+    }
+    return CWjRecordRow(lead, cells);
+}
+
+int KVXReportListPrintout::record_row_height(QPainter *painter, const QFont &font,
+                                             const QVector<RowColumn> &columns, int firstRecord)
+{
+    return record_row(painter, font, columns, firstRecord).height();
+}
+
+QVector<int> KVXReportListPrintout::print_record_row(QPainter *painter, const QFont &font,
+                                                     const QVector<RowColumn> &columns,
+                                                     int firstRecord,
+                                                     const CWjRecordRow::RecordStarts &started,
+                                                     const std::function<void()> &beforeBreak)
+{
+    const CWjRecordRow row = record_row(painter, font, columns, firstRecord);
+    auto draw = [&](int c, const CWjRowPart &part, int y) {
+        if (!paint_pass)
+            return;
+        const RowColumn &column = columns.at(c);
+        painter->setFont(part.font);
+        QRect shown = part.rect;
+        shown.setHeight(qMin(part.height, body_bottom - y + 1));
+        draw_measured_text(painter, column.x, y, column.width, shown, part.text, column.flags);
+    };
+    auto breakPage = [&]() {
+        if (beforeBreak)
+            beforeBreak();
+        next_page(painter);
+        return current_y;
+    };
+    return row.print(current_y, body_bottom, draw, breakPage, started);
+}
+
 QString KVXReportListPrintout::duration_text(int minutes)
 {
     return kvxDurationText(minutes);

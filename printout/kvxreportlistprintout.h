@@ -2,6 +2,7 @@
 #define KVXREPORTLISTPRINTOUT_H
 
 #include "printout/cwjprintoutreport.h"
+#include "printout/cwjrecordrow.h"
 
 #include <QHash>
 #include <QList>
@@ -69,6 +70,17 @@ public:
     QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
                            QVector<int> *totalTops = nullptr);
 
+    // A row whose columns from firstRecord on list records (cell j of each
+    // is record j, see CWjRecordRow): its height, and the row printed from
+    // current_y on, every column in step over page breaks; returns each
+    // column's bottom on the row's last page.
+    int record_row_height(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
+                          int firstRecord);
+    QVector<int> print_record_row(QPainter *painter, const QFont &font,
+                                  const QVector<RowColumn> &columns, int firstRecord,
+                                  const CWjRecordRow::RecordStarts &started = {},
+                                  const std::function<void()> &beforeBreak = {});
+
     // Width of the column's widest block in the contents font, at most maximum.
     int widest(QPainter *painter, const CWjTextColumn &column, int maximum);
     // The per-company summary: name left, period and totals right-aligned,
@@ -95,6 +107,8 @@ private:
         bool lastCellStart = false;
     };
     QList<Part> parts_of(QPainter *painter, const QFont &font, const RowColumn &column);
+    CWjRecordRow record_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
+                            int firstRecord);
     // text_rect in the painter's font, remembered: every row is measured
     // again in each pass, and the passes see the same texts.
     QRect measured(QPainter *painter, const QString &fontKey, int width, const QString &text,

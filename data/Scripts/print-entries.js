@@ -139,21 +139,47 @@ function entryPersonType(value) {
     return text.length > 25 ? text.substring(0, 22) + "..." : text;
 }
 
+// About how wide a text prints in the body font, in tenths of a millimetre:
+// the engine measures only while it lays out, so the columns are sized from
+// the letters (Arial's widths, a little generous).
+function entryTextWidth(text) {
+    var em = 0;
+    for (var i = 0; i < text.length; ++i) {
+        var c = text.charAt(i);
+        if (/[0-9]/.test(c))
+            em += 0.56;
+        else if (/[A-Z\u00c4\u00d6\u00dc]/.test(c))
+            em += 0.72;
+        else if (/[a-z\u00e4\u00f6\u00fc\u00df]/.test(c))
+            em += /[ijlft]/.test(c) ? 0.3 : 0.56;
+        else
+            em += 0.34;
+    }
+    return Math.ceil(em * 37 * 1.05);
+}
+
 // The workforce rows in their order, each with its time records: company and
 // comment, then per record the persons, their type, the time, the breaks and
 // the man-hours, and a sum line when the row has persons or hours. The
 // totals come from the time records.
+//
+// Each time record is a row of its own beside the company, so that its
+// count, type, time, breaks and hours begin on one line whatever wraps; the
+// totals stand below all records under their rules. The record columns are
+// as wide as their widest texts; the company column gives way first.
 function entryWorkforce(output, id) {
     var workforce = entryRows(document.modelEntryWorkforce(id), ["company_id", "comment", "pos"]);
     workforce.sort(function (a, b) { return entryNumber(a.pos) - entryNumber(b.pos) || a.id - b.id; });
     var times = entryRows(document.modelEntryTimeRecording(id),
                           ["workforce_id", "person_count", "person_type", "time_from", "time_to", "breaks", "hours"]);
-    var table = [];
+    var rows = [];
     var persons = 0;
     var hours = 0;
+    var blank = true;
     for (var i = 0; i < workforce.length; ++i) {
         var w = workforce[i];
-        var cells = [[], [], [], [], []];
+        var row = { company: [document.companyText(w.company_id, 1), entryTrim(w.comment)],
+                    records: [], total: null };
         var groupPersons = 0;
         var groupHours = 0;
         for (var t = 0; t < times.length; ++t) {
@@ -167,28 +193,122 @@ function entryWorkforce(output, id) {
             var from = entryTime(r.time_from);
             var to = entryTime(r.time_to);
             var span = from.length && to.length ? from + "-" + to + " " + tr("Uhr") : "";
-            cells[0].push(count > 0 ? String(count) : "");
-            cells[1].push(entryPersonType(r.person_type));
-            cells[2].push(span);
-            cells[3].push(span.length && entryNumber(r.breaks) > 0
-                          ? "(- " + entryNumber(r.breaks) + " " + tr("min") + ")" : "");
-            cells[4].push(rowHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(rowHours)) : "");
+            row.records.push([count > 0 ? String(count) : "",
+                              entryPersonType(r.person_type),
+                              span,
+                              span.length && entryNumber(r.breaks) > 0
+                                  ? "(- " + entryNumber(r.breaks) + " " + tr("min") + ")" : "",
+                              rowHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(rowHours)) : ""]);
         }
         persons += groupPersons;
         hours += groupHours;
-        if (groupPersons > 0 || groupHours > 0) {
-            cells[0].push(groupPersons > 0 ? String(groupPersons) : "");
-            cells[1].push(groupPersons === 1 ? tr("Person") : groupPersons > 1 ? tr("Personen") : "");
-            cells[4].push(groupHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(groupHours)) : "");
+        if (groupPersons > 0 || groupHours > 0)
+            row.total = [groupPersons > 0 ? String(groupPersons) : "",
+                         groupPersons === 1 ? tr("Person") : groupPersons > 1 ? tr("Personen") : "",
+                         "", "",
+                         groupHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(groupHours)) : ""];
+        var texts = row.company.slice(0);
+        for (var k = 0; k < row.records.length; ++k)
+            texts = texts.concat(row.records[k]);
+        for (var x = 0; x < texts.length; ++x) {
+            if (!kvxIsEmpty(texts[x]))
+                blank = false;
         }
-        table.push([[document.companyText(w.company_id, 1), entryTrim(w.comment)]].concat(cells));
+        rows.push(row);
     }
+    if (blank && !entryShowEmpty)
+        return;
+    printHeading(output, tr("Bau-Besetzung:"));
     var notes = [];
     if (persons > 0)
         notes.push(kvxArg(tr("%1 Personen"), persons));
     if (hours > 0)
         notes.push(kvxArg(tr("%1 Mannstunden"), document.number2Locale(hours)));
-    entrySection(output, tr("Bau-Besetzung:"), [notes.join(", ")], [30, 8, 18, 18, 10, 16], table);
+    if (notes.length)
+        output.createText("f5", "grey", notes.join(", "));
+    entryPrinted = true;
+    if (blank || rows.length === 0)
+        return;
+
+    // Record columns: count, gap, type, gap, time, gap, breaks, gap, hours.
+    var gap = 25;
+    var widths = [0, 0, 0, 0, 0];
+    for (var i2 = 0; i2 < rows.length; ++i2) {
+        var lines = rows[i2].records.concat(rows[i2].total ? [rows[i2].total] : []);
+        for (var j = 0; j < lines.length; ++j) {
+            for (var c = 0; c < 5; ++c)
+                widths[c] = Math.max(widths[c], entryTextWidth(lines[j][c]));
+        }
+    }
+    var spacing = 20;
+    var records = gap * 4 + spacing;
+    for (var c2 = 0; c2 < 5; ++c2)
+        records += widths[c2];
+    var companyMinimum = Math.round(PRINT_WIDTH * 0.2);
+    var company = PRINT_WIDTH - records;
+    if (company < companyMinimum) {
+        // Not even the company's least: the record columns give way alike
+        // and wrap, record by record.
+        var room = PRINT_WIDTH - companyMinimum - gap * 4 - spacing;
+        var wanted = records - gap * 4 - spacing;
+        for (var c3 = 0; c3 < 5; ++c3)
+            widths[c3] = Math.floor(widths[c3] * room / wanted);
+        company = companyMinimum;
+    }
+    var f = print.flags;
+    var table = output.createTable(f.POSITION_LEFT, lo(PRINT_WIDTH));
+    table.addColumn(lo(company));
+    table.addColumn(lo(PRINT_WIDTH - company));
+    table.setCellSpacing(loRect(0, 8, spacing, 8));
+    var columnOf = [0, 2, 4, 6, 8];
+    var rightAligned = [true, false, false, false, true];
+    for (var n = 0; n < rows.length; ++n) {
+        var row2 = rows[n];
+        table.addRow();
+        var firstText = true;
+        for (var m = 0; m < row2.company.length; ++m) {
+            if (kvxIsEmpty(row2.company[m]))
+                continue;
+            if (!firstText)
+                table.createNewSpace(0);
+            table.createText(0, "f2", "black", kvxText(row2.company[m]));
+            firstText = false;
+        }
+        if (row2.records.length === 0)
+            continue;
+        var inner = table.createTable(1, f.POSITION_LEFT, lo(PRINT_WIDTH - company - spacing));
+        for (var d = 0; d < 5; ++d) {
+            inner.addColumn(lo(widths[d]));
+            if (d < 4)
+                inner.addColumn(lo(gap));
+        }
+        var put = function (cells) {
+            inner.addRow();
+            for (var e = 0; e < 5; ++e) {
+                if (kvxIsEmpty(cells[e]))
+                    continue;
+                if (rightAligned[e])
+                    inner.createTextRightAligned(columnOf[e], "f2", "black", kvxText(cells[e]));
+                else
+                    inner.createText(columnOf[e], "f2", "black", kvxText(cells[e]));
+            }
+        };
+        for (var q = 0; q < row2.records.length; ++q)
+            put(row2.records[q]);
+        if (row2.total) {
+            // The rules in a line of their own above the totals: over the
+            // counts and types, and over the hours.
+            inner.addRow();
+            inner.createSpace(0, f.POSITION_LEFT, lo(widths[0]), lo(20));
+            if (!kvxIsEmpty(row2.total[0])) {
+                for (var u = 0; u <= 2; ++u)
+                    inner.createLine(u, f.POSITION_LEFT, lo(u === 1 ? gap : widths[u / 2]), "black", lo(2));
+            }
+            if (!kvxIsEmpty(row2.total[4]))
+                inner.createLine(8, f.POSITION_LEFT, lo(widths[4]), "black", lo(2));
+            put(row2.total);
+        }
+    }
 }
 
 // Delays, obstructions, deficiencies and acceptances: company, description

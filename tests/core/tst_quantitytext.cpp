@@ -39,7 +39,11 @@ void TstQuantityText::storedValues_data()
     QTest::newRow("smallest double")
         << QVariant(std::numeric_limits<double>::denorm_min()) << QStringLiteral("5e-324");
     QTest::newRow("2^53") << QVariant(9007199254740992.0)
-                          << QStringLiteral("9,007199254740992e+15");
+                          << QStringLiteral("9.007.199.254.740.992");
+    QTest::newRow("-2^53") << QVariant(-9007199254740992.0)
+                           << QStringLiteral("-9.007.199.254.740.992");
+    QTest::newRow("beyond 2^53") << QVariant(9007199254740994.0)
+                                 << QStringLiteral("9,007199254740994e+15");
     QTest::newRow("1e300") << QVariant(1e300) << QStringLiteral("1e+300");
     QTest::newRow("largest double") << QVariant(std::numeric_limits<double>::max())
                                     << QStringLiteral("1,7976931348623157e+308");

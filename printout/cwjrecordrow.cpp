@@ -1,0 +1,134 @@
+#include "printout/cwjrecordrow.h"
+
+#include <algorithm>
+
+CWjRecordRow::CWjRecordRow(const QVector<CWjCellParts> &lead,
+                           const QVector<QVector<CWjCellParts>> &records)
+    : m_lead(lead)
+    , m_records(records)
+{
+    for (const QVector<CWjCellParts> &record : records)
+        m_recordColumns = qMax(m_recordColumns, int(record.size()));
+    for (QVector<CWjCellParts> &record : m_records)
+        record.resize(m_recordColumns);
+}
+
+namespace {
+int partsHeight(const CWjCellParts &parts)
+{
+    int h = 0;
+    for (const CWjRowPart &part : parts)
+        h += part.height;
+    return h;
+}
+} // namespace
+
+int CWjRecordRow::recordHeight(int record) const
+{
+    int h = 0;
+    for (const CWjCellParts &cell : m_records.at(record))
+        h = qMax(h, partsHeight(cell));
+    return h;
+}
+
+bool CWjRecordRow::recordIsBlank(int record) const
+{
+    for (const CWjCellParts &cell : m_records.at(record)) {
+        for (const CWjRowPart &part : cell) {
+            if (!part.text.trimmed().isEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
+int CWjRecordRow::height() const
+{
+    int tallest = 0;
+    for (const CWjCellParts &column : m_lead)
+        tallest = qMax(tallest, partsHeight(column));
+    int records = 0;
+    for (int j = 0; j < m_records.size(); ++j)
+        records += recordHeight(j);
+    return qMax(tallest, records);
+}
+
+QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
+                                 const BreakPage &breakPage, const RecordStarts &recordStarts) const
+{
+    const int leads = m_lead.size();
+    const int columns = leads + m_recordColumns;
+    const int records = m_records.size();
+    QVector<int> y(columns, top);
+    QVector<int> next(columns, 0);
+    int pageTop = top;
+    bool freshPage = false;
+    int record = 0;
+    int recordTop = top;
+    bool recordStarted = false;
+
+    // Places the parts of one cell from y on while they fit; on a fresh page
+    // the first line goes in even when taller than the page, so that the row
+    // always ends.
+    auto place = [&](int column, const CWjCellParts &parts) {
+        bool first = y.at(column) == pageTop;
+        while (next.at(column) < parts.size()) {
+            const CWjRowPart &part = parts.at(next.at(column));
+            if (y.at(column) + part.height - 1 > bodyBottom && !(freshPage && first))
+                return false;
+            if (draw && !part.text.isEmpty())
+                draw(column, part, y.at(column));
+            y[column] += part.height;
+            ++next[column];
+            first = false;
+        }
+        return true;
+    };
+
+    forever
+    {
+        bool leadDone = true;
+        for (int c = 0; c < leads; ++c)
+            leadDone = place(c, m_lead.at(c)) && leadDone;
+
+        while (record < records) {
+            if (!recordStarted) {
+                // A record moves to the next page whole, and a blank one
+                // with the record after it, unless the page holds nothing
+                // of the row's records yet.
+                int need = recordHeight(record);
+                if (recordIsBlank(record) && record + 1 < records)
+                    need += recordHeight(record + 1);
+                if (recordTop + need - 1 > bodyBottom && recordTop > pageTop)
+                    break;
+                recordStarted = true;
+                for (int c = leads; c < columns; ++c) {
+                    y[c] = recordTop;
+                    next[c] = 0;
+                }
+                if (recordStarts)
+                    recordStarts(record, recordTop, pageTop);
+            }
+            bool done = true;
+            for (int k = 0; k < m_recordColumns; ++k)
+                done = place(leads + k, m_records.at(record).at(k)) && done;
+            if (!done)
+                break;
+            for (int c = leads; c < columns; ++c)
+                recordTop = qMax(recordTop, y.at(c));
+            ++record;
+            recordStarted = false;
+        }
+
+        if (leadDone && record >= records)
+            break;
+        pageTop = breakPage();
+        freshPage = true;
+        for (int c = 0; c < columns; ++c)
+            y[c] = pageTop;
+        recordTop = pageTop;
+    }
+    for (int c = leads; c < columns; ++c)
+        y[c] = qMax(y.at(c), recordTop);
+    return y;
+}

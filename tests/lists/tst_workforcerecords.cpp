@@ -1,0 +1,436 @@
+// The workforce table on paper as a reader pairs its numbers: in the report
+// printout, the workforce list (list 8) and the script printout, each time
+// record's count, type, time and hours stand on one line, the next record
+// below, and the totals below all records (pdftotext -bbox), at the default
+// margins and at 0, 30 and 70 mm. A row taller than a page starts all its
+// columns on one page and keeps the rule above its totals; two logos that do
+// not fit side by side are both seen whole.
+#include "core/cwjconfig.h"
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "printout/cwjprintoutreport.h"
+#include "printout/cwjprintouttimerecording.h"
+#include "script/kvxscriptenv.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/filledreport.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+enum Printout { Report, WorkforceList, Script };
+
+const char *printoutName(int printout)
+{
+    return printout == Report       ? "report printout"
+        : printout == WorkforceList ? "workforce list"
+                                    : "script printout";
+}
+
+// One time record as the test enters it and finds it on paper: the first
+// letters of its type's first word, and its hours as printed.
+struct Record
+{
+    int persons;
+    QString type;
+    double hours;
+    QString hoursText;
+};
+
+using Records = QList<Record>;
+
+// The words of the page that are text (or start with it), from the top
+// down; the skip-th of them, null when there are fewer.
+const KvxTest::PdfWord *nthWord(const QList<KvxTest::PdfWord> &words, int page, const QString &text,
+                                int skip, bool exact)
+{
+    QList<const KvxTest::PdfWord *> found;
+    for (const KvxTest::PdfWord &word : words) {
+        if (word.page == page && (exact ? word.text == text : word.text.startsWith(text)))
+            found << &word;
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const KvxTest::PdfWord *a, const KvxTest::PdfWord *b) {
+                         return a->box.top() < b->box.top();
+                     });
+    return skip < found.size() ? found.at(skip) : nullptr;
+}
+
+// The last (lowest) word of the page that is text.
+const KvxTest::PdfWord *lastWord(const QList<KvxTest::PdfWord> &words, int page,
+                                 const QString &text)
+{
+    const KvxTest::PdfWord *found = nullptr;
+    for (const KvxTest::PdfWord &word : words) {
+        if (word.page == page && word.text == text
+            && (!found || word.box.top() >= found->box.top()))
+            found = &word;
+    }
+    return found;
+}
+
+bool shareALine(const QRectF &a, const QRectF &b)
+{
+    return qAbs(a.center().y() - b.center().y()) < 0.5 * qMin(a.height(), b.height());
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Records)
+
+class TstWorkforceRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void recordsShareALine_data();
+    void recordsShareALine();
+    void tallRowKeepsItsColumnsAndRule_data();
+    void tallRowKeepsItsColumnsAndRule();
+    void twoLogosBothSeen_data();
+    void twoLogosBothSeen();
+
+private:
+    void fill(const QString &comment, const Records &records);
+    void setMargins(int margin);
+    QString print(int printout);
+
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    KVXMessage::Recorder *m_messages = nullptr;
+    int m_entry = 0;
+};
+
+void TstWorkforceRecords::init()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+    KvxTest::setReportNumbers(m_document, { QStringLiteral("001") });
+    KvxTest::insertFilledReportCompanies();
+    QSqlQuery q(*KVXDocument::database());
+    QVERIFY(q.exec(QStringLiteral("SELECT id FROM entry WHERE number = '001'")) && q.next());
+    m_entry = q.value(0).toInt();
+    QVERIFY(q.exec(QStringLiteral("UPDATE entry SET inspection_date = '2026-03-05' WHERE id = %1")
+                       .arg(m_entry)));
+}
+
+void TstWorkforceRecords::cleanup()
+{
+    delete m_messages;
+    m_messages = nullptr;
+    CWjConfig *config = CWjConfig::instance();
+    config->setLeftMargin(CWjConfig::defaultLeftMargin());
+    config->setRightMargin(CWjConfig::defaultRightMargin());
+    config->setTopMargin(CWjConfig::defaultTopMargin());
+    config->setBottomMargin(CWjConfig::defaultBottomMargin());
+    KvxTest::closeDocument(m_dir, m_document);
+}
+
+// One crew of company 501 with the records, each 07:00-16:00 with 30 min.
+void TstWorkforceRecords::fill(const QString &comment, const Records &records)
+{
+    QSqlQuery q(*KVXDocument::database());
+    QVERIFY(q.prepare(QStringLiteral(
+        "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
+        "person_type, pos) VALUES (7001, :entry, 501, :comment, 0, '', 1)")));
+    q.bindValue(QStringLiteral(":entry"), m_entry);
+    q.bindValue(QStringLiteral(":comment"), comment);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    for (const Record &r : records) {
+        QVERIFY(q.prepare(QStringLiteral(
+            "INSERT INTO entry_time_recording (entry_id, workforce_id, person_count, "
+            "person_type, time_from, time_to, breaks, hours) VALUES (:entry, 7001, :persons, "
+            ":type, '07:00:00', '16:00:00', 30, :hours)")));
+        q.bindValue(QStringLiteral(":entry"), m_entry);
+        q.bindValue(QStringLiteral(":persons"), r.persons);
+        q.bindValue(QStringLiteral(":type"), r.type);
+        q.bindValue(QStringLiteral(":hours"), r.hours);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+}
+
+void TstWorkforceRecords::setMargins(int margin)
+{
+    CWjConfig *config = CWjConfig::instance();
+    config->setLeftMargin(margin);
+    config->setRightMargin(margin);
+    config->setTopMargin(margin);
+    config->setBottomMargin(margin);
+}
+
+QString TstWorkforceRecords::print(int printout)
+{
+    const QString out = m_dir->filePath(QStringLiteral("%1.pdf").arg(printout));
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(out);
+    bool written = false;
+    if (printout == Report) {
+        CWjPrintoutReport report(nullptr, { m_entry });
+        report.print(PrintoutPdf, out, false);
+        written = report.output_written();
+    } else if (printout == WorkforceList) {
+        QBitArray scope(3);
+        scope.setBit(1);
+        QBitArray sort(2);
+        sort.setBit(0);
+        CWjPrintoutTimeRecording list(nullptr, m_entry, QList<int>());
+        written = list.print(true, scope, sort, false, QDate(), QDate(), {}, 0, out)
+            == KVXReportListPrintout::PrintResult::Printed;
+    } else {
+        KVXScriptEnv env;
+        QStringList errors;
+        connect(&env, &KVXScriptEnv::scriptErrorOccured,
+                [&errors](const QString &file, int line, const QString &message) {
+                    errors << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+                });
+        written = env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, { m_entry }, out,
+                               nullptr)
+            && errors.isEmpty();
+        if (!errors.isEmpty())
+            qWarning().noquote() << errors.join(QLatin1Char('\n'));
+    }
+    return written ? out : QString();
+}
+
+void TstWorkforceRecords::recordsShareALine_data()
+{
+    QTest::addColumn<int>("printout");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("totalPersons");
+    QTest::addColumn<QString>("totalHours");
+    const Records trades { { 10, QStringLiteral("Stahlbetonbauerfachkraft"), 85,
+                             QStringLiteral("85,00") },
+                           { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
+    const Records twoWords { { 10, QStringLiteral("TypQ0014 Helfer"), 85, QStringLiteral("85,00") },
+                             { 7, QStringLiteral("Polier"), 59.5, QStringLiteral("59,50") } };
+    // The script printout lays its pages out without the margins.
+    for (int printout : { int(Report), int(WorkforceList), int(Script) }) {
+        const QList<int> margins = printout == Script
+            ? QList<int> { CWjConfig::defaultLeftMargin() }
+            : QList<int> { CWjConfig::defaultLeftMargin(), 0, 30, 70 };
+        for (int margin : margins) {
+            QTest::addRow("%s, %d mm, two trades", printoutName(printout), margin)
+                << printout << margin << trades << "22"
+                << "187,00";
+            QTest::addRow("%s, %d mm, a type of two words", printoutName(printout), margin)
+                << printout << margin << twoWords << "17"
+                << "144,50";
+        }
+    }
+}
+
+void TstWorkforceRecords::recordsShareALine()
+{
+    QFETCH(int, printout);
+    QFETCH(int, margin);
+    QFETCH(Records, records);
+    QFETCH(QString, totalPersons);
+    QFETCH(QString, totalHours);
+    fill(QStringLiteral("Kolonne Nord"), records);
+    if (QTest::currentTestFailed())
+        return;
+    setMargins(margin);
+    const QString pdf = print(printout);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    const KvxTest::PdfWord *total = nullptr;
+    for (const KvxTest::PdfWord &word : words) {
+        if (word.text == totalPersons)
+            total = &word;
+    }
+    QVERIFY2(total, qPrintable(pdf));
+    const int page = total->page;
+    total = lastWord(words, page, totalPersons);
+    const KvxTest::PdfWord *hoursTotal = lastWord(words, page, totalHours);
+    QVERIFY2(hoursTotal, qPrintable(totalHours));
+
+    QStringList faults;
+    double recordsBottom = 0;
+    double previousTop = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        const Record &r = records.at(i);
+        const KvxTest::PdfWord *count = nthWord(words, page, QString::number(r.persons), 0, true);
+        // At 70 mm a type breaks after two letters.
+        const KvxTest::PdfWord *type = nullptr;
+        for (int skip = 0; count && (type = nthWord(words, page, r.type.left(2), skip, false));
+             ++skip) {
+            // Not a word of a title above the table.
+            if (type->box.bottom() > count->box.top())
+                break;
+        }
+        const KvxTest::PdfWord *time = nthWord(words, page, QStringLiteral("07:00"), i, false);
+        const KvxTest::PdfWord *hours = nthWord(words, page, r.hoursText, 0, true);
+        if (!count || !type || !time || !hours) {
+            faults << QStringLiteral("record %1 not found").arg(i + 1);
+            continue;
+        }
+        for (const KvxTest::PdfWord *other : { type, time, hours }) {
+            if (!shareALine(count->box, other->box))
+                faults << QStringLiteral("record %1: \"%2\" at %3, \"%4\" at %5")
+                              .arg(i + 1)
+                              .arg(count->text)
+                              .arg(count->box.top())
+                              .arg(other->text)
+                              .arg(other->box.top());
+            recordsBottom = qMax(recordsBottom, other->box.bottom());
+        }
+        if (count->box.top() <= previousTop)
+            faults << QStringLiteral("record %1 not below record %2").arg(i + 1).arg(i);
+        previousTop = count->box.top();
+        recordsBottom = qMax(recordsBottom, count->box.bottom());
+    }
+    for (const KvxTest::PdfWord *word : { total, hoursTotal }) {
+        if (word->box.top() < recordsBottom)
+            faults << QStringLiteral("total \"%1\" at %2 beside the records (down to %3)")
+                          .arg(word->text)
+                          .arg(word->box.top())
+                          .arg(recordsBottom);
+    }
+    if (!shareALine(total->box, hoursTotal->box))
+        faults << QStringLiteral("totals on different lines: %1, %2")
+                      .arg(total->box.top())
+                      .arg(hoursTotal->box.top());
+    if (!faults.isEmpty())
+        m_dir->setAutoRemove(false);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+}
+
+void TstWorkforceRecords::tallRowKeepsItsColumnsAndRule_data()
+{
+    QTest::addColumn<int>("printout");
+    for (int printout : { int(Report), int(WorkforceList) })
+        QTest::addRow("%s", printoutName(printout)) << printout;
+}
+
+// At 70 mm a comment of many lines runs over pages beside the records: the
+// first record starts on the page of the company, and a dark rule stands in
+// the line above the totals, on whatever page they land.
+void TstWorkforceRecords::tallRowKeepsItsColumnsAndRule()
+{
+    QFETCH(int, printout);
+    QStringList lines;
+    for (int i = 1; i <= 160; ++i)
+        lines << QStringLiteral("Z%1").arg(i);
+    Records records;
+    for (int i = 0; i < 5; ++i)
+        records << Record { 29, QStringLiteral("Maurer"), 237.2, QStringLiteral("237,20") };
+    fill(lines.join(QLatin1Char('\n')), records);
+    if (QTest::currentTestFailed())
+        return;
+    setMargins(70);
+    const QString pdf = print(printout);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    int companyPage = 0;
+    int countPage = 0;
+    int timePage = 0;
+    for (const KvxTest::PdfWord &word : words) {
+        if (!companyPage && word.text.startsWith(QLatin1Char('Z')))
+            companyPage = word.page;
+        if (!countPage && word.text == QLatin1String("29"))
+            countPage = word.page;
+        if (!timePage && word.text.startsWith(QLatin1String("07:00")))
+            timePage = word.page;
+    }
+    QVERIFY(companyPage > 0);
+    QCOMPARE(countPage, companyPage);
+    QCOMPARE(timePage, companyPage);
+
+    QStringList faults;
+    for (const QString &total : { QStringLiteral("145"), QStringLiteral("1.186,00") }) {
+        const KvxTest::PdfWord *word = nullptr;
+        for (const KvxTest::PdfWord &w : words) {
+            if (w.text == total)
+                word = &w;
+        }
+        if (!word) {
+            faults << QStringLiteral("no \"%1\"").arg(total);
+            continue;
+        }
+        const QImage image = KvxTest::pdfPage(
+            pdf, word->page, m_dir->filePath(QStringLiteral("seite%1").arg(word->page)));
+        QVERIFY(!image.isNull());
+        const double scale = 150.0 / 72.0;
+        const QRect box
+            = QRectF(word->box.topLeft() * scale, word->box.size() * scale).toAlignedRect();
+        bool ruled = false;
+        for (int y = box.top() - box.height(); y < box.top() && !ruled; ++y) {
+            int run = 0;
+            int best = 0;
+            for (int x = box.left() + 1; x < box.right(); ++x) {
+                run = y >= 0 && qGray(image.pixel(x, y)) < 160 ? run + 1 : 0;
+                best = qMax(best, run);
+            }
+            ruled = best >= (box.width() - 2) * 3 / 5;
+        }
+        if (!ruled)
+            faults << QStringLiteral("no rule above \"%1\" on page %2").arg(total).arg(word->page);
+    }
+    if (!faults.isEmpty())
+        m_dir->setAutoRemove(false);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+}
+
+void TstWorkforceRecords::twoLogosBothSeen_data()
+{
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("secondAlign");
+    for (int margin : { 0, 50, 70 }) {
+        QTest::addRow("%d mm, left and right", margin) << margin << 3;
+        QTest::addRow("%d mm, left and centre", margin) << margin << 2;
+    }
+}
+
+// Two logos of one size in two colours: on the page, as much of the one
+// colour as of the other, so neither covers the other.
+void TstWorkforceRecords::twoLogosBothSeen()
+{
+    QFETCH(int, margin);
+    QFETCH(int, secondAlign);
+    QImage logo(900, 300, QImage::Format_RGB32);
+    logo.fill(QColor(0, 0, 255));
+    const int blue = KvxTest::shownValue(m_document->createImageFromImage(logo, false));
+    logo.fill(QColor(255, 0, 0));
+    const int red = KvxTest::shownValue(m_document->createImageFromImage(logo, false));
+    QSqlQuery q(*KVXDocument::database());
+    QVERIFY(q.exec(QStringLiteral("UPDATE kvx SET logo_image_id = %1, logo_align = 1, "
+                                  "logo2_image_id = %2, logo2_align = %3")
+                       .arg(blue)
+                       .arg(red)
+                       .arg(secondAlign)));
+    fill(QStringLiteral("Kolonne Nord"),
+         { { 10, QStringLiteral("Helfer"), 85, QStringLiteral("85,00") } });
+    setMargins(margin);
+    const QString pdf = print(Report);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
+    const QImage page = KvxTest::pdfPage(pdf, 1, m_dir->filePath(QStringLiteral("logos")));
+    QVERIFY(!page.isNull());
+    qint64 blues = 0;
+    qint64 reds = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                ++blues;
+            else if (c.red() > 200 && c.blue() < 60 && c.green() < 60)
+                ++reds;
+        }
+    }
+    QVERIFY2(blues > 1000 && reds > 1000, qPrintable(QStringLiteral("%1 %2").arg(blues).arg(reds)));
+    QVERIFY2(qAbs(blues - reds) < qMax(blues, reds) / 20,
+             qPrintable(QStringLiteral("blue %1, red %2 pixels").arg(blues).arg(reds)));
+}
+
+KVX_TEST_MAIN(TstWorkforceRecords, KvxTest::PrintApp)
+#include "tst_workforcerecords.moc"
