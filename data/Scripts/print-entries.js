@@ -299,7 +299,6 @@ function entryWorkforce(output, id) {
             // The rules in a line of their own above the totals: over the
             // counts and types, and over the hours.
             inner.addRow();
-            inner.createSpace(0, f.POSITION_LEFT, lo(widths[0]), lo(20));
             if (!kvxIsEmpty(row2.total[0])) {
                 for (var u = 0; u <= 2; ++u)
                     inner.createLine(u, f.POSITION_LEFT, lo(u === 1 ? gap : widths[u / 2]), "black", lo(2));
