@@ -828,9 +828,19 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
 
     if (rows > 0) {
         // The short sum rules stand in the empty line above the totals of
-        // the counts and types and of the hours: the last record of a row
+        // the counts and types and of the hours: in the last record of a row
         // whose counts hold more cells than its times (the reader adds the
-        // empty line and the totals to those columns only).
+        // empty line and the totals to those columns only), half a line
+        // above the total, the last paragraph of that record's cell.
+        auto totalTop = [&](const CWjTextBlock &block, int c, int top) {
+            if (block.isEmpty())
+                return top;
+            const CWjTextCell &cell = block.last();
+            CWjTextCell total = cell;
+            total.text = total.text.mid(total.text.lastIndexOf(QLatin1Char('\n')) + 1);
+            return top + cell_height(painter, contents_font, w[c], cell, printFlags[c], false)
+                - cell_height(painter, contents_font, w[c], total, printFlags[c], false);
+        };
         auto rules = [&](int row, int record, int top, int pageTop) {
             const CWjTextBlock counts = cwjBlockAt(data.at(1), row);
             const CWjTextBlock types = cwjBlockAt(data.at(2), row);
@@ -839,14 +849,13 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             const int records = qMax(counts.size(), qMax(types.size(), hours.size()));
             if (!paint_pass || record != records - 1 || counts.size() <= times.size())
                 return;
-            const int y = top - half_line_height;
-            if (y <= pageTop)
-                return;
             clip_to_page(painter);
-            if (!blockIsEmpty(counts))
-                painter->drawLine(x[1] + 5, y, x[2] + w[2] - 5, y);
-            if (!blockIsEmpty(hours))
-                painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
+            const int y1 = totalTop(counts, 1, top) - half_line_height;
+            if (!blockIsEmpty(counts) && y1 > pageTop)
+                painter->drawLine(x[1] + 5, y1, x[2] + w[2] - 5, y1);
+            const int y2 = totalTop(hours, 5, top) - half_line_height;
+            if (!blockIsEmpty(hours) && y2 > pageTop)
+                painter->drawLine(x[5] + 5, y2, x[5] + w[5] - 5, y2);
         };
         table.setRecordColumns(1, rules);
         table.paintRuledRows({ x[1] - g, x[3] - g });
