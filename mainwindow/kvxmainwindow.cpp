@@ -627,6 +627,9 @@ void KVXMainWindow::on_actionVorschlagtexte_triggered()
 void KVXMainWindow::on_actionExportImportSettings_triggered()
 {
     KVXExchangeSettingsDialog dialog(this);
+    // Saving or loading the program's settings leaves the open document as
+    // it was: keys that chose and confirmed in the dialog edited nothing.
+    KVXDocumentModified::setKeysEditNothing(&dialog);
     dialog.exec();
 }
 

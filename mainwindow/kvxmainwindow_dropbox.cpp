@@ -289,7 +289,10 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
             != KVXDropboxSync::Upload::Copied)
             KVXMessage::critical(
                 this, tr("Fehler Dropbox Synchronisation"),
-                tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
+                tr("Die Dropbox Synchronisation ist fehlgeschlagen.\nDas Dokument %1 konnte "
+                   "nicht in den Dropbox Ordner\n%2\nkopiert werden.")
+                        .arg(fileName, native(dropboxCopy))
+                    + QStringLiteral("\n\n") + why
                     + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
                          "die Dropbox-Datei ist unverändert.")
                     + (backupDone.isEmpty() ? QString() : QStringLiteral("\n\n") + backupDone)
@@ -332,7 +335,11 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
         // follows from it are told in one message.
         QFile::remove(kept);
         KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                             tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
+                             tr("Die Dropbox Synchronisation ist fehlgeschlagen.\nDie "
+                                "Dropbox-Datei %1 konnte nicht in den Ordner\n%2\nkopiert "
+                                "werden.")
+                                     .arg(fileName, native(path))
+                                 + QStringLiteral("\n\n") + why
                                  + tr("\n\nDie Dropbox-Version wurde nicht übernommen; Ihre "
                                       "Änderungen sind im Dokument geblieben."));
     }

@@ -1,5 +1,6 @@
 #include "platform/kvxftp.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,12 +53,16 @@ KVXUrlInfo KVXUrlInfo::fromMlsdLine(const QString &line)
     const QString name = line.mid(blank + 1);
     const QStringList facts = line.left(blank).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QString type;
+    qint64 size = -1;
     for (const QString &fact : facts) {
         const int equals = fact.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        if (fact.left(equals).toLower() == QLatin1String("type"))
+        const QString key = fact.left(equals).toLower();
+        if (key == QLatin1String("type"))
             type = fact.mid(equals + 1).toLower();
+        else if (key == QLatin1String("size") && !KVXFtp::readSize(fact.mid(equals + 1), &size))
+            size = -1;
     }
     if (type == QLatin1String("cdir") || type == QLatin1String("pdir") || name.isEmpty()
         || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -64,6 +70,7 @@ KVXUrlInfo KVXUrlInfo::fromMlsdLine(const QString &line)
     info.setName(name);
     info.setDir(type == QLatin1String("dir"));
     info.setSymLink(type.startsWith(QLatin1String("os.unix=symlink")));
+    info.setSize(size);
     return info;
 }
 
@@ -90,6 +97,32 @@ KVXUrlInfo KVXUrlInfo::fromListLine(const QString &line)
     info.setDir(kind == QLatin1Char('d'));
     info.setSymLink(kind == QLatin1Char('l'));
     return info;
+}
+
+bool KVXFtp::readSize(const QString &text, qint64 *size)
+{
+    int begin = 0;
+    int end = text.size();
+    while (begin < end
+           && (text.at(begin) == QLatin1Char(' ') || text.at(begin) == QLatin1Char('\t')))
+        ++begin;
+    while (end > begin
+           && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    if (begin == end)
+        return false;
+    qint64 value = 0;
+    for (int i = begin; i < end; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return false;
+        const int digit = c - '0';
+        if (value > (LLONG_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *size = value;
+    return true;
 }
 
 void KVXFtp::setDefaultTimeouts(int idleMs, int commandMs)
@@ -261,6 +294,7 @@ void KVXFtp::startNext()
         m_inMultiLine = false;
         m_mlsdUnsupported = false;
         m_epsvFailed = false;
+        m_unchecked.clear();
         m_control = new QTcpSocket(this);
         m_control->setReadBufferSize(MaxBytesPerTurn);
         connect(m_control, &QTcpSocket::readyRead, this, &KVXFtp::onControlReadyRead);
@@ -320,6 +354,10 @@ void KVXFtp::finishCurrent(bool error, const QString &message)
     m_deadline.stop();
     if (error && !message.isEmpty())
         m_errorString = message;
+    m_sizeListing = false;
+    // After a failure the run is over: nothing is left to confirm.
+    if (error)
+        m_unchecked.clear();
     dropDataSocket();
     const int id = m_current.id;
     m_busy = false;
@@ -553,7 +591,10 @@ void KVXFtp::onReply(int code, const QString &text)
         return;
     case StepType:
         if (kind != 2) {
-            fail(text);
+            if (m_sizeListing)
+                endSizeListingUnconfirmed();
+            else
+                fail(text);
             return;
         }
         openPassive();
@@ -569,7 +610,7 @@ void KVXFtp::onReply(int code, const QString &text)
         return;
     case StepTransfer:
         if (kind == 1) {
-            if (m_current.command == Put)
+            if (sendsFile())
                 writeMoreData();
             return;
         }
@@ -586,6 +627,13 @@ void KVXFtp::onReply(int code, const QString &text)
             dropDataSocket();
             m_listData.clear();
             openPassive();
+            return;
+        }
+        if (m_sizeListing) {
+            // No listing, or none in MLSD's form: the sizes stay untold.
+            if (code == 500 || code == 501 || code == 502 || code == 504)
+                m_mlsdUnsupported = true;
+            endSizeListingUnconfirmed();
             return;
         }
         fail(text);
@@ -620,11 +668,17 @@ void KVXFtp::onPassiveReply(int code, const QString &text)
         sendLine(QStringLiteral("PASV"));
         return;
     } else {
-        fail(text);
+        if (m_sizeListing)
+            endSizeListingUnconfirmed();
+        else
+            fail(text);
         return;
     }
     if (port <= 0 || port > 65535) {
-        fail(tr("Der FTP-Server hat keine gültige Datenverbindung angeboten."));
+        if (m_sizeListing)
+            endSizeListingUnconfirmed();
+        else
+            fail(tr("Der FTP-Server hat keine gültige Datenverbindung angeboten."));
         return;
     }
     dropDataSocket();
@@ -641,7 +695,7 @@ void KVXFtp::onPassiveReply(int code, const QString &text)
         }
         if (m_busy && m_step == StepDataConnect)
             fail(m_data ? m_data->errorString() : QString());
-        else if (m_busy && m_current.command == Put)
+        else if (m_busy && sendsFile())
             failCutPut();
     });
     m_step = StepDataConnect;
@@ -657,7 +711,7 @@ void KVXFtp::onDataConnected()
         return;
     // Little waits in the kernel, so that what the socket has taken is
     // close to what the server has.
-    if (m_current.command == Put)
+    if (sendsFile())
         m_data->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBuffer);
     sendTransferCommand();
 }
@@ -665,7 +719,7 @@ void KVXFtp::onDataConnected()
 void KVXFtp::sendTransferCommand()
 {
     m_step = StepTransfer;
-    if (m_current.command == List) {
+    if (readsListing()) {
         sendLine(m_useMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"));
         return;
     }
@@ -781,7 +835,7 @@ void KVXFtp::failCutPut()
 
 void KVXFtp::noteTaken()
 {
-    if (!m_busy || m_current.command != Put || (!m_data && m_putEndFd == -1)) {
+    if (!m_busy || !sendsFile() || (!m_data && m_putEndFd == -1)) {
         m_takenPoll.stop();
         return;
     }
@@ -796,7 +850,7 @@ void KVXFtp::noteTaken()
 
 void KVXFtp::onDataBytesWritten(qint64 bytes)
 {
-    if (!m_busy || m_current.command != Put)
+    if (!m_busy || !sendsFile())
         return;
     m_putHanded += bytes;
     if (!m_takenPoll.isActive())
@@ -837,7 +891,7 @@ void KVXFtp::onDataReadyRead()
     if (failIfPastDeadline())
         return;
     const QByteArray bytes = m_data->read(MaxBytesPerTurn);
-    if (m_current.command == List) {
+    if (readsListing()) {
         armTimer();
         m_listData += bytes;
         if (m_listData.size() > MaxListing) {
@@ -855,11 +909,11 @@ void KVXFtp::onDataClosed()
         return;
     // A put's connection is ended by us, and its end watched apart: one
     // that ends before is cut short by the server.
-    if (m_current.command == Put) {
+    if (sendsFile()) {
         failCutPut();
         return;
     }
-    if (m_data && m_current.command == List) {
+    if (m_data && readsListing()) {
         m_listData += m_data->readAll();
         if (m_listData.size() > MaxListing) {
             fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
@@ -874,6 +928,10 @@ void KVXFtp::checkTransferDone()
 {
     if (!m_busy || !m_transferReplyDone || !m_dataClosed)
         return;
+    if (m_sizeListing) {
+        checkListedSizes();
+        return;
+    }
     if (m_current.command == Put && (m_putDone != m_putTotal || m_putHanded != m_putTotal)) {
         // A "226" alone does not make the file whole.
         failCutPut();
@@ -912,18 +970,108 @@ void KVXFtp::onSizeReply(int code, const QString &text)
 {
     if (code / 100 == 1)
         return;
-    bool number = false;
-    const qint64 held = text.trimmed().toLongLong(&number);
-    // A server that knows no SIZE, or answers it otherwise, says nothing of
-    // what it holds: the put stands as the transfer ended.
-    if (code != 213 || !number || held == m_putTotal) {
+    if (code != 213) {
+        // No answer to SIZE (502, 550, ...): the folder's listing is asked.
+        m_unchecked.append({ m_current.arg1, m_putTotal });
+        finishPut();
+        return;
+    }
+    // The last line of a reply carries its result; the lines before it are
+    // words for people.
+    const QString last = text.section(QLatin1Char('\n'), -1);
+    qint64 held = 0;
+    if (!readSize(last, &held)) {
+        fail(tr("Der FTP-Server hat die Größe der Datei „%1“ nicht als Zahl genannt: „213 %2“. "
+                "Gesendet wurden %3 Bytes; ob der Server sie alle gespeichert hat, ist nicht "
+                "bestätigt.")
+                 .arg(m_current.arg1, last, QLocale().toString(m_putTotal)));
+        return;
+    }
+    if (held != m_putTotal) {
+        fail(heldSizeMessage(m_current.arg1, held, m_putTotal));
+        return;
+    }
+    finishPut();
+}
+
+QString KVXFtp::heldSizeMessage(const QString &name, qint64 held, qint64 sent) const
+{
+    const QLocale locale;
+    if (held < sent)
+        return tr("Die Datei „%1“ ist auf dem FTP-Server unvollständig: der Server hat %2 von %3 "
+                  "Bytes gespeichert.")
+            .arg(name, locale.toString(held), locale.toString(sent));
+    return tr("Die Datei „%1“ hat auf dem FTP-Server eine andere Größe: der Server nennt %2 "
+              "Bytes, gesendet wurden %3 Bytes.")
+        .arg(name, locale.toString(held), locale.toString(sent));
+}
+
+void KVXFtp::finishPut()
+{
+    // One listing serves every put into the folder: it is read once no
+    // further put follows, before a change of folder or the end.
+    const bool putFollows = !m_queue.isEmpty() && m_queue.first().command == Put;
+    if (m_unchecked.isEmpty() || putFollows) {
         finishCurrent(false);
         return;
     }
-    const QLocale locale;
-    fail(tr("Die Datei „%1“ ist auf dem FTP-Server unvollständig: der Server hat %2 von %3 Bytes "
-            "gespeichert.")
-             .arg(m_current.arg1, locale.toString(held), locale.toString(m_putTotal)));
+    if (m_mlsdUnsupported) {
+        endSizeListingUnconfirmed();
+        return;
+    }
+    dropDataSocket();
+    m_sizeListing = true;
+    m_useMlsd = true;
+    m_listData.clear();
+    m_step = StepType;
+    sendLine(QStringLiteral("TYPE A"));
+}
+
+void KVXFtp::checkListedSizes()
+{
+    QHash<QString, qint64> listed;
+    for (QByteArray raw : m_listData.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const KVXUrlInfo info = KVXUrlInfo::fromMlsdLine(QString::fromUtf8(raw));
+        if (info.isValid() && info.isFile() && info.size() >= 0)
+            listed.insert(info.name(), info.size());
+    }
+    m_listData.clear();
+    QStringList mismatches;
+    QList<SentFile> untold;
+    for (const SentFile &file : qAsConst(m_unchecked)) {
+        const auto found = listed.constFind(file.name);
+        if (found == listed.constEnd())
+            untold << file;
+        else if (found.value() != file.size)
+            mismatches << heldSizeMessage(file.name, found.value(), file.size);
+    }
+    if (!mismatches.isEmpty()) {
+        QString message = mismatches.first();
+        if (mismatches.size() > 1)
+            message += QLatin1Char('\n')
+                + tr("Anzahl weiterer Dateien mit einer anderen Größe auf dem FTP-Server: %1.")
+                      .arg(mismatches.size() - 1);
+        fail(message);
+        return;
+    }
+    m_unchecked = untold;
+    endSizeListingUnconfirmed();
+}
+
+void KVXFtp::endSizeListingUnconfirmed()
+{
+    const QList<SentFile> untold = std::exchange(m_unchecked, QList<SentFile>());
+    m_sizeListing = false;
+    dropDataSocket();
+    QPointer<KVXFtp> self(this);
+    for (const SentFile &file : untold) {
+        emit sizeUnconfirmed(file.name);
+        if (!self || !m_busy)
+            return;
+    }
+    finishCurrent(false);
 }
 
 void KVXFtp::dropDataSocket()

@@ -22,10 +22,13 @@ public:
     bool isFile() const { return !m_isDir && !m_isSymLink; }
     bool isSymLink() const { return m_isSymLink; }
     bool isValid() const { return !m_name.isEmpty(); }
+    // The size an MLSD line names; -1 where it names none.
+    qint64 size() const { return m_size; }
 
     void setName(const QString &name) { m_name = name; }
     void setDir(bool dir) { m_isDir = dir; }
     void setSymLink(bool link) { m_isSymLink = link; }
+    void setSize(qint64 size) { m_size = size; }
 
     // One line of an MLSD answer ("type=dir;size=0; name"), or of a Unix-style
     // LIST answer. An invalid info for lines that name no entry ("." and "..",
@@ -37,6 +40,7 @@ private:
     QString m_name;
     bool m_isDir = false;
     bool m_isSymLink = false;
+    qint64 m_size = -1;
 };
 
 // A small FTP client for the photo-album upload, with the queue of commands
@@ -58,7 +62,10 @@ private:
 // file went out and the server ended the data connection after reading its
 // end; a server that drops it early fails the put, whatever it answers.
 // After the put the server is asked the file's SIZE: one that holds another
-// size fails the put; one that does not answer SIZE leaves it as it stands.
+// size, or names it in a shape that is no size, fails the put with its words.
+// Where it gives no 213 answer, the folder's MLSD listing is asked once the
+// puts into that folder are done (the last of them waits for it); a file no
+// answer gives a size for is reported by sizeUnconfirmed(), the put standing.
 // Data connections are passive (EPSV, else PASV) and always go to the
 // address of the control connection, whatever a PASV answer names.
 class KVXFtp : public QObject
@@ -111,12 +118,19 @@ public:
     // Largest folder listing taken: some ten thousand entries.
     static constexpr int MaxListing = 2 * 1024 * 1024;
 
+    // A size as RFC 3659 writes it: decimal digits, blanks around them, at
+    // most what a qint64 holds. False for every other shape.
+    static bool readSize(const QString &text, qint64 *size);
+
 signals:
     void commandStarted(int id);
     void commandFinished(int id, bool error);
     void done(bool error);
     void listInfo(const KVXUrlInfo &info);
     void dataTransferProgress(qint64 done, qint64 total);
+    // A file put whole whose size the server told neither by SIZE nor in
+    // its folder's listing.
+    void sizeUnconfirmed(const QString &remoteName);
 
 private:
     struct Pending
@@ -162,6 +176,16 @@ private:
     void checkTransferDone();
     // The server's answer to the SIZE that follows a put.
     void onSizeReply(int code, const QString &text);
+    // The put is over; sizes still unknown are looked up first where no
+    // further put into the same folder follows.
+    void finishPut();
+    void checkListedSizes();
+    // The listing gave nothing: the files wait unconfirmed.
+    void endSizeListingUnconfirmed();
+    // The command reads a listing: a List, or a put asking its folder's.
+    bool readsListing() const { return m_current.command == List || m_sizeListing; }
+    bool sendsFile() const { return m_current.command == Put && !m_sizeListing; }
+    QString heldSizeMessage(const QString &name, qint64 held, qint64 sent) const;
     void writeMoreData();
     // Every byte of the file is with the socket: its end is sent and the
     // server's end of the data connection awaited.
@@ -214,6 +238,15 @@ private:
     qint64 m_putDone = 0;
     qint64 m_putHanded = 0;
     bool m_putAllRead = false;
+    // Files put whole whose size the server has not told yet, and whether
+    // the running put is asking its folder's listing for them.
+    struct SentFile
+    {
+        QString name;
+        qint64 size = 0;
+    };
+    QList<SentFile> m_unchecked;
+    bool m_sizeListing = false;
     // After endPutData(): the data connection, taken from its socket, whose
     // sending side is shut, and the watch for the server's end of it.
     int m_putEndFd = -1;

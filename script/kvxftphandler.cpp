@@ -56,6 +56,7 @@ void KVXFtpHandler::connectAndLogin()
             &KVXFtpHandler::slot_updateDataTransferProgress);
     connect(ftp, &KVXFtp::done, this, &KVXFtpHandler::slot_done);
     connect(ftp, &KVXFtp::listInfo, this, &KVXFtpHandler::slot_addToDirList);
+    connect(ftp, &KVXFtp::sizeUnconfirmed, this, &KVXFtpHandler::ftpSizeUnconfirmed);
     const QUrl url(m_url);
     ftp->connectToHost(url.host(), static_cast<quint16>(url.port(21)));
     ftp->login(m_user, m_password);
@@ -124,6 +125,7 @@ void KVXFtpHandler::abortAndClose()
         disconnect(ftp, &KVXFtp::dataTransferProgress, this,
                    &KVXFtpHandler::slot_updateDataTransferProgress);
         disconnect(ftp, &KVXFtp::listInfo, this, &KVXFtpHandler::slot_addToDirList);
+        disconnect(ftp, &KVXFtp::sizeUnconfirmed, this, &KVXFtpHandler::ftpSizeUnconfirmed);
         ftp->abort();
         ftp->deleteLater();
         m_ftp.clear();

@@ -59,6 +59,8 @@ signals:
     void ftpDone(bool error);
     void ftpError(const QString &message);
     void ftpProgress(qint64 done, qint64 total);
+    // A file put whole whose size the server would not tell.
+    void ftpSizeUnconfirmed(const QString &remoteName);
 
 private slots:
     void slot_commandStarted(int id);

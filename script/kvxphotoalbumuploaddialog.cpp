@@ -478,6 +478,22 @@ void KVXPhotoAlbumUploadDialog::tellEnd(KVXPhotoAlbumUploader::Outcome outcome,
         accept();
         return;
     }
+    case KVXPhotoAlbumUploader::Outcome::UploadedUnconfirmed: {
+        setStatusText(tr("Hochladen beendet, Dateigrößen nicht bestätigt."));
+        const QStringList untold = m_uploader->unconfirmedFiles();
+        KVXPhotoAlbumUploadSuccessDialog success(
+            this, albumUrl,
+            tr("Das Hochladen des Fotoalbums wurde beendet, aber die Größe der hochgeladenen "
+               "Dateien konnte nicht bestätigt werden: der FTP-Server hat sie für %1 von %2 "
+               "Dateien (zum Beispiel „%3“) nicht genannt. Ob das Fotoalbum vollständig auf dem "
+               "Server liegt, ist daher nicht sicher.")
+                .arg(untold.size())
+                .arg(qMax(untold.size(), m_uploader->uploadedFileCount()))
+                .arg(untold.value(0)));
+        success.exec();
+        accept();
+        return;
+    }
     case KVXPhotoAlbumUploader::Outcome::Failed:
         setStatusText(tr("Hochladen fehlgeschlagen."));
         text = tr("Hochladen fehlgeschlagen.");
@@ -562,7 +578,8 @@ bool KVXPhotoAlbumUploadDialog::askToStop()
 }
 
 KVXPhotoAlbumUploadSuccessDialog::KVXPhotoAlbumUploadSuccessDialog(QWidget *parent,
-                                                                   const QString &url)
+                                                                   const QString &url,
+                                                                   const QString &outcome)
     : QDialog(parent, DialogFlags)
 {
     setWindowTitle(tr("Fotoalbum hochladen"));
@@ -582,9 +599,15 @@ KVXPhotoAlbumUploadSuccessDialog::KVXPhotoAlbumUploadSuccessDialog(QWidget *pare
     addressRow->addStretch();
 
     auto *message = new QLabel(
-        tr("Das Hochladen des Fotoalbums wurde erfolgreich beendet.\n\nSie haben jetzt die "
-           "Möglichkeit, den Browser mit der URL des Fotoalbums zu starten.\n"));
+        outcome.isEmpty()
+            ? tr("Das Hochladen des Fotoalbums wurde erfolgreich beendet.\n\nSie haben jetzt die "
+                 "Möglichkeit, den Browser mit der URL des Fotoalbums zu starten.\n")
+            : outcome
+                + tr("\n\nSie haben jetzt die Möglichkeit, den Browser mit der URL des "
+                     "Fotoalbums zu starten.\n"));
+    message->setObjectName(QStringLiteral("message"));
     message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(!outcome.isEmpty());
     auto *column = new QVBoxLayout;
     column->addWidget(message);
     column->addLayout(addressRow);

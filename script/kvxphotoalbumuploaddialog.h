@@ -96,13 +96,16 @@ private:
 };
 
 // Tells that the album is on the server, with its web address, which the
-// user may still correct before starting the browser with it.
+// user may still correct before starting the browser with it. A message
+// other than the plain success (sizes the server did not confirm) takes the
+// place of its first paragraph.
 class KVXPhotoAlbumUploadSuccessDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    KVXPhotoAlbumUploadSuccessDialog(QWidget *parent, const QString &url);
+    KVXPhotoAlbumUploadSuccessDialog(QWidget *parent, const QString &url,
+                                     const QString &outcome = QString());
 
 public slots:
     void startBrowser_clicked();

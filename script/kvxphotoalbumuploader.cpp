@@ -58,6 +58,7 @@ KVXPhotoAlbumUploader::KVXPhotoAlbumUploader(KVXDocument *document, QWidget *win
     connect(ftp, &KVXFtpHandler::ftpError, this, &U::slot_ftpError);
     connect(ftp, &KVXFtpHandler::ftpDone, this, &U::slot_ftpDone);
     connect(ftp, &KVXFtpHandler::ftpProgress, this, &U::slot_ftpProgress);
+    connect(ftp, &KVXFtpHandler::ftpSizeUnconfirmed, this, &U::slot_ftpSizeUnconfirmed);
 }
 
 KVXPhotoAlbumUploader::~KVXPhotoAlbumUploader()
@@ -75,6 +76,8 @@ void KVXPhotoAlbumUploader::reset()
     m_remoteFileName.clear();
     m_albumFileName.clear();
     m_remotePath.clear();
+    m_unconfirmedFiles.clear();
+    m_uploadedFileCount = 0;
 }
 
 void KVXPhotoAlbumUploader::prepare(const QString &host, const QString &user,
@@ -113,6 +116,8 @@ void KVXPhotoAlbumUploader::start(const QString &firstPage)
 {
     m_localHtmlPath = firstPage;
     m_firstPageLocalPath = firstPage;
+    m_unconfirmedFiles.clear();
+    m_uploadedFileCount = 0;
     m_ftpHandler->setFileName(m_remoteFileName);
     m_remotePath = m_targetPath;
     startTransfer();
@@ -388,7 +393,13 @@ void KVXPhotoAlbumUploader::slot_ftpPutFinished(bool error)
         return;
     }
     m_bytesDone += m_bytesCurrentFile;
+    ++m_uploadedFileCount;
     emit statusChanged(QString());
+}
+
+void KVXPhotoAlbumUploader::slot_ftpSizeUnconfirmed(const QString &remoteName)
+{
+    m_unconfirmedFiles << remoteName;
 }
 
 void KVXPhotoAlbumUploader::slot_ftpError(const QString &message)
@@ -411,7 +422,8 @@ void KVXPhotoAlbumUploader::slot_ftpDone(bool error)
             url += QLatin1Char('/') + m_albumFileName;
         else
             url += QLatin1Char('/') + m_remotePath + QLatin1Char('/') + m_albumFileName;
-        emit finished(Outcome::Uploaded, url);
+        emit finished(
+            m_unconfirmedFiles.isEmpty() ? Outcome::Uploaded : Outcome::UploadedUnconfirmed, url);
         return;
     }
     emit finished(error ? Outcome::Failed : Outcome::Cancelled, QString());

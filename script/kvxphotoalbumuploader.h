@@ -36,7 +36,9 @@ class KVXPhotoAlbumUploader : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome { Uploaded, Failed, Cancelled };
+    // UploadedUnconfirmed: every file went out whole, but the server told
+    // the size it holds of some of them neither by SIZE nor in a listing.
+    enum class Outcome { Uploaded, UploadedUnconfirmed, Failed, Cancelled };
     Q_ENUM(Outcome)
 
     // The window is the parent of the run's boxes; it may be null.
@@ -54,6 +56,11 @@ public:
     void start(const QString &firstPage);
     // The user ends the run.
     void cancel();
+
+    // After UploadedUnconfirmed: the files whose size the server did not
+    // tell, and all files of the run that went out.
+    QStringList unconfirmedFiles() const { return m_unconfirmedFiles; }
+    int uploadedFileCount() const { return m_uploadedFileCount; }
 
     // While the window asks the user something of its own, the run's
     // failures are kept instead of shown, so that no box comes up over the
@@ -88,6 +95,7 @@ private slots:
     void slot_ftpError(const QString &message);
     void slot_ftpDone(bool error);
     void slot_ftpProgress(qint64 done, qint64 total);
+    void slot_ftpSizeUnconfirmed(const QString &remoteName);
 
 private:
     void report(QMessageBox::Icon icon, const QString &title, const QString &text);
@@ -123,6 +131,8 @@ private:
     qint64 m_bytesDone = 0;
     qint64 m_bytesCurrentFile = 0;
     QString m_hostUrl;
+    QStringList m_unconfirmedFiles;
+    int m_uploadedFileCount = 0;
     bool m_holdFailures = false;
     QList<KVXMessage::Request> m_heldFailures;
 };

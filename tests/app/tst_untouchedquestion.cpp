@@ -9,6 +9,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxexchangesettingsdialog.h"
 #include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxreport.h"
@@ -25,6 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +106,10 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
             << "designer" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("Return in a list's print dialog, %1").arg(then)))
             << "list" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("settings saved by keys, %1").arg(then)))
+            << "settings save" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("settings loaded by keys, %1").arg(then)))
+            << "settings load" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a letter typed, %1").arg(then)))
             << "type" << then << true;
     }
@@ -187,6 +194,32 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
         });
         window.findChild<QAction *>(QStringLiteral("actionMangelListePDF"))->trigger();
         QVERIFY(returned);
+    } else if (keys.startsWith(QLatin1String("settings"))) {
+        // Chosen with Space and confirmed with Space on OK, as a user
+        // without a mouse does; the file comes from the file dialog.
+        const bool load = keys.endsWith(QLatin1String("load"));
+        const QString file = m_dir->filePath(QStringLiteral("einstellungen.sxf"));
+        if (load)
+            QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(file).isOk());
+        KVXFileDialog::Recorder files;
+        files.queueAnswer(file);
+        boxes.queueAnswer(QMessageBox::Ok); // the question before a load
+        bool accepted = false;
+        KvxTest::whenModal<KVXExchangeSettingsDialog>([&](KVXExchangeSettingsDialog *dialog) {
+            QApplication::setActiveWindow(dialog);
+            QRadioButton *choice = load ? dialog->loadChoice() : dialog->saveChoice();
+            choice->setFocus();
+            QTest::keyClick(choice, Qt::Key_Space);
+            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Space);
+            accepted = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        window.findChild<QAction *>(QStringLiteral("actionExportImportSettings"))->trigger();
+        QVERIFY(accepted);
+        QVERIFY(QFileInfo(file).size() > 0);
     } else {
         weather->setFocus();
         QTest::keyClick(weather, Qt::Key_K);

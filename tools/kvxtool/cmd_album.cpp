@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QSettings>
@@ -289,6 +290,8 @@ int runAlbumUpload(const QStringList &args)
         poll = [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *success = qobject_cast<KVXPhotoAlbumUploadSuccessDialog *>(modal)) {
+                if (QLabel *message = success->findChild<QLabel *>(QStringLiteral("message")))
+                    KvxTool::error(message->text().trimmed());
                 if (QLineEdit *address = success->findChild<QLineEdit *>())
                     KvxTool::out(address->text());
                 succeeded = true;
@@ -318,7 +321,8 @@ KVXToolCommand albumUploadCommand(
     "album-upload", "FILE LAYOUT ftp://USER@HOST:PORT/PATH",
     "builds the photo album of all reports with LAYOUT (0|tab, 1|column, 2|comments or an own "
     ".js layout) through the upload dialog and puts it on the FTP server at PATH; the password "
-    "is read from the first line of standard input; prints the album's web address. "
+    "is read from the first line of standard input; prints the album's web address (the success "
+    "dialog's message goes to stderr, as the boxes do). "
     "KVXTOOL_FTP_BOUNDS=IDLE_MS,COMMAND_MS sets the FTP time-outs",
     &runAlbumUpload);
 } // namespace
