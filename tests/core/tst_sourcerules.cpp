@@ -132,9 +132,6 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         in("^core/kvxtempdir\\.cpp$",
            "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
         in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
-        // The user's settings files, copied into that folder for a run that
-        // cannot keep its settings beside them.
-        in("^core/cwjsettings\\.cpp$", "QFile::copy\\(names\\.at\\(i\\), copies\\.at\\(i\\)\\)"),
         in("^document/kvxdocument_images\\.cpp$",
            "file\\.open\\(QIODevice::WriteOnly \\| "
            "QIODevice::Truncate\\)"),
@@ -297,14 +294,20 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
     }
 
     // Where each file's guarded stretches lie: the arguments of the scope's
-    // runners, of the keys' hand-over to a later dialog (its context object
-    // is one of its arguments), and of a timer that shows a box once the
-    // editor's code is done. Such a timer guards only with a context object
-    // (the interval, the object, the function): without one its function
-    // runs after the object it names went with the editor.
+    // runners, of the keys' hand-over to a later dialog, and of a timer that
+    // shows a box once the editor's code is done. The last two guard only
+    // with a context object that goes with the dialog's owner: without one,
+    // or with one that lives as long as the program (the application, a
+    // single instance), their function runs after the object it names went
+    // with the editor. A timer's context is the argument after the interval
+    // and the timer type, where a function follows it; the hand-over's is
+    // its second.
     static const QRegularExpression guard(
         QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\b(QTimer::singleShot)\\s*\\("
-                       "|\\bKVXKeysAhead::openLater\\s*\\("));
+                       "|\\b(KVXKeysAhead::openLater)\\s*\\("));
+    static const QRegularExpression timerType(QStringLiteral("^Qt::\\w+Timer$"));
+    static const QRegularExpression lastingContext(
+        QStringLiteral("^(nullptr|NULL|0|qApp|qGuiApp|[\\w:]*::instance\\s*\\(\\s*\\))$"));
     QMap<QString, QList<QPair<int, int>>> guarded;
     for (auto it = code.cbegin(); it != code.cend(); ++it) {
         auto match = guard.globalMatch(it.value());
@@ -312,22 +315,38 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
             const QRegularExpressionMatch m = match.next();
             int depth = 1;
             int nesting = 0; // brackets and braces of a lambda among the arguments
-            int arguments = 1;
+            QStringList arguments { QString() };
             int at = m.capturedEnd();
             for (; at < it.value().size() && depth > 0; ++at) {
                 const QChar c = it.value().at(at);
                 if (c == QLatin1Char('('))
                     ++depth;
-                else if (c == QLatin1Char(')'))
-                    --depth;
+                else if (c == QLatin1Char(')') && --depth == 0)
+                    break;
                 else if (c == QLatin1Char('[') || c == QLatin1Char('{'))
                     ++nesting;
                 else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
                     --nesting;
-                else if (c == QLatin1Char(',') && depth == 1 && nesting == 0)
-                    ++arguments;
+                if (c == QLatin1Char(',') && depth == 1 && nesting == 0)
+                    arguments << QString();
+                else
+                    arguments.last() += c;
             }
-            if (!m.captured(2).isEmpty() && arguments < 3)
+            for (QString &argument : arguments)
+                argument = argument.simplified();
+            QString context;
+            if (!m.captured(2).isEmpty()) {
+                arguments.removeFirst(); // the interval
+                if (!arguments.isEmpty() && timerType.match(arguments.first()).hasMatch())
+                    arguments.removeFirst();
+                if (arguments.size() < 2)
+                    continue;
+                context = arguments.first();
+            } else if (!m.captured(3).isEmpty()) {
+                context = arguments.value(1);
+            }
+            if ((!m.captured(2).isEmpty() || !m.captured(3).isEmpty())
+                && (context.isEmpty() || lastingContext.match(context).hasMatch()))
                 continue;
             guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
         }
@@ -1289,7 +1308,7 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
                      QStringLiteral("        setValue(*value);") }))
         << QString();
     QTest::newRow("box shown by a timer once the editor's code is done")
-        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
+        << body({ QStringLiteral("    QTimer::singleShot(0, parent, [parent, text] {"),
                   QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
         << QString();
     QTest::newRow("box shown by a timer without a context object")
@@ -1300,6 +1319,38 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
         << body({ QStringLiteral("    QTimer::singleShot(0, Qt::PreciseTimer, this, [this] {"),
                   QStringLiteral("        KVXMessage::warning(this, title, text); });") })
         << QString();
+    // The timer type in the place of a context object is none.
+    QTest::newRow("box shown by a timer of a given type without a context object")
+        << body({ QStringLiteral("    QTimer::singleShot(0, Qt::PreciseTimer, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box shown by a timer whose context is the application")
+        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box shown by a timer whose context is the application's instance")
+        << body({ QStringLiteral("    QTimer::singleShot(0, QCoreApplication::instance(),"),
+                  QStringLiteral("                       [this] { KVXMessage::warning(this, title, "
+                                 "text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box opened later with the editor as its context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, this, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << QString();
+    QTest::newRow("box opened later with the window as its context")
+        << body({ QStringLiteral("    QPointer<QWidget> parent = window();"),
+                  QStringLiteral("    KVXKeysAhead::openLater(this, parent, [parent, text] {"),
+                  QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << QString();
+    QTest::newRow("box opened later with the application as its context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, QCoreApplication::instance(),"),
+                  QStringLiteral("                            [this] { KVXMessage::warning(this, "
+                                 "title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box opened later without a context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, nullptr, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
     QTest::newRow("in a comment") << body({ QStringLiteral("    // KVXMessage::warning(this);") })
                                   << QString();
 }
