@@ -603,24 +603,51 @@ QStringList rangedReadOffenders(const QMap<QString, QString> &texts,
     return offenders;
 }
 
-// The string literals of the suggestion lists' layout anywhere but in their
-// store: a key or a language group spelled by hand reads or writes a list
-// the store does not know.
-QStringList completerKeyOffenders(const QMap<QString, QString> &texts)
+// The layouts the settings hold in their stores' keeping, spelled anywhere
+// but in their store: the string literals of the suggestion lists' and the
+// print texts' keys and groups, and the names of the arrays the suggestion
+// store lends the print texts' store (the print texts read by them elsewhere
+// would be a second layout). A key or a group spelled by hand reads or
+// writes what the store does not know.
+QStringList layoutKeyOffenders(const QMap<QString, QString> &texts)
 {
-    static const QRegularExpression layout(
-        QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$"));
+    struct Layout
+    {
+        QRegularExpression literal;
+        QString owner;
+    };
+    static const QList<Layout> layouts {
+        { QRegularExpression(
+              QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$")),
+          QStringLiteral("core/completerstore.") },
+        { QRegularExpression(QStringLiteral("^(printTexts_.*|transEntry)$")),
+          QStringLiteral("core/printtextstore.") },
+    };
+    // The suggestion exchange judges the records of the lists by them.
+    static const QRegularExpression lentKey(QStringLiteral("\\bCompleterKey::\\w+"));
+    static const QStringList keyUsers { QStringLiteral("core/completerstore."),
+                                        QStringLiteral("core/printtextstore."),
+                                        QStringLiteral("exchange/kvxcompleterexchange.") };
+    const auto isIn
+        = [](const QString &file, const QString &owner) { return file.startsWith(owner); };
     QStringList offenders;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        if (it.key().startsWith(QLatin1String("core/completerstore.")))
-            continue;
         int number = 1;
         for (const QString &line : it.value().split(QLatin1Char('\n'))) {
-            for (const QString &text : codeOf(line).texts) {
-                if (layout.match(text).hasMatch())
-                    offenders
-                        << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
+            const CodeLine code = codeOf(line);
+            for (const QString &text : code.texts) {
+                for (const Layout &layout : layouts) {
+                    if (!isIn(it.key(), layout.owner) && layout.literal.match(text).hasMatch())
+                        offenders
+                            << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
+                }
             }
+            const QRegularExpressionMatch key = lentKey.match(code.code);
+            if (key.hasMatch()
+                && std::none_of(keyUsers.cbegin(), keyUsers.cend(),
+                                [&](const QString &user) { return isIn(it.key(), user); }))
+                offenders
+                    << QStringLiteral("%1:%2: %3").arg(it.key()).arg(number).arg(key.captured(0));
             ++number;
         }
     }
@@ -664,9 +691,9 @@ private slots:
     void rangedSettingsReadThroughTheirRow();
     void rangedReadRuleFindsRawReads_data();
     void rangedReadRuleFindsRawReads();
-    void suggestionLayoutOnlyInItsStore();
-    void suggestionRuleFindsKeys_data();
-    void suggestionRuleFindsKeys();
+    void layoutsOnlyInTheirStores();
+    void layoutRuleFindsKeys_data();
+    void layoutRuleFindsKeys();
 };
 
 void TstSourceRules::initTestCase()
@@ -1431,17 +1458,19 @@ void TstSourceRules::rangedReadRuleFindsRawReads()
     QCOMPARE(offenders.size(), found ? 1 : 0);
 }
 
-void TstSourceRules::suggestionLayoutOnlyInItsStore()
+void TstSourceRules::layoutsOnlyInTheirStores()
 {
     const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
     QVERIFY(texts.size() > 50);
-    const QStringList offenders = completerKeyOffenders(texts);
+    const QStringList offenders = layoutKeyOffenders(texts);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
     QVERIFY(texts.value(QStringLiteral("core/completerstore.cpp"))
                 .contains(QLatin1String("\"columnID\"")));
+    QVERIFY(texts.value(QStringLiteral("core/printtextstore.cpp"))
+                .contains(QLatin1String("\"transEntry\"")));
 }
 
-void TstSourceRules::suggestionRuleFindsKeys_data()
+void TstSourceRules::layoutRuleFindsKeys_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("found");
@@ -1455,17 +1484,25 @@ void TstSourceRules::suggestionRuleFindsKeys_data()
         << "settings.beginGroup(QStringLiteral(\"completer_%1\").arg(language));" << true;
     QTest::newRow("through the store")
         << "settings.beginGroup(completerLanguageGroup(language));" << false;
+    QTest::newRow("print text group")
+        << "settings.beginGroup(QStringLiteral(\"printTexts_%1\").arg(language));" << true;
+    QTest::newRow("printed text") << "settings.setValue(QStringLiteral(\"transEntry\"), text);"
+                                  << true;
+    QTest::newRow("array by the suggestion store's name")
+        << "const int count = settings.beginReadArray(CompleterKey::Values);" << true;
+    QTest::newRow("through the print text store")
+        << "const PrintTexts texts = PrintTextStore::read(settings, language);" << false;
     QTest::newRow("another word") << "button->setProperty(\"enabledState\", true);" << false;
     QTest::newRow("in a comment") << "// \"completer_<code>\" holds the lists" << false;
 }
 
-void TstSourceRules::suggestionRuleFindsKeys()
+void TstSourceRules::layoutRuleFindsKeys()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
     QMap<QString, QString> texts;
     texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
-    QCOMPARE(completerKeyOffenders(texts).size(), found ? 1 : 0);
+    QCOMPARE(layoutKeyOffenders(texts).size(), found ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)
