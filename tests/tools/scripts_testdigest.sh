@@ -84,6 +84,13 @@ fi
 check "many: where the log is" "the whole log: $many" "$out"
 expect_last many "tests: 4 passed, 8 failed" "$out"
 
+# A failed script test prints none of the lines above: its first lines of
+# output stand for them.
+printf '1/1 Test #1: ci_check .....***Failed    0.10 sec\nFAIL step 2: exit 0, wanted 1\n\n0%% tests passed, 1 tests failed out of 1\n' >"$work/script.log"
+out=$("$digest" "$work/script.log" 8 build 2>&1)
+check "script: its own output" "FAIL step 2: exit 0, wanted 1" "$out"
+expect_last script "tests: 0 passed, 1 failed" "$out"
+
 # A log without ctest's summary still ends with a line that says so.
 printf 'Segmentation fault\0\n' >"$work/cut.log"
 out=$("$digest" "$work/cut.log" 2 build 2>&1)
