@@ -1,14 +1,18 @@
 #include "core/cwjsettings.h"
 
+#include "core/kvxlog.h"
 #include "core/kvxplainfile.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 // The names are given explicitly rather than taken from the application
@@ -99,10 +103,19 @@ QString CWjSettings::keepToPlainFiles()
     QDir().mkpath(own + QLatin1Char('/') + Wj::OrganisationName);
     const QStringList names = settingsNames(user);
     const QStringList copies = settingsNames(own);
+    // Copied from the file checked, never opened by its name a second time:
+    // a FIFO put there in between would hold the start. A copy that fails
+    // leaves this run without that file's settings, as if it were missing.
     for (int i = 0; i < names.size(); ++i) {
         QFile original;
-        if (KVXPlainFile::open(original, names.at(i), QIODevice::ReadOnly))
-            QFile::copy(names.at(i), copies.at(i));
+        if (!KVXPlainFile::open(original, names.at(i), QIODevice::ReadOnly))
+            continue;
+        if (!KVXFilePlacing::copyOpenFile(original.handle(), QFile::encodeName(copies.at(i)),
+                                          S_IRUSR | S_IWUSR)) {
+            const int error = errno;
+            qCWarning(kvxDiagnostics, "settings file %s not copied: %s", qPrintable(names.at(i)),
+                      strerror(error));
+        }
     }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, own);

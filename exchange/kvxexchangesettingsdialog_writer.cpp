@@ -6,6 +6,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxsettingsfileformat.h"
+#include "core/printtextstore.h"
 #include "core/wjconstants.h"
 
 #include <QDate>
@@ -144,27 +145,22 @@ void value(QTextStream &out, QSettings &settings, const KVXSettingsFileFormat::R
 void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
-    const QString group = QStringLiteral("printTexts_%1").arg(language);
-    settings.beginGroup(group);
-    if (settings.allKeys().isEmpty())
+    if (!PrintTextStore::isStored(settings, language))
         return;
-    line(out, group);
-    line(out, QString::number(settings.value(QStringLiteral("version"), -1).toInt()));
-    line(out, CompleterKey::Values);
+    const PrintTexts texts = PrintTextStore::read(settings, language);
+    line(out, PrintTextStore::group(language));
+    line(out, QString::number(texts.version));
+    line(out, PrintTextStore::arrayName());
     // The count comes before the entries, so the pairs that cannot be
     // written are sorted out first.
     QList<QPair<QString, QString>> entries;
-    const int count = settings.beginReadArray(CompleterKey::Values);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        const QString entry = settings.value(CompleterKey::Entry).toString();
-        const QString translation = settings.value(QStringLiteral("transEntry")).toString();
-        if (isWholeText(entry) && isWholeText(translation))
-            entries.append({ entry, translation });
+    for (int i = 0; i < texts.pairs.size(); ++i) {
+        const auto &pair = texts.pairs.at(i);
+        if (isWholeText(pair.first) && isWholeText(pair.second))
+            entries.append(pair);
         else
-            leftOut << QStringLiteral("%1/%2/%3").arg(group, CompleterKey::Values).arg(i + 1);
+            leftOut << PrintTextStore::pairKey(language, i);
     }
-    settings.endArray();
     line(out, QString::number(entries.size()));
     for (const auto &entry : qAsConst(entries)) {
         multiLine(out, entry.first);

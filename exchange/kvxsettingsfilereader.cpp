@@ -10,6 +10,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxplainfile.h"
 #include "core/kvxsettingsfileformat.h"
+#include "core/printtextstore.h"
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
@@ -29,16 +30,6 @@ namespace {
 QString tr(const char *text)
 {
     return KVXExchangeSettingsDialog::tr(text);
-}
-
-bool isLanguageGroup(const QString &name, const QString &prefix)
-{
-    if (!name.startsWith(prefix))
-        return false;
-    bool ok = false;
-    const int code = name.midRef(prefix.size()).toInt(&ok);
-    return ok && KVXSettingsFileFormat::languageCodes().contains(code)
-        && name == prefix + QString::number(code);
 }
 
 // "completer_<code>/" with one of the interface languages, and a key below it.
@@ -364,38 +355,38 @@ bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
     do {
         if (!readLineChecked(in, line))
             return false;
-        if (!line.startsWith(QLatin1String("printTexts_")))
+        // A group's line: anything that begins as one, so that a group this
+        // program does not take is read past whole and named.
+        if (!PrintTextStore::beginsAsGroup(line))
             continue;
         const QString group = line;
         QStringList head;
         if (!readLines(in, 3, head))
             return false;
-        const int version = head.at(0).toInt();
+        PrintTexts texts;
+        texts.version = head.at(0).toInt();
         const QString arrayName = head.at(1);
         const int count = head.at(2).toInt();
-        QList<QPair<QString, QString>> entries;
         for (int i = 0; i < count; ++i) {
             QString entry, translation;
             if (!readText(in, entry) || !readText(in, translation))
                 return false;
-            entries.append({ entry, translation });
+            texts.pairs.append({ entry, translation });
         }
-        if (!isLanguageGroup(group, QStringLiteral("printTexts_")) || arrayName.isEmpty()) {
+        int language = 0;
+        if (!PrintTextStore::isGroup(group, &language)
+            || !KVXSettingsFileFormat::languageCodes().contains(language)) {
             m_skipped << group;
             continue;
         }
-        m_stores << [group, version, arrayName, entries](CWjSettings &s) {
-            s.beginGroup(group);
-            s.setValue(QStringLiteral("version"), version);
-            s.beginWriteArray(arrayName);
-            for (int i = 0; i < entries.size(); ++i) {
-                s.setArrayIndex(i);
-                s.setValue(CompleterKey::Entry, entries.at(i).first);
-                s.setValue(QStringLiteral("transEntry"), entries.at(i).second);
-            }
-            s.endArray();
-            s.endGroup();
-        };
+        // Stored, texts of another form would be kept and never shown.
+        if (!PrintTextStore::isReadable(texts.version, arrayName)) {
+            m_unreadable << tr("%1 (Liste \"%2\", Version %3)")
+                                .arg(group.left(200), arrayName.left(40), head.at(0).left(20));
+            continue;
+        }
+        m_stores <<
+            [language, texts](CWjSettings &s) { PrintTextStore::write(s, language, texts); };
     } while (line != WjToken::UserTextsEnd);
     return true;
 }
@@ -633,6 +624,14 @@ void KVXSettingsFileReader::reportLeftOut()
         parts << tr("Diese Einträge der Datei gehören nicht zu den Vorschlagstexten "
                     "oder Drucktexten und wurden nicht übernommen:\n%1")
                      .arg(listed(m_skipped));
+    }
+    if (!m_unreadable.isEmpty()) {
+        parts << tr("Diese Drucktexte der Datei haben eine Form, die dieses Programm nicht "
+                    "liest (erwartet: Liste \"%1\", Version %2 oder später), und wurden nicht "
+                    "übernommen:\n%3")
+                     .arg(PrintTextStore::arrayName())
+                     .arg(PrintTextStore::Version)
+                     .arg(listed(m_unreadable));
     }
     if (!m_refused.isEmpty()) {
         parts << tr("Diese Werte liegen außerhalb des Bereichs, den ihr Dialog erlaubt, und "

@@ -67,6 +67,8 @@ private:
     QHash<QString, int> m_keyStores;
     QStringList m_skipped;
     QStringList m_refused;
+    // Print texts of a form the program does not read.
+    QStringList m_unreadable;
     QStringList m_keptOut;
     QStringList m_unknownSections;
     // Suggestion records of a type this reader does not know, and the type

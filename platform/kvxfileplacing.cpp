@@ -236,6 +236,32 @@ mode_t currentUmask()
     return mask;
 }
 
+// The copy of the plain file open as `in`, from where it stands; `in` stays
+// open.
+bool copyFrom(int in, const QByteArray &to, mode_t mode)
+{
+    QByteArray temp;
+    const int out = openTemporaryBeside(to, mode, &temp);
+    if (out < 0)
+        return false;
+    bool written = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            written = got == 0;
+            break;
+        }
+        if (!writeAll(out, buffer, got)) {
+            written = false;
+            break;
+        }
+    }
+    return finish(out, written, temp, to, false);
+}
+
 bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mode_t *fixedMode)
 {
     heard(kind, to);
@@ -252,35 +278,25 @@ bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mo
         ? *fixedMode
         : mode_t(source.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)
                  & ~currentUmask());
-    QByteArray temp;
-    const int out = openTemporaryBeside(to, mode, &temp);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return false;
-    }
-    bool written = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            written = got == 0;
-            break;
-        }
-        if (!writeAll(out, buffer, got)) {
-            written = false;
-            break;
-        }
-    }
+    const bool copied = copyFrom(in, to, mode);
     const int error = errno;
     ::close(in);
     errno = error;
-    return finish(out, written, temp, to, false);
+    return copied;
 }
 } // namespace
+
+bool copyOpenFile(int from, const QByteArray &to, mode_t mode)
+{
+    struct stat source;
+    if (::fstat(from, &source) != 0 || !S_ISREG(source.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return false;
+    return copyFrom(from, to, mode);
+}
 
 bool copyOwnFile(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode)
 {

@@ -87,6 +87,10 @@ bool copyOwnFile(Beside kind, const QByteArray &from, const QByteArray &to, mode
 // and no more than the umask lets a new file have: a file only its owner
 // may read gives a copy only its owner may read.
 bool copyOwnFileKeepingAccess(Beside kind, const QByteArray &from, const QByteArray &to);
+// A copy of the plain file open as `from`, read from its start, as a new
+// file at the free name `to` with the rights `mode`: the file a caller
+// checked is the one copied, whatever has its name by now.
+bool copyOpenFile(int from, const QByteArray &to, mode_t mode);
 
 // Reads the whole plain file at path, at most maxSize bytes (more is an
 // error, EFBIG): a link at the name is not followed (ELOOP), a FIFO or a

@@ -1,22 +1,13 @@
 #include "printout/kvxprinttextmodel.h"
 
-#include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
+#include "core/printtextstore.h"
 
 #include <QColor>
 #include <QRegularExpression>
 #include <QSet>
-
-namespace {
-const int StoredVersion = 3;
-
-QString valuesKey()
-{
-    return CompleterKey::Values;
-}
-} // namespace
 
 KVXPrintTextModel::KVXPrintTextModel(const QStringList &templates, QObject *parent)
     : QAbstractTableModel(parent)
@@ -78,23 +69,16 @@ QMap<QString, QString> KVXPrintTextModel::textMap() const
 
 QString KVXPrintTextModel::settingsGroup()
 {
-    return QStringLiteral("printTexts_%1").arg(KVXLanguage::storedLanguage(CWjSettings()));
+    return PrintTextStore::group(KVXLanguage::storedLanguage(CWjSettings()));
 }
 
 bool KVXPrintTextModel::saveTexts()
 {
     CWjSettings settings;
-    settings.beginGroup(settingsGroup());
-    settings.remove(QString());
-    settings.setValue(QStringLiteral("version"), StoredVersion);
-    settings.beginWriteArray(valuesKey(), m_pairs.size());
-    for (int i = 0; i < m_pairs.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(CompleterKey::Entry, m_pairs.at(i).first);
-        settings.setValue(QStringLiteral("transEntry"), m_pairs.at(i).second);
-    }
-    settings.endArray();
-    settings.endGroup();
+    PrintTexts texts;
+    texts.version = PrintTextStore::Version;
+    texts.pairs = m_pairs;
+    PrintTextStore::write(settings, KVXLanguage::storedLanguage(settings), texts);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         KVXMessage::critical(
@@ -109,19 +93,10 @@ bool KVXPrintTextModel::saveTexts()
 bool KVXPrintTextModel::loadTexts()
 {
     CWjSettings settings;
-    settings.beginGroup(settingsGroup());
-    bool ok = false;
-    const int version = settings.value(QStringLiteral("version"), -1).toInt(&ok);
-    if (!ok || version < StoredVersion) {
-        settings.endGroup();
+    const PrintTexts stored = PrintTextStore::read(settings, KVXLanguage::storedLanguage(settings));
+    if (!PrintTextStore::isReadable(stored.version, PrintTextStore::arrayName())
+        || stored.pairs.isEmpty())
         return false;
-    }
-    const int size = settings.beginReadArray(valuesKey());
-    if (size <= 0) {
-        settings.endArray();
-        settings.endGroup();
-        return false;
-    }
     // Rows stay in template order; the first stored text of a template wins,
     // entries of templates that no longer exist are dropped.
     // Own lines have no template to tell them apart: the n-th stored one
@@ -129,10 +104,9 @@ bool KVXPrintTextModel::loadTexts()
     QSet<QString> seen;
     int ownLines = 0;
     beginResetModel();
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        const QString templateText = settings.value(CompleterKey::Entry).toString();
-        const QString text = settings.value(QStringLiteral("transEntry")).toString();
+    for (const auto &storedPair : stored.pairs) {
+        const QString &templateText = storedPair.first;
+        const QString &text = storedPair.second;
         if (templateText.isEmpty()) {
             const int row = ownLineRow(ownLines++);
             if (row >= 0)
@@ -148,8 +122,6 @@ bool KVXPrintTextModel::loadTexts()
         }
     }
     endResetModel();
-    settings.endArray();
-    settings.endGroup();
     return true;
 }
 

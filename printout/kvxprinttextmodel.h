@@ -15,7 +15,7 @@
 // The exception are our own lines, whose template is empty: they print in
 // different places (the footer's credit line, the line under the report
 // number), so each row keeps its own text.
-// Stored per language in "printTexts_<language>" as one entry per row.
+// Stored per language by PrintTextStore, one pair per row.
 class KVXPrintTextModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,7 +50,7 @@ public:
     static QStringList placeholders(const QString &text);
     // True when both texts hold the same placeholders, each as often, in any order.
     static bool samePlaceholders(const QString &templateText, const QString &text);
-    // "printTexts_<language>", language as the program chose it.
+    // The store's group of the language the program chose.
     static QString settingsGroup();
 
 private:

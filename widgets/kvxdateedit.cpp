@@ -7,11 +7,9 @@
 #include "widgets/kvxkeysahead.h"
 
 #include <QCalendarWidget>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -165,11 +163,7 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
         writeDate(result);
     // Said once the reading is over; the keys typed on after the key that
     // left the field are the message's.
-    const QPointer<KVXDateEdit> field(this);
-    KVXKeysAhead::openLater(this, QCoreApplication::instance(), [field] {
-        if (field)
-            field->showFormatWarning();
-    });
+    KVXKeysAhead::openLater(this, this, [this] { showFormatWarning(); });
     return result;
 }
 

@@ -15,7 +15,6 @@
 #include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -27,9 +26,8 @@ void KVXItemDelegate::showInvalidValue(const QString &detail) const
         text += QStringLiteral("\n\n") + detail;
     // Told once the commit is over: a box taking the focus in the middle of
     // it would end the edit a second time, with its editor already on its
-    // way out.
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
+    // way out. The delegate goes with its view.
+    QTimer::singleShot(0, this, [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
 }
 
 void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,

@@ -5,7 +5,6 @@
 #include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtimepickerwidget.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QStyle>
@@ -80,10 +79,11 @@ void KVXTimeEdit::refuseTyped(const QString &typed)
              "Uhrzeit als Stunde und Minute ein, z. B. 16:30 oder 1630 (730 ist 07:30).")
               .arg(typed, keptText);
     // Read while the focus leaves or a store runs: the message waits until
-    // that is done, and a cell editor may be gone by then. The keys typed on
-    // after the key that left the field are the message's.
+    // that is done, and a cell editor may be gone by then; it goes with its
+    // window. The keys typed on after the key that left the field are the
+    // message's.
     QPointer<QWidget> parent = window();
-    KVXKeysAhead::openLater(this, QCoreApplication::instance(),
+    KVXKeysAhead::openLater(this, parent,
                             [parent, text] { KVXMessage::warning(parent, tr("Uhrzeit"), text); });
 }
 

@@ -132,9 +132,6 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         in("^core/kvxtempdir\\.cpp$",
            "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
         in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
-        // The user's settings files, copied into that folder for a run that
-        // cannot keep its settings beside them.
-        in("^core/cwjsettings\\.cpp$", "QFile::copy\\(names\\.at\\(i\\), copies\\.at\\(i\\)\\)"),
         in("^document/kvxdocument_images\\.cpp$",
            "file\\.open\\(QIODevice::WriteOnly \\| "
            "QIODevice::Truncate\\)"),
@@ -297,14 +294,20 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
     }
 
     // Where each file's guarded stretches lie: the arguments of the scope's
-    // runners, of the keys' hand-over to a later dialog (its context object
-    // is one of its arguments), and of a timer that shows a box once the
-    // editor's code is done. Such a timer guards only with a context object
-    // (the interval, the object, the function): without one its function
-    // runs after the object it names went with the editor.
+    // runners, of the keys' hand-over to a later dialog, and of a timer that
+    // shows a box once the editor's code is done. The last two guard only
+    // with a context object that goes with the dialog's owner: without one,
+    // or with one that lives as long as the program (the application, a
+    // single instance), their function runs after the object it names went
+    // with the editor. A timer's context is the argument after the interval
+    // and the timer type, where a function follows it; the hand-over's is
+    // its second.
     static const QRegularExpression guard(
         QStringLiteral("\\bKVXEditorDialogScope::(ask|show)\\s*\\(|\\b(QTimer::singleShot)\\s*\\("
-                       "|\\bKVXKeysAhead::openLater\\s*\\("));
+                       "|\\b(KVXKeysAhead::openLater)\\s*\\("));
+    static const QRegularExpression timerType(QStringLiteral("^Qt::\\w+Timer$"));
+    static const QRegularExpression lastingContext(
+        QStringLiteral("^(nullptr|NULL|0|qApp|qGuiApp|[\\w:]*::instance\\s*\\(\\s*\\))$"));
     QMap<QString, QList<QPair<int, int>>> guarded;
     for (auto it = code.cbegin(); it != code.cend(); ++it) {
         auto match = guard.globalMatch(it.value());
@@ -312,22 +315,38 @@ QStringList editorDialogOffenders(const QMap<QString, QStringList> &sources)
             const QRegularExpressionMatch m = match.next();
             int depth = 1;
             int nesting = 0; // brackets and braces of a lambda among the arguments
-            int arguments = 1;
+            QStringList arguments { QString() };
             int at = m.capturedEnd();
             for (; at < it.value().size() && depth > 0; ++at) {
                 const QChar c = it.value().at(at);
                 if (c == QLatin1Char('('))
                     ++depth;
-                else if (c == QLatin1Char(')'))
-                    --depth;
+                else if (c == QLatin1Char(')') && --depth == 0)
+                    break;
                 else if (c == QLatin1Char('[') || c == QLatin1Char('{'))
                     ++nesting;
                 else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
                     --nesting;
-                else if (c == QLatin1Char(',') && depth == 1 && nesting == 0)
-                    ++arguments;
+                if (c == QLatin1Char(',') && depth == 1 && nesting == 0)
+                    arguments << QString();
+                else
+                    arguments.last() += c;
             }
-            if (!m.captured(2).isEmpty() && arguments < 3)
+            for (QString &argument : arguments)
+                argument = argument.simplified();
+            QString context;
+            if (!m.captured(2).isEmpty()) {
+                arguments.removeFirst(); // the interval
+                if (!arguments.isEmpty() && timerType.match(arguments.first()).hasMatch())
+                    arguments.removeFirst();
+                if (arguments.size() < 2)
+                    continue;
+                context = arguments.first();
+            } else if (!m.captured(3).isEmpty()) {
+                context = arguments.value(1);
+            }
+            if ((!m.captured(2).isEmpty() || !m.captured(3).isEmpty())
+                && (context.isEmpty() || lastingContext.match(context).hasMatch()))
                 continue;
             guarded[it.key()] << qMakePair(int(m.capturedEnd()), at);
         }
@@ -584,24 +603,51 @@ QStringList rangedReadOffenders(const QMap<QString, QString> &texts,
     return offenders;
 }
 
-// The string literals of the suggestion lists' layout anywhere but in their
-// store: a key or a language group spelled by hand reads or writes a list
-// the store does not know.
-QStringList completerKeyOffenders(const QMap<QString, QString> &texts)
+// The layouts the settings hold in their stores' keeping, spelled anywhere
+// but in their store: the string literals of the suggestion lists' and the
+// print texts' keys and groups, and the names of the arrays the suggestion
+// store lends the print texts' store (the print texts read by them elsewhere
+// would be a second layout). A key or a group spelled by hand reads or
+// writes what the store does not know.
+QStringList layoutKeyOffenders(const QMap<QString, QString> &texts)
 {
-    static const QRegularExpression layout(
-        QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$"));
+    struct Layout
+    {
+        QRegularExpression literal;
+        QString owner;
+    };
+    static const QList<Layout> layouts {
+        { QRegularExpression(
+              QStringLiteral("^(enabled|columnID|tableID|updateTime|completer_.*)$")),
+          QStringLiteral("core/completerstore.") },
+        { QRegularExpression(QStringLiteral("^(printTexts_.*|transEntry)$")),
+          QStringLiteral("core/printtextstore.") },
+    };
+    // The suggestion exchange judges the records of the lists by them.
+    static const QRegularExpression lentKey(QStringLiteral("\\bCompleterKey::\\w+"));
+    static const QStringList keyUsers { QStringLiteral("core/completerstore."),
+                                        QStringLiteral("core/printtextstore."),
+                                        QStringLiteral("exchange/kvxcompleterexchange.") };
+    const auto isIn
+        = [](const QString &file, const QString &owner) { return file.startsWith(owner); };
     QStringList offenders;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        if (it.key().startsWith(QLatin1String("core/completerstore.")))
-            continue;
         int number = 1;
         for (const QString &line : it.value().split(QLatin1Char('\n'))) {
-            for (const QString &text : codeOf(line).texts) {
-                if (layout.match(text).hasMatch())
-                    offenders
-                        << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
+            const CodeLine code = codeOf(line);
+            for (const QString &text : code.texts) {
+                for (const Layout &layout : layouts) {
+                    if (!isIn(it.key(), layout.owner) && layout.literal.match(text).hasMatch())
+                        offenders
+                            << QStringLiteral("%1:%2: \"%3\"").arg(it.key()).arg(number).arg(text);
+                }
             }
+            const QRegularExpressionMatch key = lentKey.match(code.code);
+            if (key.hasMatch()
+                && std::none_of(keyUsers.cbegin(), keyUsers.cend(),
+                                [&](const QString &user) { return isIn(it.key(), user); }))
+                offenders
+                    << QStringLiteral("%1:%2: %3").arg(it.key()).arg(number).arg(key.captured(0));
             ++number;
         }
     }
@@ -645,9 +691,9 @@ private slots:
     void rangedSettingsReadThroughTheirRow();
     void rangedReadRuleFindsRawReads_data();
     void rangedReadRuleFindsRawReads();
-    void suggestionLayoutOnlyInItsStore();
-    void suggestionRuleFindsKeys_data();
-    void suggestionRuleFindsKeys();
+    void layoutsOnlyInTheirStores();
+    void layoutRuleFindsKeys_data();
+    void layoutRuleFindsKeys();
 };
 
 void TstSourceRules::initTestCase()
@@ -1289,7 +1335,7 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
                      QStringLiteral("        setValue(*value);") }))
         << QString();
     QTest::newRow("box shown by a timer once the editor's code is done")
-        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [parent, text] {"),
+        << body({ QStringLiteral("    QTimer::singleShot(0, parent, [parent, text] {"),
                   QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
         << QString();
     QTest::newRow("box shown by a timer without a context object")
@@ -1300,6 +1346,38 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns_data()
         << body({ QStringLiteral("    QTimer::singleShot(0, Qt::PreciseTimer, this, [this] {"),
                   QStringLiteral("        KVXMessage::warning(this, title, text); });") })
         << QString();
+    // The timer type in the place of a context object is none.
+    QTest::newRow("box shown by a timer of a given type without a context object")
+        << body({ QStringLiteral("    QTimer::singleShot(0, Qt::PreciseTimer, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box shown by a timer whose context is the application")
+        << body({ QStringLiteral("    QTimer::singleShot(0, qApp, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box shown by a timer whose context is the application's instance")
+        << body({ QStringLiteral("    QTimer::singleShot(0, QCoreApplication::instance(),"),
+                  QStringLiteral("                       [this] { KVXMessage::warning(this, title, "
+                                 "text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box opened later with the editor as its context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, this, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << QString();
+    QTest::newRow("box opened later with the window as its context")
+        << body({ QStringLiteral("    QPointer<QWidget> parent = window();"),
+                  QStringLiteral("    KVXKeysAhead::openLater(this, parent, [parent, text] {"),
+                  QStringLiteral("        KVXMessage::warning(parent, title, text); });") })
+        << QString();
+    QTest::newRow("box opened later with the application as its context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, QCoreApplication::instance(),"),
+                  QStringLiteral("                            [this] { KVXMessage::warning(this, "
+                                 "title, text); });") })
+        << "KVXMessage::warning";
+    QTest::newRow("box opened later without a context")
+        << body({ QStringLiteral("    KVXKeysAhead::openLater(this, nullptr, [this] {"),
+                  QStringLiteral("        KVXMessage::warning(this, title, text); });") })
+        << "KVXMessage::warning";
     QTest::newRow("in a comment") << body({ QStringLiteral("    // KVXMessage::warning(this);") })
                                   << QString();
 }
@@ -1380,17 +1458,19 @@ void TstSourceRules::rangedReadRuleFindsRawReads()
     QCOMPARE(offenders.size(), found ? 1 : 0);
 }
 
-void TstSourceRules::suggestionLayoutOnlyInItsStore()
+void TstSourceRules::layoutsOnlyInTheirStores()
 {
     const QMap<QString, QString> texts = KvxTest::sourceTexts(ProgramFolders);
     QVERIFY(texts.size() > 50);
-    const QStringList offenders = completerKeyOffenders(texts);
+    const QStringList offenders = layoutKeyOffenders(texts);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
     QVERIFY(texts.value(QStringLiteral("core/completerstore.cpp"))
                 .contains(QLatin1String("\"columnID\"")));
+    QVERIFY(texts.value(QStringLiteral("core/printtextstore.cpp"))
+                .contains(QLatin1String("\"transEntry\"")));
 }
 
-void TstSourceRules::suggestionRuleFindsKeys_data()
+void TstSourceRules::layoutRuleFindsKeys_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("found");
@@ -1404,17 +1484,25 @@ void TstSourceRules::suggestionRuleFindsKeys_data()
         << "settings.beginGroup(QStringLiteral(\"completer_%1\").arg(language));" << true;
     QTest::newRow("through the store")
         << "settings.beginGroup(completerLanguageGroup(language));" << false;
+    QTest::newRow("print text group")
+        << "settings.beginGroup(QStringLiteral(\"printTexts_%1\").arg(language));" << true;
+    QTest::newRow("printed text") << "settings.setValue(QStringLiteral(\"transEntry\"), text);"
+                                  << true;
+    QTest::newRow("array by the suggestion store's name")
+        << "const int count = settings.beginReadArray(CompleterKey::Values);" << true;
+    QTest::newRow("through the print text store")
+        << "const PrintTexts texts = PrintTextStore::read(settings, language);" << false;
     QTest::newRow("another word") << "button->setProperty(\"enabledState\", true);" << false;
     QTest::newRow("in a comment") << "// \"completer_<code>\" holds the lists" << false;
 }
 
-void TstSourceRules::suggestionRuleFindsKeys()
+void TstSourceRules::layoutRuleFindsKeys()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
     QMap<QString, QString> texts;
     texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
-    QCOMPARE(completerKeyOffenders(texts).size(), found ? 1 : 0);
+    QCOMPARE(layoutKeyOffenders(texts).size(), found ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
+#include "core/printtextstore.h"
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
@@ -221,6 +222,9 @@ private slots:
     void unknownSectionIsNamed_data();
     void unknownSectionIsNamed();
     void unknownTypesCostOneMessage();
+    void printTextsRoundTrip();
+    void printTextsOfAnotherFormAreNamed_data();
+    void printTextsOfAnotherFormAreNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -869,6 +873,89 @@ void TstSettingsExchange::unknownTypesCostOneMessage()
     const QStringList keys = after.allKeys();
     for (const QString &key : keys)
         QVERIFY2(!key.startsWith(QStringLiteral("completer_42/X")), qPrintable(key));
+}
+
+// The print texts go out and come back byte for byte, own lines (without a
+// template) and texts over several lines included.
+void TstSettingsExchange::printTextsRoundTrip()
+{
+    {
+        CWjSettings s;
+        for (int language : { 42, 111 }) {
+            PrintTexts texts;
+            texts.version = PrintTextStore::Version;
+            texts.pairs = { { QStringLiteral("Wetter: %1"), QStringLiteral("Weather: %1 (%2)") },
+                            { QString(), QStringLiteral("eigene Zeile %1").arg(language) },
+                            { QStringLiteral("zwei\nZeilen"), QStringLiteral("two\nlines") } };
+            PrintTextStore::write(s, language, texts);
+        }
+    }
+    const QString first = m_dir.filePath(QStringLiteral("texte1.sxf"));
+    const QString second = m_dir.filePath(QStringLiteral("texte2.sxf"));
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(first));
+    const QMap<QString, QString> before = dump();
+    CWjSettings().clear();
+    KVXSettingsFileReader reader;
+    KVX_VERIFY_OK(reader.read(first, false));
+    QCOMPARE(dump(), before);
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(second));
+    QFile a(first);
+    QFile b(second);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    QVERIFY(bytes.contains("printTexts_111\n3\nvalues\n3\n"));
+    QCOMPARE(b.readAll(), bytes);
+}
+
+// A file whose print texts name their array otherwise, or carry an older
+// version, is not stored and then never shown: the warning names them and
+// the texts stored stay; the form the program reads is stored.
+void TstSettingsExchange::printTextsOfAnotherFormAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the array the program reads") << QByteArray("3\nvalues\n") << true;
+    QTest::newRow("a later version") << QByteArray("4\nvalues\n") << true;
+    QTest::newRow("another array") << QByteArray("3\ntexte\n") << false;
+    QTest::newRow("no array") << QByteArray("3\n\n") << false;
+    QTest::newRow("an older version") << QByteArray("2\nvalues\n") << false;
+    QTest::newRow("no version") << QByteArray("x\nvalues\n") << false;
+}
+
+void TstSettingsExchange::printTextsOfAnotherFormAreNamed()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, taken);
+    PrintTexts kept;
+    kept.version = PrintTextStore::Version;
+    kept.pairs = { { QStringLiteral("Wetter"), QStringLiteral("hier") } };
+    {
+        CWjSettings s;
+        PrintTextStore::write(s, 42, kept);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("texte.sxf"));
+    writeFile(path,
+              "$KVX$UserTexts\nprintTexts_42\n" + head
+                  + "1\nWetter\n$KVX$StringEnd\naus der Datei\n$KVX$StringEnd\n"
+                    "$KVX$GroupEnd\n$KVX$UserTextsEnd\n");
+    KVXSettingsFileReader reader;
+    KVX_VERIFY_OK(reader.read(path, false));
+    CWjSettings after;
+    const PrintTexts stored = PrintTextStore::read(after, 42);
+    QVERIFY(PrintTextStore::isReadable(stored.version, PrintTextStore::arrayName()));
+    QCOMPARE(stored.pairs.size(), 1);
+    const QString text = reader.leftOut().userText();
+    if (taken) {
+        QCOMPARE(stored.pairs.first().second, QStringLiteral("aus der Datei"));
+        QVERIFY2(!reader.leftOut().isError(), qPrintable(text));
+        return;
+    }
+    QCOMPARE(stored.pairs.first().second, QStringLiteral("hier"));
+    const QList<QByteArray> lines = head.split('\n');
+    QVERIFY2(
+        text.contains(QStringLiteral("printTexts_42 (Liste \"%1\", Version %2)")
+                          .arg(QString::fromUtf8(lines.at(1)), QString::fromUtf8(lines.at(0)))),
+        qPrintable(text));
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)
