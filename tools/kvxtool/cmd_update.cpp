@@ -18,8 +18,7 @@ QString outcomeText(const KVXBoundedReply &reply)
     case KVXBoundedReply::Complete:
         return QStringLiteral("Status erhalten");
     case KVXBoundedReply::TooLarge:
-        return QStringLiteral("Kopf über %1 Bytes, abgebrochen")
-            .arg(KVXBoundedReply::Limits().maxHeader);
+        return QStringLiteral("Kopf über seine Grenze, abgebrochen");
     case KVXBoundedReply::TimedOut:
         return QStringLiteral("Zeitgrenze erreicht, abgebrochen");
     case KVXBoundedReply::Failed:
