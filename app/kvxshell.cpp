@@ -12,8 +12,8 @@
 #include "mainwindow/kvxmainwindow.h"
 
 #include "platform/kvxboundedreply.h"
+#include "platform/kvxupdaterequest.h"
 
-#include <QNetworkAccessManager>
 #include <QProcess>
 
 KVXShell::KVXShell(KVXMainWindow *window)
@@ -113,16 +113,9 @@ void KVXShell::checkForUpdates()
     // Only the status counts: the body is never read, and the reply ends
     // at the checker's own bounds, so a server that accepts and never
     // answers, or answers without end, costs neither minutes nor memory.
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(KVXUpdateCheck::endpoint());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    KVXBoundedReply::Limits limits;
-    limits.maxBody = 0;
-    limits.idleMs = KVXUpdateCheck::idleTimeout();
-    limits.totalMs = KVXUpdateCheck::totalTimeout();
-    m_updateReply = KVXBoundedReply::get(m_network, request, limits, this);
+    m_updateReply
+        = KVXUpdateRequest::send(KVXUpdateCheck::endpoint(), KVXUpdateCheck::idleTimeout(),
+                                 KVXUpdateCheck::totalTimeout(), this);
     connect(m_updateReply, &KVXBoundedReply::finished, this, &KVXShell::networkReplyFinished);
 }
 
@@ -135,23 +128,17 @@ void KVXShell::networkReplyFinished()
     const QString title = updateCheckTitle();
     m_updateReply = nullptr;
     reply->deleteLater();
-    const int status = reply->status();
-    if (reply->outcome() == KVXBoundedReply::TimedOut) {
-        KVXMessage::critical(m_window, title,
-                             KVXMainWindow::tr("Der Updateserver ist nicht erreichbar.\nBitte "
-                                               "versuchen sie es später erneut."));
-        return;
-    }
-    // An HTTP error status is judged by its code, whatever the reply's error.
-    if (status == 0) {
+    switch (KVXUpdateRequest::judge(*reply)) {
+    case KVXUpdateRequest::Answer::Reachable:
+        break;
+    case KVXUpdateRequest::Answer::NoConnection:
         KVXMessage::critical(
             m_window, title,
             KVXMainWindow::tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
                               "Bitte stellen Sie die Verbindung her und versuchen Sie es "
                               "anschließend erneut."));
         return;
-    }
-    if (status != 200) {
+    case KVXUpdateRequest::Answer::Unreachable:
         KVXMessage::critical(m_window, title,
                              KVXMainWindow::tr("Der Updateserver ist nicht erreichbar.\nBitte "
                                                "versuchen sie es später erneut."));

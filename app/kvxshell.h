@@ -8,7 +8,6 @@
 
 class KVXLanguageWidget;
 class KVXTipsWidget;
-class QNetworkAccessManager;
 class KVXBoundedReply;
 
 // The program-wide dialogs of a main window: tips, language, printout fonts,
@@ -36,7 +35,6 @@ private:
     KVXTipsWidget *m_tipsWidget;
     KVXLanguageWidget *m_languageWidget;
 
-    QNetworkAccessManager *m_network = nullptr;
     // The update action's request while it runs: a second click starts none.
     QPointer<KVXBoundedReply> m_updateReply;
 };

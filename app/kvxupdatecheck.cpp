@@ -7,6 +7,7 @@
 #include "core/wjconstants.h"
 
 #include "kvxupdateserver.h"
+#include "platform/kvxupdaterequest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,12 +149,13 @@ QUrl endpoint()
 
 int idleTimeout()
 {
-    return overrides().idleTimeout > 0 ? overrides().idleTimeout : 10000;
+    return overrides().idleTimeout > 0 ? overrides().idleTimeout : KVXUpdateRequest::DefaultIdleMs;
 }
 
 int totalTimeout()
 {
-    return overrides().totalTimeout > 0 ? overrides().totalTimeout : 30000;
+    return overrides().totalTimeout > 0 ? overrides().totalTimeout
+                                        : KVXUpdateRequest::DefaultTotalMs;
 }
 
 bool prepareChecker(QProcess &process, const QStringList &arguments)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -40,14 +41,20 @@ bool CWjSettings::readValue(const QString &key, QVariant &value)
 
 namespace {
 
+bool tooLarge(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_size > CWjSettings::LargestFile;
+}
+
 // Something is there that the settings class would wait on or read as
 // something else: a FIFO, a device, a socket (a link is followed, as the
-// settings class follows it). A folder there only fails to open.
+// settings class follows it); or a file larger than the update checker reads.
+// A folder there only fails to open.
 bool holdsNoPlainFile(const QString &path)
 {
     struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)
-        && !S_ISDIR(info.st_mode);
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0
+        && ((!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) || tooLarge(info));
 }
 
 // The names the settings class reads in one folder, in its order.
@@ -108,7 +115,8 @@ QString CWjSettings::keepToPlainFiles()
     // leaves this run without that file's settings, as if it were missing.
     for (int i = 0; i < names.size(); ++i) {
         QFile original;
-        if (!KVXPlainFile::open(original, names.at(i), QIODevice::ReadOnly))
+        if (holdsNoPlainFile(names.at(i))
+            || !KVXPlainFile::open(original, names.at(i), QIODevice::ReadOnly))
             continue;
         if (!KVXFilePlacing::copyOpenFile(original.handle(), QFile::encodeName(copies.at(i)),
                                           S_IRUSR | S_IWUSR)) {
@@ -126,5 +134,8 @@ QString CWjSettings::keepToPlainFiles()
                "Änderungen der Einstellungen, auch der Sprache, gehen beim Beenden des Programms "
                "verloren.\nBitte entfernen Sie, was dort liegt, damit die Einstellungen wieder "
                "gespeichert werden.")
-        .arg(QDir::toNativeSeparators(userName), KVXPlainFile::entryKindText(userName));
+        .arg(QDir::toNativeSeparators(userName),
+             QFileInfo(userName).isFile()
+                 ? QCoreApplication::translate("CWjSettings", "eine Datei von mehr als 64 MB")
+                 : KVXPlainFile::entryKindText(userName));
 }

@@ -27,7 +27,11 @@ public:
     // started later inherits the list); where it is the user's own file, the
     // run keeps its settings in its private folder and the text returned
     // says so (empty where every name holds a plain file or nothing).
+    // A plain file larger than LargestFile is kept out the same way: the
+    // update checker reads none beyond that size, and both programs must
+    // take the language from the same file.
     static QString keepToPlainFiles();
+    static constexpr qint64 LargestFile = 64 * 1024 * 1024;
 };
 
 #endif // CWJSETTINGS_H

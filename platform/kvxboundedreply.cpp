@@ -1,136 +1,328 @@
 #include "platform/kvxboundedreply.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QTimer>
+#include <QMetaObject>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
-// What the network layer may buffer ahead of us: a flood waits in the
-// socket, not in our memory.
-constexpr qint64 ReadAhead = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+// The longest wait of the transfer's thread between two looks at its stop
+// flag and its bounds; a stop also wakes it at once.
+constexpr int LongestPollMs = 200;
+
+// A body up to this size is given its whole room at its first byte; a
+// larger one grows as it comes and may take twice its bytes meanwhile.
+constexpr qint64 ReservedBody = 64 * 1024 * 1024;
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+qint64 plainNumber(const QByteArray &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok && value >= 0 ? value : -1;
+}
+
 } // namespace
 
-KVXBoundedReply *KVXBoundedReply::get(QNetworkAccessManager *manager,
-                                      const QNetworkRequest &request, const Limits &limits,
+struct KVXBoundedReply::Transfer
+{
+    Limits limits;
+    CURL *easy = nullptr;
+    CURLM *multi = nullptr;
+    curl_slist *headers = nullptr;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // The thread's own until it has been joined.
+    Outcome outcome = Running;
+    int lineStatus = 0;
+    int status = 0;
+    qint64 headerBytes = 0;
+    qint64 announced = -1;
+    QByteArray body;
+    QString errorText;
+    int errorCode = 0;
+    Clock::time_point started;
+    Clock::time_point moved;
+
+    ~Transfer()
+    {
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *user)
+    {
+        return static_cast<Transfer *>(user)->header(data, size * count);
+    }
+    static size_t onBody(char *data, size_t size, size_t count, void *user)
+    {
+        return static_cast<Transfer *>(user)->bodyPart(data, size * count);
+    }
+
+    // Returning less than was handed over ends the transfer there.
+    size_t header(const char *data, size_t size)
+    {
+        if (stop)
+            return 0;
+        moved = Clock::now();
+        headerBytes += qint64(size);
+        if (headerBytes > limits.maxHeader) {
+            outcome = TooLarge;
+            return 0;
+        }
+        const QByteArray line = QByteArray(data, int(size)).trimmed();
+        if (line.startsWith("HTTP/")) {
+            // Each answer, interim or final, begins with its own status.
+            const QList<QByteArray> words = line.split(' ');
+            bool ok = false;
+            lineStatus = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
+            if (!ok)
+                lineStatus = 0;
+            announced = -1;
+            return size;
+        }
+        if (line.isEmpty()) {
+            // A 1xx header ends and another answer is still to come.
+            if (lineStatus < 200)
+                return size;
+            status = lineStatus;
+            if (limits.maxBody <= 0) {
+                outcome = Complete;
+                return 0;
+            }
+            // Said before it comes: no need to take the bytes in first.
+            if (announced > limits.maxBody) {
+                outcome = TooLarge;
+                return 0;
+            }
+            return size;
+        }
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            announced = plainNumber(line.mid(colon + 1));
+        return size;
+    }
+
+    size_t bodyPart(const char *data, size_t size)
+    {
+        if (stop)
+            return 0;
+        moved = Clock::now();
+        if (qint64(body.size()) + qint64(size) > limits.maxBody) {
+            outcome = TooLarge;
+            body.clear();
+            return 0;
+        }
+        if (body.isEmpty() && limits.maxBody <= ReservedBody)
+            body.reserve(int(limits.maxBody));
+        body.append(data, int(size));
+        return size;
+    }
+
+    void finishedWith(CURLcode code)
+    {
+        if (code == CURLE_OK) {
+            outcome = status > 0 ? Complete : Failed;
+            if (outcome == Failed)
+                errorText = QStringLiteral("no HTTP status");
+            return;
+        }
+        // The library's own bound on one header line.
+        if (code == CURLE_OUT_OF_MEMORY || code == CURLE_FILESIZE_EXCEEDED) {
+            outcome = TooLarge;
+            body.clear();
+            return;
+        }
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            outcome = TimedOut;
+            return;
+        }
+        outcome = Failed;
+        errorCode = int(code);
+        errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    }
+
+    void run()
+    {
+        started = moved = Clock::now();
+        const auto total = std::chrono::milliseconds(limits.totalMs);
+        const auto idle = std::chrono::milliseconds(limits.idleMs);
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            outcome = Failed;
+            errorText = QStringLiteral("transfer not started");
+            return;
+        }
+        for (;;) {
+            int running = 0;
+            const CURLMcode performed = curl_multi_perform(multi, &running);
+            if (outcome != Running)
+                break;
+            if (performed != CURLM_OK) {
+                outcome = Failed;
+                errorText = QString::fromUtf8(curl_multi_strerror(performed));
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                CURLcode code = CURLE_RECV_ERROR;
+                while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg == CURLMSG_DONE)
+                        code = message->data.result;
+                }
+                finishedWith(code);
+                break;
+            }
+            if (stop) {
+                outcome = Failed;
+                errorText = QStringLiteral("cancelled");
+                break;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now - started >= total || now - moved >= idle) {
+                outcome = TimedOut;
+                break;
+            }
+            const auto remaining = std::min(started + total - now, moved + idle - now);
+            const int waitMs = int(std::clamp<qint64>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count() + 1, 1,
+                LongestPollMs));
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+        // Closes the connection here, on this thread: nothing of the answer
+        // is read past this point.
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+        if (outcome == TooLarge)
+            body.clear();
+    }
+};
+
+qint64 KVXBoundedReply::heldAtMost(const Limits &limits)
+{
+    const qint64 body = std::max<qint64>(limits.maxBody, 0);
+    return (body <= ReservedBody ? body : 2 * body) + limits.maxHeader + CURL_MAX_HTTP_HEADER
+        + CURL_MAX_WRITE_SIZE;
+}
+
+KVXBoundedReply *KVXBoundedReply::get(const QNetworkRequest &request, const Limits &limits,
                                       QObject *parent)
 {
-    return new KVXBoundedReply(manager->get(bounded(request)), limits, parent);
+    return new KVXBoundedReply(request, nullptr, limits, parent);
 }
 
-KVXBoundedReply *KVXBoundedReply::post(QNetworkAccessManager *manager,
-                                       const QNetworkRequest &request, const QByteArray &data,
+KVXBoundedReply *KVXBoundedReply::post(const QNetworkRequest &request, const QByteArray &data,
                                        const Limits &limits, QObject *parent)
 {
-    return new KVXBoundedReply(manager->post(bounded(request), data), limits, parent);
+    return new KVXBoundedReply(request, &data, limits, parent);
 }
 
-QNetworkRequest KVXBoundedReply::bounded(QNetworkRequest request)
-{
-    // Named by us, the network layer neither announces gzip nor inflates
-    // what comes: a compressed body counts with its bytes on the wire.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-    return request;
-}
-
-KVXBoundedReply::KVXBoundedReply(QNetworkReply *reply, const Limits &limits, QObject *parent)
+KVXBoundedReply::KVXBoundedReply(const QNetworkRequest &request, const QByteArray *postData,
+                                 const Limits &limits, QObject *parent)
     : QObject(parent)
-    , m_reply(reply)
-    , m_limits(limits)
-    , m_idle(new QTimer(this))
-    , m_total(new QTimer(this))
+    , m_transfer(new Transfer)
 {
-    reply->setReadBufferSize(qBound<qint64>(1, limits.maxBody + 1, ReadAhead));
-    m_idle->setSingleShot(true);
-    m_total->setSingleShot(true);
-    connect(m_idle, &QTimer::timeout, this, [this] { end(TimedOut); });
-    connect(m_total, &QTimer::timeout, this, [this] { end(TimedOut); });
-    const auto moved = [this] {
-        if (m_outcome == Running)
-            m_idle->start(m_limits.idleMs);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, moved] {
-        moved();
-        takeStatus();
+    initLibrary();
+    Transfer &t = *m_transfer;
+    t.limits = limits;
+    t.easy = curl_easy_init();
+    t.multi = curl_multi_init();
+    if (!t.easy || !t.multi) {
+        m_outcome = Failed;
+        m_errorText = QStringLiteral("transfer not started");
+        QMetaObject::invokeMethod(this, &KVXBoundedReply::finished, Qt::QueuedConnection);
+        return;
+    }
+
+    for (const QByteArray &name : request.rawHeaderList())
+        t.headers
+            = curl_slist_append(t.headers, (name + ": " + request.rawHeader(name)).constData());
+    if (request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt()
+        == QNetworkRequest::AlwaysNetwork) {
+        t.headers = curl_slist_append(t.headers, "Cache-Control: no-cache");
+        t.headers = curl_slist_append(t.headers, "Pragma: no-cache");
+    }
+    // A post is sent whole at once, not after an interim answer.
+    t.headers = curl_slist_append(t.headers, "Expect:");
+
+    CURL *easy = t.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url().toEncoded().constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // No proxy from the environment: the program never used one.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     curl_off_t(std::max<qint64>(limits.maxBody, 0)));
+    if (postData) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postData->size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postData->constData());
+    }
+
+    Transfer *transfer = &t;
+    t.thread = std::thread([this, transfer] {
+        transfer->run();
+        QMetaObject::invokeMethod(
+            this, [this] { takeResult(); }, Qt::QueuedConnection);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, moved] {
-        moved();
-        readBody();
-    });
-    connect(reply, &QNetworkReply::uploadProgress, this, moved);
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        takeStatus();
-        readBody();
-        if (m_outcome != Running || !m_reply)
-            return;
-        m_networkError = m_reply->error();
-        end(m_networkError == QNetworkReply::NoError ? Complete : Failed);
-    });
-    m_idle->start(m_limits.idleMs);
-    m_total->start(m_limits.totalMs);
 }
 
 KVXBoundedReply::~KVXBoundedReply()
 {
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    stopTransfer();
 }
 
-void KVXBoundedReply::takeStatus()
+void KVXBoundedReply::stopTransfer()
 {
-    if (m_outcome != Running || !m_reply)
+    if (!m_transfer || !m_transfer->thread.joinable())
         return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return;
-    m_status = status.toInt();
-    if (m_limits.maxBody <= 0) {
-        end(Complete);
-        return;
-    }
-    // Said before it comes: no need to take the bytes in first.
-    bool known = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > m_limits.maxBody)
-        end(TooLarge);
+    m_transfer->stop = true;
+    curl_multi_wakeup(m_transfer->multi);
+    m_transfer->thread.join();
 }
 
-void KVXBoundedReply::readBody()
+void KVXBoundedReply::takeResult()
 {
-    if (m_outcome != Running || !m_reply)
+    if (m_outcome != Running || !m_transfer)
         return;
-    if (m_limits.maxBody <= 0) {
-        takeStatus();
-        return;
-    }
-    while (m_reply->bytesAvailable() > 0) {
-        const qint64 room = m_limits.maxBody - m_body.size();
-        if (m_reply->bytesAvailable() > room) {
-            end(TooLarge);
-            return;
-        }
-        m_body += m_reply->read(room);
-    }
-}
-
-void KVXBoundedReply::end(Outcome outcome)
-{
-    if (m_outcome != Running)
-        return;
-    m_outcome = outcome;
-    m_idle->stop();
-    m_total->stop();
-    if (outcome == TooLarge)
-        m_body.clear();
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        if (!m_reply->isFinished())
-            m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    stopTransfer();
+    Transfer &t = *m_transfer;
+    m_outcome = t.outcome == Running ? Failed : t.outcome;
+    m_status = t.status;
+    m_headerBytes = t.headerBytes;
+    m_errorText = t.errorText;
+    m_errorCode = t.errorCode;
+    if (m_outcome == Complete)
+        m_body = t.body;
+    m_transfer.reset();
     emit finished();
 }
 
@@ -145,8 +337,13 @@ void KVXBoundedReply::waitForFinished()
 
 void KVXBoundedReply::abort()
 {
-    if (isFinished())
+    if (isFinished() || !m_transfer)
         return;
-    m_networkError = QNetworkReply::OperationCanceledError;
-    end(Failed);
+    stopTransfer();
+    m_outcome = Failed;
+    m_status = m_transfer->status;
+    m_headerBytes = m_transfer->headerBytes;
+    m_errorText = QStringLiteral("cancelled");
+    m_transfer.reset();
+    emit finished();
 }

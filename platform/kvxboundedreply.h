@@ -2,21 +2,24 @@
 #define KVXBOUNDEDREPLY_H
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
-class QNetworkAccessManager;
-class QTimer;
+#include <memory>
 
 // The one way the program reads an HTTP answer. Whoever answers (and on a
 // plain http:// address that is anyone on the path) must not make the
 // program hold more than a known number of bytes, nor wait longer than a
-// known time: the body is kept up to a limit and the request is broken off
-// past it, compressed bodies are not asked for (the network layer would
-// inflate a whole one before anybody could look at its size), and an answer
-// whose data stops moving ends at the idle bound, a slow one at the total.
+// known time, nor go on reading once it gave up: the header is counted as it
+// comes, interim answers ("100 Continue") included, the body is kept up to a
+// limit, and past either limit or a time bound the connection is closed at
+// once. Compressed bodies are neither asked for nor inflated.
+//
+// The transfer runs on a thread of its own, which only this object starts
+// and ends: destroying it, abort() and every bound end that thread within
+// a poll of a few milliseconds, so neither a later request nor the end of
+// the program waits for a server.
 class KVXBoundedReply : public QObject
 {
     Q_OBJECT
@@ -25,60 +28,77 @@ public:
     struct Limits
     {
         // Bytes of the body kept. 0: the body is not read at all; the
-        // answer ends as soon as its status is known.
+        // answer ends as soon as its final status is known.
         qint64 maxBody = 0;
+        // Bytes of header lines, all interim answers' lines counted too.
+        qint64 maxHeader = 64 * 1024;
         // No byte for this long ends the answer; so does this total.
         int idleMs = 10000;
         int totalMs = 30000;
     };
 
+    // The most this object and its transfer hold of an answer, in bytes,
+    // whatever the server sends: the body kept, the header lines counted,
+    // one header line still unfinished (the transfer library refuses a
+    // longer one) and one read from the socket.
+    static qint64 heldAtMost(const Limits &limits);
+
     enum Outcome {
         Running,
         Complete,
-        // More body than the limit: broken off, body() holds nothing.
+        // More header or body than the limits: broken off, body() holds
+        // nothing.
         TooLarge,
         TimedOut,
-        // The network layer's error (refused, reset, an HTTP error status).
+        // Refused, reset, not HTTP, cancelled.
         Failed
     };
 
-    static KVXBoundedReply *get(QNetworkAccessManager *manager, const QNetworkRequest &request,
-                                const Limits &limits, QObject *parent = nullptr);
-    static KVXBoundedReply *post(QNetworkAccessManager *manager, const QNetworkRequest &request,
-                                 const QByteArray &data, const Limits &limits,
-                                 QObject *parent = nullptr);
+    // The request's address, its headers (raw or set as known headers) and
+    // the cache attribute AlwaysNetwork are sent; http and https only, no
+    // proxy, no redirect followed.
+    static KVXBoundedReply *get(const QNetworkRequest &request, const Limits &limits,
+                                QObject *parent = nullptr);
+    static KVXBoundedReply *post(const QNetworkRequest &request, const QByteArray &data,
+                                 const Limits &limits, QObject *parent = nullptr);
 
     ~KVXBoundedReply() override;
 
     bool isFinished() const { return m_outcome != Running; }
     Outcome outcome() const { return m_outcome; }
-    // The HTTP status, 0 where none arrived.
+    // The final HTTP status, 0 where none arrived.
     int status() const { return m_status; }
-    QNetworkReply::NetworkError networkError() const { return m_networkError; }
+    // Why a Failed answer failed, in the transfer library's words.
+    QString errorText() const { return m_errorText; }
+    // Its number, the transfer library's; 0 for an answer not Failed.
+    int errorCode() const { return m_errorCode; }
     QByteArray body() const { return m_body; }
+    // Bytes of header lines that came, interim answers' included.
+    qint64 headerBytes() const { return m_headerBytes; }
 
     // Turns a local event loop (without user input) until the answer ended.
     void waitForFinished();
-    // Ends a running answer as Failed with OperationCanceledError.
+    // Ends a running answer as Failed.
     void abort();
 
 signals:
     void finished();
 
 private:
-    KVXBoundedReply(QNetworkReply *reply, const Limits &limits, QObject *parent);
-    static QNetworkRequest bounded(QNetworkRequest request);
-    void takeStatus();
-    void readBody();
-    void end(Outcome outcome);
+    struct Transfer;
 
-    QPointer<QNetworkReply> m_reply;
-    Limits m_limits;
-    QTimer *m_idle;
-    QTimer *m_total;
+    KVXBoundedReply(const QNetworkRequest &request, const QByteArray *postData,
+                    const Limits &limits, QObject *parent);
+    // Takes what the thread found, once it has ended.
+    void takeResult();
+    void stopTransfer();
+
+    std::unique_ptr<Transfer> m_transfer;
     Outcome m_outcome = Running;
     int m_status = 0;
-    QNetworkReply::NetworkError m_networkError = QNetworkReply::NoError;
+    qint64 m_headerBytes = 0;
+    QString m_errorText;
+    int m_errorCode = 0;
     QByteArray m_body;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/kvxboundedreply.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QScopedPointer>
 #include <QUrlQuery>
@@ -25,13 +24,13 @@ public:
 QDropbox::QDropbox(const QString &appKey, const QString &appSecret, OAuthMethod method,
                    const QUrl &apiUrl, const QUrl &authorizeUrl, QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_apiUrl(apiUrl)
     , m_authorizeUrl(authorizeUrl)
 {
     m_configured = !appKey.isEmpty() && !appSecret.isEmpty() && apiUrl.isValid()
         && !apiUrl.host().isEmpty() && authorizeUrl.isValid() && !authorizeUrl.host().isEmpty();
-    m_oauth = new Signer(appKey, appSecret, m_network, this);
+    // Only its signing is used: it sends nothing, so it gets no network.
+    m_oauth = new Signer(appKey, appSecret, nullptr, this);
     setAuthMethod(method);
 }
 
@@ -104,7 +103,7 @@ bool QDropbox::tokenRequest(const QString &path)
     limits.idleMs = m_timeoutMs;
     limits.totalMs = m_timeoutMs;
     const QScopedPointer<KVXBoundedReply> reply(
-        KVXBoundedReply::post(m_network, request, QByteArray(), limits));
+        KVXBoundedReply::post(request, QByteArray(), limits));
     reply->waitForFinished();
 
     if (reply->outcome() == KVXBoundedReply::TooLarge) {
@@ -121,12 +120,16 @@ bool QDropbox::tokenRequest(const QString &path)
         setError(TokenExpired, tr("Der Dropbox-Dienst hat den Zugriff verweigert."));
         return false;
     }
+    // The URL stays out of the text: a query could carry a token.
     if (reply->outcome() != KVXBoundedReply::Complete) {
-        // The URL stays out of the text: a query could carry a token.
         setError(CommunicationError,
-                 status ? tr("Der Dropbox-Dienst antwortete mit dem Status %1.").arg(status)
-                        : tr("Der Dropbox-Dienst ist nicht erreichbar (Netzwerkfehler %1).")
-                              .arg(int(reply->networkError())));
+                 tr("Der Dropbox-Dienst ist nicht erreichbar (Netzwerkfehler %1).")
+                     .arg(reply->errorCode()));
+        return false;
+    }
+    if (status < 200 || status > 299) {
+        setError(CommunicationError,
+                 tr("Der Dropbox-Dienst antwortete mit dem Status %1.").arg(status));
         return false;
     }
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QOAuth1;
 
 // The storage service's OAuth 1.0 client, as far as the program uses it: the
@@ -60,7 +59,6 @@ private:
     bool tokenRequest(const QString &path);
     void setError(int code, const QString &text);
 
-    QNetworkAccessManager *m_network = nullptr;
     QOAuth1 *m_oauth = nullptr;
     QUrl m_apiUrl;
     QUrl m_authorizeUrl;

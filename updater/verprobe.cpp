@@ -233,6 +233,25 @@ bool undecodedFraming(const std::string &header)
     return false;
 }
 
+// A reply whose header is not the final answer's, or not in lines the
+// checker splits as a server would: an interim status (1xx) with the real
+// header behind it, a second status line where the body begins, or a bare CR
+// inside the header, behind which a framing field would go unseen.
+bool notTheFinalHeader(const std::string &reply, std::size_t headerEnd, std::size_t bodyStart)
+{
+    for (std::size_t i = 0; i < headerEnd; ++i) {
+        if (reply[i] == '\r' && (i + 1 >= reply.size() || reply[i + 1] != '\n'))
+            return true;
+    }
+    const std::size_t lineEnd = std::min(reply.find('\n'), headerEnd);
+    const std::string status = reply.substr(0, lineEnd);
+    const std::size_t blank = status.find(' ');
+    if (status.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos
+        && blank + 1 < status.size() && status[blank + 1] == '1')
+        return true;
+    return reply.compare(bodyStart, 5, "HTTP/") == 0;
+}
+
 } // namespace
 
 bool readServerList(const std::string &reply, std::vector<std::string> &lines, std::string &kept)
@@ -241,7 +260,8 @@ bool readServerList(const std::string &reply, std::vector<std::string> &lines, s
     kept.clear();
     std::size_t bodyStart = 0;
     const std::size_t end = headerEnd(reply, &bodyStart);
-    if (end == std::string::npos || undecodedFraming(reply.substr(0, end)))
+    if (end == std::string::npos || notTheFinalHeader(reply, end, bodyStart)
+        || undecodedFraming(reply.substr(0, end)))
         return false;
     std::string body = reply.substr(bodyStart);
     // A CR that ends the list ends its last line.
@@ -493,12 +513,17 @@ int run(const std::string &commandLine, Platform &platform)
         std::optional<std::string> reply;
         const int result = platform.download(config.front(), receiveTimeoutMs, reply);
         const std::string received = reply.value_or(std::string());
-        if (result <= 0)
-            errors |= ErrorNoConnection;
-        if (received.find("200 OK") == std::string::npos)
-            errors |= ErrorServerUnavailable;
-        if (headerEnd(received) == std::string::npos)
+        if (result == replyNotWhole) {
+            // The server answered, only not with a whole reply.
             errors |= ErrorServerFileInvalid;
+        } else {
+            if (result <= 0)
+                errors |= ErrorNoConnection;
+            if (received.find("200 OK") == std::string::npos)
+                errors |= ErrorServerUnavailable;
+            if (headerEnd(received) == std::string::npos)
+                errors |= ErrorServerFileInvalid;
+        }
 
         std::vector<std::string> server;
         if (errors == 0 && !readServerList(received, server, state.keptServerList))

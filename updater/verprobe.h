@@ -56,7 +56,9 @@ int splitLines(const std::string &text, char separator, std::vector<std::string>
 // The version list of a reply whose header has ended: its first lines, and
 // what is remembered of it (those lines, joined by CR LF). False (nothing taken) when it is no list
 // the checker can read: a body in a framing or coding it does not decode
-// ("Transfer-Encoding", "Content-Encoding" other than "identity").
+// ("Transfer-Encoding", "Content-Encoding" other than "identity"), an
+// interim answer (status 1xx) before the real one, a body that begins with
+// another status line, or a bare CR in the header.
 bool readServerList(const std::string &reply, std::vector<std::string> &lines, std::string &kept);
 
 // Equal up to the first separator (or the end) of each.

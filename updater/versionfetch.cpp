@@ -246,9 +246,11 @@ int receiveAll(std::optional<std::string> &reply, int socket)
     // ("name:2." offered as a version).
     std::string data;
     char chunk[readChunk];
+    // Once bytes came, a reply that does not end whole was cut short.
+    const auto notWhole = [&data] { return data.empty() ? 0 : replyNotWhole; };
     for (;;) {
         if (deadlinePassed())
-            return 0;
+            return notWhole();
         const std::size_t length = completeLength(data);
         if (length != std::string::npos) {
             data.resize(length);
@@ -259,21 +261,21 @@ int receiveAll(std::optional<std::string> &reply, int socket)
         // whose header names more than is ever read, as soon as it says so.
         const std::size_t whole = statedLength(data);
         if (data.size() > replyLimit || (whole != std::string::npos && whole > replyLimit + 1))
-            return 0;
+            return notWhole();
         if (!data.empty() && !waitFor(socket, POLLIN, g_receiveTimeout))
-            return 0;
+            return notWhole();
         const std::size_t room = std::min(sizeof chunk, replyLimit + 1 - data.size());
         const ssize_t n = ::recv(socket, chunk, room, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return 0;
+            return notWhole();
         if (n == 0) {
             // Closed before the length its header names: a part of a list
             // is no list, however much of it looks like one.
             const std::size_t whole = statedLength(data);
             if (whole != std::string::npos && data.size() < whole)
-                return 0;
+                return notWhole();
             break;
         }
         data.append(chunk, static_cast<std::size_t>(n));

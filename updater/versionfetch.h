@@ -1,6 +1,7 @@
 // The version list download: one HTTP/1.0 GET, the reply handed back
 // unparsed. Results: -1 no socket, -2 host not resolvable, -3 no connection,
-// -4 request not sent, 0 nothing received, above 0 the bytes received.
+// -4 request not sent, -5 a reply came but not whole (cut short, or beyond
+// the limit), 0 nothing received, above 0 the bytes received.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,9 @@ namespace verprobe {
 // A reply is never kept beyond this size: a server that sends more is cut off
 // there, and what it sent counts as no reply.
 constexpr std::size_t replyLimit = 1024 * 1024;
+// The result of a reply that came, but not whole: the server was reached and
+// answered, so it is no missing connection but a server file that is no list.
+constexpr int replyNotWhole = -5;
 constexpr std::size_t requestLimit = 2000;
 constexpr std::size_t hostLimit = 1024;
 

@@ -154,6 +154,8 @@ private slots:
     void boundsAreTheCheckers();
     void floodedBody_data();
     void floodedBody();
+    void headerWithoutEnd_data();
+    void headerWithoutEnd();
     void noUpdateServer();
     void noUpdateServerBoxTakesNoEarlyKey();
     void buildSettingShipsFiles();
@@ -647,6 +649,63 @@ void TstUpdateCheck::floodedBody()
     QCOMPARE(server.requests(), 1);
     QVERIFY2(waited < 2500, qPrintable(QString::number(waited)));
     QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+}
+
+void TstUpdateCheck::headerWithoutEnd_data()
+{
+    QTest::addColumn<int>("flood");
+    QTest::newRow("endless header line") << int(KvxTest::FloodingHttpServer::EndlessHeaderLine);
+    QTest::newRow("many header lines") << int(KvxTest::FloodingHttpServer::ManyHeaderLines);
+    QTest::newRow("100 Continue flood") << int(KvxTest::FloodingHttpServer::ContinueFlood);
+}
+
+// A server whose header never ends: the action says the server cannot be
+// reached as soon as the header passed its bound, long before the time
+// bounds; the connection is closed then, so the server sends nothing more;
+// memory grows by no more than the reply may hold; and the next check,
+// against a good server, is answered and starts the checker.
+void TstUpdateCheck::headerWithoutEnd()
+{
+    QFETCH(int, flood);
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::Flood(flood) };
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXHooks::UpdateCheck overrides {
+        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
+    };
+    overrides.idleTimeout = 4000;
+    overrides.totalTimeout = 4000;
+    setOverridesWithServer(overrides);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
+    QElapsedTimer clock;
+    clock.start();
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 10000);
+    const qint64 waited = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+    const qint64 sentAtEnd = server.bytesSent();
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent", QTest::currentDataTag(),
+          waited, grown, sentAtEnd);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
+                            "es später erneut."));
+    QVERIFY2(waited < 3000, qPrintable(QString::number(waited)));
+    QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    QCOMPARE(markerText(), QByteArray());
+
+    FixedHttpServer good("200 OK");
+    QVERIFY(good.listen(QHostAddress::LocalHost));
+    overrides.endpoint = updateUrlAt(good.serverPort());
+    setOverridesWithServer(overrides);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE_WITH_TIMEOUT(markerText(), QByteArray("start 0\n"), 10000);
+    QCOMPARE(good.requests(), 1);
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(server.bytesSent(), sentAtEnd);
 }
 
 // Without a test's bounds, the action's request keeps the checker's.

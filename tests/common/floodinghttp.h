@@ -4,7 +4,10 @@
 // A local HTTP server that answers every request with "200" and a body that
 // does not end: plain bytes for as long as the client takes them, or a
 // gzip body (sent whether asked for or not) of a few MB on the wire that
-// inflates to 256 MB of zeros. Counts what it sent.
+// inflates to 256 MB of zeros; or with a header that never ends: one line
+// without end, header lines without end, or "100 Continue" answers without
+// end. Counts what it sent and the connections the client still holds open;
+// stops sending by itself after MaxSent bytes on a connection.
 
 #include <QByteArray>
 #include <QTcpServer>
@@ -17,7 +20,8 @@ namespace KvxTest {
 class FloodingHttpServer : public QTcpServer
 {
 public:
-    enum Flood { EndlessBody, GzipBomb };
+    enum Flood { EndlessBody, GzipBomb, EndlessHeaderLine, ManyHeaderLines, ContinueFlood };
+    static constexpr qint64 MaxSent = qint64(512) << 20;
 
     explicit FloodingHttpServer(Flood flood)
         : m_flood(flood)
@@ -31,18 +35,21 @@ public:
                 socket->setProperty("answering", true);
                 socket->setProperty("offset", 0);
                 ++m_requests;
-                socket->write(m_flood == GzipBomb
-                                  ? "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
-                                    "Content-Encoding: gzip\r\n\r\n"
-                                  : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n");
+                socket->write(start());
                 feed(socket);
             });
             connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            ++m_open;
+            connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                --m_open;
+                socket->deleteLater();
+            });
         });
     }
 
     int requests() const { return m_requests; }
+    // Connections neither side has closed yet.
+    int openConnections() const { return m_open; }
     qint64 bytesSent() const { return m_sent; }
 
     // A gzip member of `inflated` zero bytes, made once.
@@ -77,9 +84,13 @@ private:
     {
         if (!socket->property("answering").toBool() || socket->bytesToWrite() >= 256 * 1024)
             return;
-        if (m_flood == EndlessBody) {
-            static const QByteArray block(64 * 1024, 'x');
-            m_sent += socket->write(block);
+        const qint64 sentHere = socket->property("sent").toLongLong();
+        if (sentHere >= MaxSent)
+            return;
+        if (m_flood != GzipBomb) {
+            const qint64 written = socket->write(block());
+            socket->setProperty("sent", sentHere + written);
+            m_sent += written;
             return;
         }
         const int offset = socket->property("offset").toInt();
@@ -90,7 +101,36 @@ private:
         m_sent += socket->write(part);
     }
 
+    QByteArray start() const
+    {
+        switch (m_flood) {
+        case GzipBomb:
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n\r\n";
+        case EndlessHeaderLine:
+            return "HTTP/1.1 200 OK\r\nX-Flood: ";
+        case ManyHeaderLines:
+            return "HTTP/1.1 200 OK\r\n";
+        case ContinueFlood:
+            return QByteArray();
+        case EndlessBody:
+            break;
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    }
+
+    // 64 kB of what the flood repeats.
+    QByteArray block() const
+    {
+        QByteArray unit = "x";
+        if (m_flood == ManyHeaderLines)
+            unit = "X-Flood: 0123456789abcdef0123456789abcdef\r\n";
+        else if (m_flood == ContinueFlood)
+            unit = "HTTP/1.1 100 Continue\r\n\r\n";
+        return unit.repeated(64 * 1024 / unit.size());
+    }
+
     Flood m_flood;
+    int m_open = 0;
     int m_requests = 0;
     qint64 m_sent = 0;
 };

@@ -1,8 +1,11 @@
 // Every answer from the network is read in one of three places, each with a
-// bound on the bytes it keeps: HTTP through the bounded reply, FTP through the
-// program's own client, the update list through the checker's download. This
-// test finds the sites itself in the sources, so a new request written
-// beside them fails here before it can hold an unbounded answer.
+// bound on the bytes it keeps: HTTP through the bounded reply (libcurl, whose
+// header, byte and time bounds end a transfer at once), FTP through the
+// program's own client, the update list through the checker's download. Qt's
+// HTTP layer reads headers without bound on a thread nobody can stop, so no
+// program file uses it. This test finds the sites itself in the sources, so
+// a new request written beside them fails here before it can hold an
+// unbounded answer.
 #include "tests/common/sourcetexts.h"
 
 #include <QRegularExpression>
@@ -14,7 +17,7 @@ struct Rule
 {
     QString what;
     QRegularExpression pattern;
-    // Paths relative to the source root that may match.
+    // Paths relative to the source root that may match; none where no file may.
     QStringList owners;
 };
 
@@ -36,14 +39,16 @@ void TstNetworkReplies::everyReplyHasItsOwner_data()
 
     const QStringList bounded { QStringLiteral("platform/kvxboundedreply.cpp"),
                                 QStringLiteral("platform/kvxboundedreply.h") };
-    // The type whose bytes could be read unbounded: only the owner holds one.
-    QTest::newRow("QNetworkReply") << QStringLiteral("\\bQNetworkReply\\b") << bounded;
+    // Qt's HTTP layer: its replies' headers are read without bound.
+    QTest::newRow("Qt's HTTP") << QStringLiteral("\\b(QNetworkReply|QNetworkAccessManager)\\b")
+                               << QStringList();
     // A request sent through a manager or the OAuth class hands back a
     // reply, even where its type is never written out.
     QTest::newRow("requests") << QStringLiteral(
         "(->|\\.)\\s*(get|post|put|head|deleteResource|sendCustomRequest|"
         "requestTemporaryCredentials|requestTokenCredentials|grant)\\s*\\(")
-                              << bounded;
+                              << QStringList();
+    QTest::newRow("libcurl") << QStringLiteral("\\bcurl_\\w+\\s*\\(") << bounded;
     QTest::newRow("sockets") << QStringLiteral(
         "\\b(QTcpSocket|QSslSocket|QUdpSocket|QAbstractSocket|QWebSocket)\\b")
                              << QStringList { QStringLiteral("platform/kvxftp.cpp"),
@@ -67,7 +72,8 @@ void TstNetworkReplies::everyReplyHasItsOwner()
     // The files that touch the network at all: a request in any other one
     // would have nothing to send it with.
     const QRegularExpression network(QStringLiteral(
-        "QNetworkAccessManager|QNetworkReply|QOAuth|QAbstractOAuth|Socket\\b|<sys/socket.h>"));
+        "QNetworkAccessManager|QNetworkReply|QOAuth|QAbstractOAuth|Socket\\b|<sys/socket.h>|"
+        "<curl/"));
     QStringList offenders;
     QSet<QString> ownersSeen;
     int networkFiles = 0;
@@ -94,7 +100,7 @@ void TstNetworkReplies::everyReplyHasItsOwner()
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
     // The owner is still where the rule says: a rule about a file that has
     // moved away would hold nothing.
-    QVERIFY2(!ownersSeen.isEmpty(), qPrintable(owners.join(QLatin1Char(' '))));
+    QVERIFY2(owners.isEmpty() || !ownersSeen.isEmpty(), qPrintable(owners.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TstNetworkReplies)

@@ -399,6 +399,14 @@ void TstVerprobeHelpers::storedLanguageFallbacks_data()
         << "-" << 2;
     QTest::newRow("no file") << QString() << "-"
                              << "-" << 0;
+    // "@LARGE@" pads the file beyond the largest the checker reads: both
+    // programs set it aside, as they set aside a FIFO.
+    QTest::newRow("the program's file over 64 MB set aside")
+        << app + en + "@LARGE@|" + org + es << "-"
+        << "-" << 2;
+    QTest::newRow("a system program file over 64 MB set aside")
+        << sys1App + en + "@LARGE@|" + sys2App + es << "-"
+        << "sys1:sys2" << 2;
 }
 
 // Where the settings class falls back to other files, kvxdesk and the
@@ -421,8 +429,16 @@ void TstVerprobeHelpers::storedLanguageFallbacks()
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QFile written(path);
         QVERIFY(written.open(QIODevice::WriteOnly));
-        written.write(file.mid(equals + 1).toUtf8());
+        QString content = file.mid(equals + 1);
+        const bool large = content.endsWith(QLatin1String("@LARGE@"));
+        if (large)
+            content.chop(7);
+        written.write(content.toUtf8());
+        const QByteArray blankLines(1024 * 1024, '\n');
+        while (large && written.size() <= qint64(verprobe::fileLimit))
+            QVERIFY(written.write(blankLines) == blankLines.size());
     }
+    QCOMPARE(CWjSettings::LargestFile, qint64(verprobe::fileLimit));
     auto absolute = [&root](const QString &value) {
         QStringList folders;
         for (const QString &folder : value.split(QLatin1Char(':')))
@@ -690,6 +706,22 @@ void TstVerprobeHelpers::readServerList_data()
     QTest::newRow("a header of another name")
         << QByteArray("HTTP/1.0 200 OK\r\nX-Transfer-Encoding: chunked\r\n\r\nA:1.1") << true
         << QStringList { "A:1.1" };
+    // Behind a bare CR the framing field is not a line of its own.
+    QTest::newRow("header lines ending in a bare CR, chunked")
+        << QByteArray("HTTP/1.1 200 OK\rTransfer-Encoding: chunked\r\n\r\n"
+                      "9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+        << false << QStringList();
+    QTest::newRow("a bare CR inside a header line")
+        << QByteArray("HTTP/1.0 200 OK\r\nX-A: 1\rX-B: 2\r\n\r\nA:1.1") << false << QStringList();
+    // The real header and the chunk sizes would become list lines.
+    QTest::newRow("100 Continue before a chunked reply")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+        << false << QStringList();
+    QTest::newRow("an interim status alone")
+        << QByteArray("HTTP/1.1 102 Processing\r\n\r\nA:1.1") << false << QStringList();
+    QTest::newRow("a second status line where the body begins")
+        << ok + "HTTP/1.0 200 OK\r\n\r\nA:1.1" << false << QStringList();
     QTest::newRow("the name in the body is no header")
         << ok + "Transfer-Encoding: chunked\n"
         << true << QStringList { "Transfer-Encoding: chunked", "" };
@@ -756,8 +788,10 @@ void TstVerprobeHelpers::replySize_data()
 
     QTest::newRow("10,000 bytes whole") << 10000 << 10000;
     QTest::newRow("exactly the limit") << int(verprobe::replyLimit) << int(verprobe::replyLimit);
-    QTest::newRow("5 MB cut at the limit: no reply") << 5 * 1000 * 1000 << 0;
-    QTest::newRow("one byte beyond the limit: no reply") << int(verprobe::replyLimit) + 1 << 0;
+    QTest::newRow("5 MB cut at the limit: no reply, not whole")
+        << 5 * 1000 * 1000 << verprobe::replyNotWhole;
+    QTest::newRow("one byte beyond the limit: no reply, not whole")
+        << int(verprobe::replyLimit) + 1 << verprobe::replyNotWhole;
     QTest::newRow("closed without data") << 0 << 0;
 }
 
@@ -771,7 +805,7 @@ void TstVerprobeHelpers::replySize()
     verprobe::setReceiveTimeout(5000);
     QCOMPARE(verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply),
              result);
-    QCOMPARE(reply ? int(reply->size()) : 0, result);
+    QCOMPARE(reply ? int(reply->size()) : 0, std::max(result, 0));
     if (result > 0)
         QCOMPARE(reply->find_first_not_of('x'), std::string::npos);
 }
@@ -797,7 +831,7 @@ void TstVerprobeHelpers::replyEnds_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<bool>("heldOpen");
-    QTest::addColumn<QByteArray>("reply"); // empty: no reply, result 0
+    QTest::addColumn<QByteArray>("reply"); // empty: no reply, and bytes came: not whole
 
     const QByteArray partial("HTTP/1.0 200 OK\r\n\r\nkvxdesk:2.0.1\r\nverprobe:2.");
     QTest::newRow("stalled mid-line") << partial << true << QByteArray();
@@ -834,7 +868,7 @@ void TstVerprobeHelpers::replyEnds()
         = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", received);
     const qint64 elapsed = timer.elapsed();
     verprobe::setReceiveTimeout(previous);
-    QCOMPARE(result, reply.size());
+    QCOMPARE(result, reply.isEmpty() ? verprobe::replyNotWhole : reply.size());
     if (reply.isEmpty()) {
         QVERIFY(!received);
         QVERIFY2(elapsed >= timeout, qPrintable(QString::number(elapsed)));
@@ -922,7 +956,7 @@ void TstVerprobeHelpers::closedShortOfItsLength()
         QVERIFY(reply);
         QCOMPARE(QByteArray::fromStdString(*reply), sent);
     } else {
-        QCOMPARE(result, 0);
+        QCOMPARE(result, verprobe::replyNotWhole);
         QVERIFY(!reply);
     }
 }
@@ -983,7 +1017,7 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
     const qint64 elapsed = timer.elapsed();
     verprobe::setReceiveTimeout(receive);
     QCOMPARE(verprobe::setDownloadDeadline(deadline), 300);
-    QCOMPARE(result, 0);
+    QCOMPARE(result, verprobe::replyNotWhole);
     QVERIFY(!reply);
     QVERIFY2(elapsed >= 300 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
@@ -1019,7 +1053,7 @@ void TstVerprobeHelpers::floodingServerIsCutAtTheLimit()
         = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
     const qint64 elapsed = timer.elapsed();
     verprobe::setDownloadDeadline(deadline);
-    QCOMPARE(result, 0);
+    QCOMPARE(result, verprobe::replyNotWhole);
     QVERIFY(!reply);
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
 }

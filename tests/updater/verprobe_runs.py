@@ -577,6 +577,28 @@ class Runs(TreeCase):
         self.assertIn(error_dialog(32), out)
         server.close()
 
+    def test_framings_not_decoded_are_an_invalid_file(self):
+        # Read as a list, each would offer "kvxdesk 2.0.0 Update: 2.1" where
+        # the server named 2.1.0.
+        chunks = b"9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n"
+        cases = [("header lines ending in a bare CR",
+                  b"HTTP/1.1 200 OK\rTransfer-Encoding: chunked\r\n\r\n" + chunks),
+                 ("100 Continue before a chunked reply",
+                  b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
+                  b"Transfer-Encoding: chunked\r\n\r\n" + chunks)]
+        self.tree.program_file("versions.txt", "kvxdesk:2.0.0\n")
+        for name, reply in cases:
+            with self.subTest(name):
+                server = self.raw(lambda connection, stopping, reply=reply:
+                                  connection.sendall(reply))
+                self.tree.config_for(server.address)
+                rc, out, _ = self.tree.run("-f", answers="ok")
+                self.assertEqual(rc, 0)
+                self.assertNotIn(b"(101)", out)
+                self.assertNotIn(b"Update:", out)
+                self.assertIn(error_dialog(32), out)
+                server.close()
+
     def test_updates_dialog_answers(self):
         listed = b"Name:2.1\n" + b"x" * 3000
         server = self.serve(listed)
@@ -739,11 +761,12 @@ class Runs(TreeCase):
             connection.sendall(head + b"Name:2.1\n" + b"x" * (1024 * 1024 - len(head) - 9))
             stopping.wait()
 
-        cases = [("5 MB version list", flood_list, 8 | 16 | 32),
-                 ("cut at the limit, short of its length", limit_short_of_its_length,
-                  8 | 16 | 32),
-                 ("closes short of its length", short_of_its_length, 8 | 16 | 32),
-                 ("5 MB without header", flood_garbage, 8 | 16 | 32),
+        # A reply too long or cut short came from a server that answered:
+        # the server file is invalid, and that alone.
+        cases = [("5 MB version list", flood_list, 32),
+                 ("cut at the limit, short of its length", limit_short_of_its_length, 32),
+                 ("closes short of its length", short_of_its_length, 32),
+                 ("5 MB without header", flood_garbage, 32),
                  ("closes mid-header", mid_header, 32),
                  ("closes without data", nothing, 8 | 16 | 32)]
         self.tree.program_file("versions.txt", "Name:2.0\nkvxdesk:1.0\n")
@@ -812,7 +835,7 @@ class StallingServer(LimitCase):
         self.tree.program_file("versions.txt", "kvxdesk:2.0.0\nverprobe:1.0\n")
         rc, out, elapsed = self.run_limited(self.RECEIVE_MS, self.FAR_MS, answers="ok")
         self.assertEqual(rc, 0)
-        self.assertIn(error_dialog(8 | 16 | 32), out)
+        self.assertIn(error_dialog(32), out)
         self.assertNotIn(b"Update: 2.\r\n", out)
         self.assertGreaterEqual(elapsed, self.RECEIVE_MS / 1000)
 
@@ -851,7 +874,7 @@ class TricklingServer(LimitCase):
         self.tree.program_file("versions.txt", "Name:2.0\n")
         rc, out, elapsed = self.run_limited(self.FAR_MS, self.DEADLINE_MS, answers="ok")
         self.assertEqual(rc, 0)
-        self.assertIn(error_dialog(8 | 16 | 32), out)
+        self.assertIn(error_dialog(32), out)
         self.assertGreaterEqual(elapsed, self.DEADLINE_MS / 1000)
 
 

@@ -1,0 +1,139 @@
+// The bounded HTTP reply against local servers whose header never ends: one
+// line without end, header lines without end, "100 Continue" answers without
+// end. Each answer ends at its header bound, closes its connection there (the
+// server sees the close, so nothing more is read), keeps the process's memory
+// within what the reply may hold, and leaves the next request to be answered.
+// A reply destroyed while a server still floods it returns at once.
+#include "platform/kvxboundedreply.h"
+#include "tests/common/cputime.h"
+#include "tests/common/floodinghttp.h"
+
+#include <QElapsedTimer>
+#include <QScopedPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+// Answers each request with 200 and a short body, then closes.
+class GoodServer : public QTcpServer
+{
+public:
+    GoodServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+                              "kvxdesk:2.1\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+};
+
+QNetworkRequest requestTo(const QTcpServer &server)
+{
+    return QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())));
+}
+
+} // namespace
+
+class TstBoundedReply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerFlood_data();
+    void headerFlood();
+    void destroyedWhileFlooded();
+};
+
+void TstBoundedReply::headerFlood_data()
+{
+    QTest::addColumn<int>("flood");
+    QTest::addColumn<qint64>("maxBody");
+    using F = KvxTest::FloodingHttpServer;
+    QTest::newRow("endless header line, status only") << int(F::EndlessHeaderLine) << qint64(0);
+    QTest::newRow("endless header line, with body") << int(F::EndlessHeaderLine) << qint64(65536);
+    QTest::newRow("many header lines, status only") << int(F::ManyHeaderLines) << qint64(0);
+    QTest::newRow("many header lines, with body") << int(F::ManyHeaderLines) << qint64(65536);
+    QTest::newRow("100 Continue flood, status only") << int(F::ContinueFlood) << qint64(0);
+    QTest::newRow("100 Continue flood, with body") << int(F::ContinueFlood) << qint64(65536);
+}
+
+void TstBoundedReply::headerFlood()
+{
+    QFETCH(int, flood);
+    QFETCH(qint64, maxBody);
+    KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::Flood(flood) };
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = maxBody;
+    // Far beyond what the test waits: only the header bound may end it.
+    limits.idleMs = 60000;
+    limits.totalMs = 60000;
+
+    const qint64 memoryBefore = KvxTest::peakMemoryKb();
+    QElapsedTimer clock;
+    clock.start();
+    QScopedPointer<KVXBoundedReply> reply(KVXBoundedReply::get(requestTo(server), limits));
+    reply->waitForFinished();
+    const qint64 waited = clock.elapsed();
+    // The connection is closed when the answer ends, not later.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+    const qint64 sentAtEnd = server.bytesSent();
+    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent, %lld header bytes read",
+          QTest::currentDataTag(), waited, grown, sentAtEnd, reply->headerBytes());
+
+    QCOMPARE(reply->outcome(), KVXBoundedReply::TooLarge);
+    QCOMPARE(reply->status(), 0);
+    QVERIFY(reply->body().isEmpty());
+    QVERIFY(reply->headerBytes() <= limits.maxHeader + 1024);
+    QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
+    // What the reply may hold, and some room for the allocator and the
+    // server's own buffers in this process.
+    QVERIFY2(grown * 1024 < KVXBoundedReply::heldAtMost(limits) + 4 * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    QCOMPARE(server.bytesSent(), sentAtEnd);
+
+    // The next request goes out and is answered.
+    GoodServer good;
+    QVERIFY(good.listen(QHostAddress::LocalHost));
+    limits.maxBody = 1024;
+    QScopedPointer<KVXBoundedReply> next(KVXBoundedReply::get(requestTo(good), limits));
+    next->waitForFinished();
+    QCOMPARE(next->outcome(), KVXBoundedReply::Complete);
+    QCOMPARE(next->status(), 200);
+    QCOMPARE(next->body(), QByteArray("kvxdesk:2.1\n"));
+}
+
+// The program ends without waiting for a server: a reply destroyed while a
+// server still floods it returns at once and closes its connection.
+void TstBoundedReply::destroyedWhileFlooded()
+{
+    KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::EndlessBody };
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = qint64(1) << 40;
+    limits.idleMs = 60000;
+    limits.totalMs = 60000;
+    auto *reply = KVXBoundedReply::get(requestTo(server), limits);
+    QTRY_VERIFY_WITH_TIMEOUT(server.bytesSent() > 4 * 1024 * 1024, 10000);
+    QVERIFY(!reply->isFinished());
+    QElapsedTimer clock;
+    clock.start();
+    delete reply;
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+}
+
+QTEST_GUILESS_MAIN(TstBoundedReply)
+#include "tst_boundedreply.moc"
