@@ -142,6 +142,8 @@ int run(QApplication &app, const QStringList &arguments)
         const QString document = KVXStartup::takeStartDocument(settings, documentArguments);
         if (!document.isEmpty())
             window.openDocument(document, false, true);
+        else
+            window.offerLeftNewDocuments();
 
         const auto quitConnection = QObject::connect(&app, &QApplication::lastWindowClosed, &app,
                                                      &QCoreApplication::quit);

@@ -222,9 +222,10 @@ KVXError KVXDocument::newDocument()
         return held;
     m_upgraded = false;
 
-    const QString workingCopy = tempFileName();
+    const QString workingCopy = newDocumentStoreName();
     // Created here, user-only, so SQLite never makes it with wider rights;
-    // locked, as it moves beside the document at the first save.
+    // locked, as it moves beside the document at the first save, and so
+    // that no other run takes it up while this one lives.
     bool madeWorkingCopy = false;
     if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
         return KVXError::critical(tr("Dateifehler"),
@@ -298,6 +299,7 @@ KVXError KVXDocument::newDocument()
 
     clearDocumentModified();
     markChangesSaved();
+    keepNewDocumentState();
     return KVXError();
 }
 
@@ -392,8 +394,13 @@ public:
         ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
         m_vouch = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
         m_notedHash = KVXSavedFingerprint::hashNotedForState(filePath, m_before);
-        if (m_savedHash.isEmpty())
-            m_walk = std::async(std::launch::async, documentWalksClean, filePath);
+        // Where a hash may vouch for the bytes, no page needs the full check,
+        // but the tables are walked all the same (the save's bytes may hold
+        // a table damaged before it wrote them): on the document file, whose
+        // bytes the hash compares with the copy's, while they are copied.
+        m_walk = std::async(std::launch::async,
+                            m_savedHash.isEmpty() ? documentWalksClean : documentTablesReadable,
+                            filePath);
     }
 
     // True when the working copy needs no check of its own: made just now
@@ -407,9 +414,10 @@ public:
         if (!m_started)
             return false;
         const QByteArray copyHash = KVXSavedFingerprint::wholeFileHash(m_copyBytes);
+        const bool walked = m_walk.get();
         const bool clean = m_savedHash.isEmpty()
-            ? m_walk.get()
-            : createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash;
+            ? walked
+            : createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash && walked;
         struct stat after;
         m_unchanged = ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
             && KVXFileState(m_before).untouchedSince(KVXFileState(after));
@@ -561,11 +569,10 @@ KVXError KVXDocument::connectWorkingCopy(const QString &path, const QString &wor
 KVXError KVXDocument::settleWorkingCopy(const QString &path, bool checked)
 {
     const TableMap checkedTables = readTableColumns();
+    // Checked: the pages in full, or the bytes a note's hash vouches for
+    // with every table walked beside the copy (DocumentCheck); a table that
+    // cannot be read leaves the copy unchecked, and the full check says it.
     QStringList missing = documentFindings(s_database, checkedTables, !checked);
-    // A note vouched for the file, yet a table cannot be read: damaged all
-    // the same, and said as the full check says it.
-    if (missing.isEmpty() && checked && !tablesReadable(s_database))
-        missing = documentFindings(s_database, checkedTables, true);
     if (!missing.isEmpty())
         return incompleteDocument(path, missing);
     const KVXError upgrade = upgradeSchema(checkedTables);

@@ -179,6 +179,20 @@ public:
     // Life cycle.
     // A cancel at one of open's questions is no failure to report.
     KVXError newDocument();
+    // A new document lives until its first save in a store of its own in the
+    // folder of new documents in the user's data folder, so that a kill, a
+    // shutdown or a logout keeps what reached it. The stores that runs which
+    // ended without saving or closing their new document left there and
+    // that hold work, oldest first (one that holds only what a new
+    // document starts with goes here). None that a live run holds.
+    static QStringList leftNewDocuments();
+    // Takes such a store up as the new document, what it holds unsaved
+    // work (the save question asks about it; "Speichern unter" gives it a
+    // name). Checked as a working copy found at open is.
+    KVXError takeUpNewDocument(const QString &store);
+    // Removes such a store with its side files; false where a run holds it
+    // or it could not be removed.
+    static bool discardNewDocument(const QString &store);
     KVXError open(const QString &path);
     // The reason of a refusal (isRefused(): nothing was written; a cancel at
     // the question of the current format is one) or of a failure. What is
@@ -630,6 +644,12 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
+    // A free name for a new document's store (kvxdocument_newstore.cpp), in
+    // the folder of new documents, else in the run's temporary folder.
+    QString newDocumentStoreName() const;
+    // Keeps on the store the state it has as a new document, which a store
+    // left later compares with to tell whether it holds work.
+    void keepNewDocumentState();
     KVXError reopenWorkingCopy(bool keepNewState);
     KVXError saveAs(const QString &newPath);
     KVXError saveInPlace();
@@ -649,8 +669,6 @@ private:
     // there: the damage found by walking every table (skipped when walked
     // already), else the format's tables that no upgrade makes.
     static QStringList documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables);
-    // Whether every table's rows can be read, each through its own b-tree.
-    static bool tablesReadable(QSqlDatabase db);
     static KVXError incompleteDocument(const QString &path, const QStringList &missing);
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();

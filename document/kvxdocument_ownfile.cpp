@@ -141,8 +141,8 @@ KVXError KVXDocument::settleChangedDocumentFile()
         return KVXError();
     struct stat file = {};
     ::stat(QFile::encodeName(m_filepath).constData(), &file);
-    const QString aside
-        = keptStateName(m_filepath, KVXOwnNames::KeptState::DocumentFile, file.st_mtim);
+    const QString aside = keptStateName(m_filepath, KVXOwnNames::KeptState::DocumentFile,
+                                        KVXFileState(file).modified());
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = tr("Datei-Warnung");

@@ -61,6 +61,10 @@ QString cutShortFinding(int fd);
 // damaged, never "no document".
 QString schemaDamageFinding(QSqlDatabase db, int fd);
 bool documentWalksClean(const QString &path);
+// Whether every table of the document file can be walked to its end, each
+// through its own b-tree, on a connection of its own that only reads:
+// for a file whose bytes a note's hash vouches for, beside the copy of them.
+bool documentTablesReadable(const QString &path);
 // The one check of a database's pages, for every file the program checks
 // (a document, the copy a log was played into, a working copy found, a
 // Dropbox copy): SQLite's quick check, with PagesAndIndexes its integrity

@@ -1008,12 +1008,6 @@ QString pageCheckFindings(QSqlDatabase db, PageCheck depth,
 
 } // namespace KVXDocumentPrivate
 
-bool KVXDocument::tablesReadable(QSqlDatabase db)
-{
-    QString error;
-    return tablesFailingWalk(db, &error).isEmpty() && error.isEmpty();
-}
-
 namespace KVXDocumentPrivate {
 // The same check of the document file itself, on a connection of its own
 // that only reads, so that it can run on another thread while the working
@@ -1028,6 +1022,17 @@ bool documentWalksClean(const QString &path)
         && pageCheckFindings(db, PageCheck::PagesAndIndexes, [](const QString &table) {
                return table;
            }).isEmpty();
+}
+
+bool documentTablesReadable(const QString &path)
+{
+    KVXSideConnectionScope side(QStringLiteral("tables"), path, KVXSideConnection::Reading);
+    QSqlDatabase db = side.database();
+    // A computed column would be computed by the walk: such a file is
+    // checked in full, which walks its rows without it.
+    QString error;
+    return side.isOpen() && !hasGeneratedColumns(db) && tablesFailingWalk(db, &error).isEmpty()
+        && error.isEmpty();
 }
 } // namespace KVXDocumentPrivate
 

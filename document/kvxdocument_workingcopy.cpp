@@ -390,10 +390,10 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         }
     }
 
-    const QString fileAside
-        = keptStateName(path, KVXOwnNames::KeptState::DocumentFile, document.st_mtim);
+    const QString fileAside = keptStateName(path, KVXOwnNames::KeptState::DocumentFile,
+                                            KVXFileState(document).modified());
     const QString copyAside
-        = keptStateName(path, KVXOwnNames::KeptState::UnsavedWork, copy.st_mtim);
+        = keptStateName(path, KVXOwnNames::KeptState::UnsavedWork, KVXFileState(copy).modified());
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = KVXDocument::tr("Datei-Warnung");

@@ -171,7 +171,8 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
 
     // The synchronisation takes equal times for an untouched pair, so the
     // copy carries the source's time, not the moment it was written.
-    const struct timespec times[2] = { sourceInfo.st_atim, sourceInfo.st_mtim };
+    const struct timespec times[2]
+        = { KVXFileState(sourceInfo).accessed(), KVXFileState(sourceInfo).modified() };
     if (::fchmod(temp.fd, mode) != 0 || ::futimens(temp.fd, times) != 0)
         return failure(QFileDevice::PermissionsError, errno);
     if (::fsync(temp.fd) != 0)

@@ -30,11 +30,6 @@ QByteArray timeText(const struct timespec &time)
 
 bool notesFolderReady();
 
-qint64 nanoseconds(const struct timespec &time)
-{
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
 struct timespec fromText(const QByteArray &text, bool *ok)
 {
     const QList<QByteArray> parts = text.split('.');
@@ -130,7 +125,7 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
     // tell two writes within a second apart: no note vouches for it.
     if (got < 100 || ::fstat(fd, &after) != 0
         || !KVXFileState(after).untouchedSince(KVXFileState(state))
-        || (state.st_ctim.tv_nsec == 0 && state.st_mtim.tv_nsec == 0)
+        || !KVXFileState(state).keepsFineTimes()
         || !page.startsWith(QByteArray("SQLite format 3\0", 16)))
         return QByteArray();
     const int raw = quint8(page.at(16)) << 8 | quint8(page.at(17));
@@ -176,7 +171,8 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
     }
     // The save knows the bytes up to its own last write, not after it: by
     // time, and by the hash of what it wrote.
-    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), written.st_mtim, saved);
+    writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(),
+              KVXFileState(written).modified(), saved);
 }
 
 void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struct stat &checked,
@@ -208,8 +204,7 @@ qint64 KVXSavedFingerprint::tickNanoseconds()
 
 bool KVXSavedFingerprint::knownSince(const struct timespec &known, const struct stat &file)
 {
-    const qint64 last = std::max(nanoseconds(file.st_mtim), nanoseconds(file.st_ctim));
-    return nanoseconds(known) - last > tickNanoseconds();
+    return KVXFileState(file).lastTimeBefore(known, tickNanoseconds());
 }
 
 bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat &seen)
@@ -339,15 +334,14 @@ QByteArray KVXSavedFingerprint::hashNotedForState(const QString &documentPath,
     QByteArray hash;
     struct timespec known = {};
     if (!readNote(documentPath, &noted, &hash, &known) || hash.isEmpty()
-        || (seen.st_ctim.tv_nsec == 0 && seen.st_mtim.tv_nsec == 0))
+        || !KVXFileState(seen).keepsFineTimes())
         return QByteArray();
     // A write in the very tick of the save's last write and rename keeps
     // both times: only a file whose bytes were known a tick after its last
     // time, or whose times differ (a write after the rename would have
     // moved the modification time to the change time or later), shows that
     // nothing wrote it since.
-    const bool timesTell = knownSince(known, seen) || seen.st_mtim.tv_sec != seen.st_ctim.tv_sec
-        || seen.st_mtim.tv_nsec != seen.st_ctim.tv_nsec;
+    const bool timesTell = knownSince(known, seen) || KVXFileState(seen).timesApart();
     if (!timesTell)
         return QByteArray();
     // The fingerprint's first fields: its form, then what the file system

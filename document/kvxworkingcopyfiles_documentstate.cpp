@@ -21,10 +21,7 @@ const char DocumentChangeAttribute[] = "user.kvxdesk.documentchange";
 
 QByteArray changeText(const struct stat &document)
 {
-    return QByteArray::number(qulonglong(document.st_dev)) + ' '
-        + QByteArray::number(qulonglong(document.st_ino)) + ' '
-        + QByteArray::number(qint64(document.st_ctim.tv_sec)) + '.'
-        + QByteArray::number(qint64(document.st_ctim.tv_nsec));
+    return KVXFileState(document).text(KVXFileState::Stored::DocumentChange);
 }
 } // namespace
 

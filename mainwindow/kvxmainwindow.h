@@ -90,6 +90,12 @@ public:
     DocumentResult openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion);
     // True when no document is open or it was closed.
     bool closeDocument(bool askToSave);
+    // At a start that opens no document: offers each new document that a
+    // run which ended without saving it left (KVXDocument::leftNewDocuments),
+    // oldest first, to open, to save under a name the user chooses, to
+    // discard, or to keep for the next start. Once one is opened, the others
+    // wait for the next start. True where one was opened.
+    bool offerLeftNewDocuments();
 
     // Documents opened or saved, newest first, stored under "recentFileList".
     QStringList recentFileList() const { return m_recentFileList; }

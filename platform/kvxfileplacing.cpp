@@ -89,9 +89,10 @@ bool writeAll(int fd, const char *data, qint64 size)
 // Gives fd's file the name, or removes it, and closes it; errno of the
 // step that failed. The file is closed (and its lock given up) only once it
 // has its name.
-bool finish(int fd, bool written, const QByteArray &temp, const QByteArray &path, bool over)
+bool finish(int fd, bool written, const QByteArray &temp, const QByteArray &path, bool over,
+            bool sync = true)
 {
-    bool done = written && ::fsync(fd) == 0;
+    bool done = written && (!sync || ::fsync(fd) == 0);
     int error = errno;
     if (done) {
         done = over ? replace(temp, path) : placeNew(temp, path);
@@ -105,13 +106,24 @@ bool finish(int fd, bool written, const QByteArray &temp, const QByteArray &path
     return done;
 }
 
-bool writeWhole(const QByteArray &path, const QByteArray &bytes, mode_t mode, bool over)
+// A cache of the program's own (the saved-document note) is not synced:
+// losing it in a power cut costs a check, never data, and the sync cost
+// the open that writes it tens of milliseconds. It still gets its name in
+// one step, so a reader finds the whole old note or the whole new one.
+bool isCache(Beside kind)
+{
+    return kind == Beside::SavedNote;
+}
+
+bool writeWhole(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode,
+                bool over)
 {
     QByteArray temp;
     const int fd = openTemporaryBeside(path, mode, &temp);
     if (fd < 0)
         return false;
-    return finish(fd, writeAll(fd, bytes.constData(), bytes.size()), temp, path, over);
+    return finish(fd, writeAll(fd, bytes.constData(), bytes.size()), temp, path, over,
+                  !isCache(kind));
 }
 
 bool nameTaken(const QByteArray &path)
@@ -206,13 +218,13 @@ WriteRecorder setWriteRecorder(WriteRecorder recorder)
 bool writeOver(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode)
 {
     heard(kind, path);
-    return writeWhole(path, bytes, mode, true);
+    return writeWhole(kind, path, bytes, mode, true);
 }
 
 bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode_t mode)
 {
     heard(kind, path);
-    return writeWhole(path, bytes, mode, false);
+    return writeWhole(kind, path, bytes, mode, false);
 }
 
 namespace {

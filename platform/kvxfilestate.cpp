@@ -4,10 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 bool sameTime(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 QByteArray timeText(const struct timespec &time)
@@ -24,6 +31,7 @@ KVXFileState::KVXFileState(const struct stat &info)
     , m_size(qint64(info.st_size))
     , m_modified(info.st_mtim)
     , m_changed(info.st_ctim)
+    , m_accessed(info.st_atim)
 {
 }
 
@@ -74,6 +82,29 @@ bool KVXFileState::mayHoldSameBytesAs(const KVXFileState &other) const
         && sameTime(m_modified, other.m_modified);
 }
 
+bool KVXFileState::keepsFineTimes() const
+{
+    return m_exists && (m_modified.tv_nsec != 0 || m_changed.tv_nsec != 0);
+}
+
+bool KVXFileState::timesApart() const
+{
+    return m_exists && !sameTime(m_modified, m_changed);
+}
+
+bool KVXFileState::lastTimeBefore(const struct timespec &moment, qint64 margin) const
+{
+    const qint64 last = std::max(nanoseconds(m_modified), nanoseconds(m_changed));
+    return m_exists && nanoseconds(moment) - last > margin;
+}
+
+bool KVXFileState::modifiedBefore(qint64 msecsSinceEpoch) const
+{
+    return m_exists
+        && qint64(m_modified.tv_sec) * 1000 + qint64(m_modified.tv_nsec) / 1000000
+        < msecsSinceEpoch;
+}
+
 bool KVXFileState::sameResolvedName(const QString &a, const QString &b)
 {
     const QFileInfo first(a);
@@ -89,6 +120,8 @@ QByteArray KVXFileState::text(Stored form) const
     case Stored::PlacedCopy:
     case Stored::DocumentLook:
         return fieldsText(Device | Inode | Size | Modified, ' ');
+    case Stored::DocumentChange:
+        return fieldsText(Device | Inode | Changed, ' ');
     case Stored::CopiedLog:
         return fieldsText(Inode | Size | Modified | Changed, ' ');
     case Stored::LogLook:

@@ -30,6 +30,7 @@ public:
     bool isPlainFile() const { return m_exists && S_ISREG(m_mode); }
     qint64 size() const { return m_size; }
     const struct timespec &modified() const { return m_modified; }
+    const struct timespec &accessed() const { return m_accessed; }
 
     // Same device and inode: the name still leads to the file held, or two
     // names are one file.
@@ -46,6 +47,23 @@ public:
     // The size and modification time a copy carries over from its source:
     // only then can two files hold the same bytes.
     bool mayHoldSameBytesAs(const KVXFileState &other) const;
+
+    // Its own times against each other and against a moment:
+    // - whether its file system keeps times finer than whole seconds (FAT
+    //   and some shares do not, and cannot tell two writes in a second apart);
+    bool keepsFineTimes() const;
+    // - whether modification and change time differ: something happened to
+    //   the file after its last write (a rename, new rights), or its
+    //   modification time was set;
+    bool timesApart() const;
+    // - whether its last time (modification or change) lies more than
+    //   `margin` nanoseconds before `moment`: everything known of it from
+    //   `moment` on is all of it, as a write within a tick of the file
+    //   system's clock keeps the times;
+    bool lastTimeBefore(const struct timespec &moment, qint64 margin) const;
+    // - whether it was last modified before the moment, in milliseconds
+    //   since the epoch.
+    bool modifiedBefore(qint64 msecsSinceEpoch) const;
 
     // Whether two names lead to one path once every symbolic link on the
     // way is followed; where either leads nowhere, whether they are one
@@ -87,6 +105,9 @@ public:
         // what its working copy was made from or last saved to? Size,
         // modification seconds, modification nanoseconds.
         WorkingCopyOrigin,
+        // Is the document file still the one whose change time a working
+        // copy kept? Device, inode, change time.
+        DocumentChange,
         Count
     };
     QByteArray text(Stored form) const;
@@ -108,6 +129,7 @@ private:
     qint64 m_size = 0;
     struct timespec m_modified = {};
     struct timespec m_changed = {};
+    struct timespec m_accessed = {};
 };
 
 #endif // KVXFILESTATE_H

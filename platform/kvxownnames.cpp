@@ -332,6 +332,12 @@ QString handOverFolderName(quint64 random)
     return HandOverPrefix + QString::number(random, 36);
 }
 
+QString newDocumentName(quint64 random)
+{
+    return Mark + QStringLiteral("-new-")
+        + QStringLiteral("%1").arg(random, PartRandomDigits, 16, QLatin1Char('0')) + DocumentSuffix;
+}
+
 QString spareHandOverFolderTemplate(const QString &root)
 {
     return QFileInfo(root).absolutePath() + QLatin1Char('/') + HandOverRootName
@@ -361,6 +367,8 @@ const char *kindName(Kind kind)
         return "hand-over folder";
     case Kind::SpareHandOverFolder:
         return "spare hand-over folder";
+    case Kind::NewDocument:
+        return "new document";
     }
     return "?";
 }
@@ -405,6 +413,8 @@ const QRegularExpression &patternOf(Kind kind)
     // mkdtemp's six letters and digits.
     static const QRegularExpression spareHandOver
         = make(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(e(HandOverRootName)));
+    static const QRegularExpression newDocument
+        = make(QStringLiteral("^()%1-new-%2%3$").arg(e(Mark), random, e(DocumentSuffix)));
     switch (kind) {
     case Kind::PlacingTemporary:
         return placing;
@@ -424,6 +434,8 @@ const QRegularExpression &patternOf(Kind kind)
         return handOver;
     case Kind::SpareHandOverFolder:
         return spareHandOver;
+    case Kind::NewDocument:
+        return newDocument;
     case Kind::None:
         break;
     }

@@ -165,6 +165,13 @@ QString handOverFolderName(quint64 random);
 inline const QLatin1String HandOverRootName("handover");
 QString spareHandOverFolderTemplate(const QString &root);
 
+// A new document lives, until its first save gives it a name, in a store of
+// its own in the program's folder of new documents ("new-documents" in the
+// user's data folder): "~kvxdesk-new-<16 hex>.wj2". A run that ended
+// without saving it leaves it there for the next start to offer.
+inline const QLatin1String NewDocumentsFolderName("new-documents");
+QString newDocumentName(quint64 random);
+
 // What a sweep may take when it is stale, by its name. Each kind says what
 // its name carries: the name of the file it stands for or beside (target),
 // and for a run's names the run's number and host.
@@ -179,6 +186,7 @@ enum class Kind {
     RunFolder, // "~kvxdesk-PID@HOST-XXXXXX": pid, host
     HandOverFolder, // "kvx-…" under the hand-over root
     SpareHandOverFolder, // "handover-XXXXXX" beside the hand-over root
+    NewDocument, // "~kvxdesk-new-<hex>.wj2" in the folder of new documents
 };
 inline constexpr Kind SweptKinds[]
     = { Kind::PlacingTemporary, Kind::CopyTemporary,    Kind::SaveFile,

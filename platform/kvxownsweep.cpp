@@ -97,11 +97,7 @@ bool Found::carriesRunMark() const
 
 bool Found::modifiedBefore(const QDateTime &limit) const
 {
-    if (!statted)
-        return false;
-    const qint64 msecs
-        = qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
-    return QDateTime::fromMSecsSinceEpoch(msecs) < limit;
+    return statted && KVXFileState(info).modifiedBefore(limit.toMSecsSinceEpoch());
 }
 
 bool Found::canLock() const
@@ -280,9 +276,12 @@ bool isStale(const Found &found)
     case Kind::RunFolder:
         // Another host's run may live on: its number says nothing here. The
         // system's temporary folder is everyone's: only a folder of this
-        // user's with its run's mark.
-        return found.isOfThisHost(false) && found.processGone() && found.isFolder()
-            && found.isOwnedByRunningUser() && found.carriesRunMark() && found.canLock();
+        // user's with its run's mark. Whether its run still lives, the lock
+        // on the mark says: a run's number may name a live process here that
+        // is not that run (a run that was the first process of a container,
+        // number 1, or one of another PID namespace).
+        return found.isOfThisHost(false) && found.isFolder() && found.isOwnedByRunningUser()
+            && found.carriesRunMark() && found.canLock();
     default:
         return false;
     }

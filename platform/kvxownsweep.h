@@ -110,8 +110,8 @@ bool holdForRun(int fd, const QByteArray &path);
 //   this host (or of a build that named no host) that has ended, and that
 //   no run holds locked;
 // - a run's folder: a folder of the running user named by a run of this
-//   host that has ended, holding that run's mark and no run holding it
-//   locked.
+//   host, holding that run's mark and no run holding it locked (the lock,
+//   not the number, says whether the run lives).
 bool isStale(const Found &found);
 // Whether isStale holds a rule for the kind (else the caller's take does).
 bool judgesAlone(KVXOwnNames::Kind kind);

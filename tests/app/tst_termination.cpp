@@ -98,7 +98,8 @@ int typeThenSignal(const QString &file, const QList<int> &signals_)
             if (::write(ready[1], &byte, 1) != 1)
                 _exit(7);
         });
-        KVXProgram::run(*qApp, { file });
+        // Without a document the program starts with a new one.
+        KVXProgram::run(*qApp, file.isEmpty() ? QStringList() : QStringList { file });
         _exit(5);
     }
     ::close(ready[1]);
@@ -115,6 +116,56 @@ int typeThenSignal(const QString &file, const QList<int> &signals_)
     if (!KvxTest::waitForChild(child, &status))
         return -1;
     return typed ? status : -1;
+}
+
+// Starts the program without a document in a child process, as the next
+// start after a run ended, the start's questions answered with `answer`;
+// once it is up, what its window holds: "new|<weather 1 of the first
+// report>|<unsaved work>|<questions asked>". Empty where it did not come up.
+QByteArray nextStart(QMessageBox::StandardButton answer)
+{
+    int result[2];
+    if (::pipe(result) != 0)
+        return QByteArray();
+    const pid_t child = KvxTest::forkAlone();
+    if (child < 0)
+        return QByteArray();
+    if (child == 0) {
+        ::close(result[0]);
+        KVXMessage::Recorder boxes(answer);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            KVXMainWindow *window = KvxTest::shownMainWindow();
+            if (!window || QThread::currentThread()->loopLevel() < 1
+                || window->entryWidget()->currentEntryId() < 0)
+                return;
+            poll.stop();
+            KVXSqlTableModel *reports = window->document()->modelEntryAll();
+            const QByteArray seen = QByteArray(window->document()->state_new() ? "new" : "file")
+                + '|' + reports->fieldData(0, QStringLiteral("env_weather1")).toString().toUtf8()
+                + '|' + (window->documentHasUnsavedWork() ? "unsaved" : "saved") + '|'
+                + QByteArray::number(boxes.requests().size()) + '\n';
+            if (::write(result[1], seen.constData(), size_t(seen.size())) != seen.size())
+                _exit(7);
+            // Ended as a kill would end it: what it holds stays for the test.
+            _exit(0);
+        });
+        poll.start();
+        QTimer::singleShot(60000 * KvxTest::SanitizerSlowdown, [] { _exit(8); });
+        KVXProgram::run(*qApp, QStringList());
+        _exit(5);
+    }
+    ::close(result[1]);
+    QByteArray seen;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(result[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, int(got));
+    ::close(result[0]);
+    int status = 0;
+    KvxTest::waitForChild(child, &status);
+    return seen.trimmed();
 }
 
 // The copy of this test program on a display of its own: the program's
@@ -145,6 +196,8 @@ private slots:
     void typedTextOutlivesTheSignal_data();
     void typedTextOutlivesTheSignal();
     void typedTextOutlivesTheDisplay();
+    void newDocumentOutlivesTheSignal_data();
+    void newDocumentOutlivesTheSignal();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -254,6 +307,49 @@ void TstTermination::typedTextOutlivesTheDisplay()
              errors.constData());
     QVERIFY2(errors.contains("X11 connection broke"), errors.constData());
     compareNextOpen(true);
+}
+
+// A new document never saved: what was typed into it goes into its store,
+// which the signal leaves in the folder of new documents, and the next
+// start offers it: "Öffnen" takes it up as the new document with unsaved
+// work, "Später" keeps it for the start after, "Verwerfen" removes it.
+void TstTermination::newDocumentOutlivesTheSignal_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("seen");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("SIGTERM, opened") << int(SIGTERM) << int(QMessageBox::Open)
+                                     << QByteArray("new|Nieselregen|unsaved|1") << true;
+    QTest::newRow("SIGHUP, opened")
+        << int(SIGHUP) << int(QMessageBox::Open) << QByteArray("new|Nieselregen|unsaved|1") << true;
+    QTest::newRow("SIGTERM, later")
+        << int(SIGTERM) << int(QMessageBox::Cancel) << QByteArray("new||saved|1") << true;
+    QTest::newRow("SIGHUP, discarded")
+        << int(SIGHUP) << int(QMessageBox::Discard) << QByteArray("new||saved|1") << false;
+}
+
+void TstTermination::newDocumentOutlivesTheSignal()
+{
+    QFETCH(int, sent);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, seen);
+    QFETCH(bool, stays);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    const int status = typeThenSignal(QString(), { sent });
+    QVERIFY2(status != -1, "the program did not come up with the new document");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    const QStringList left = KVXDocument::leftNewDocuments();
+    QCOMPARE(left.size(), 1);
+
+    QCOMPARE(nextStart(QMessageBox::StandardButton(answer)), seen);
+    // The next start ended as a kill ends it: a store it took up is left
+    // again with the work; one it discarded is gone.
+    QCOMPARE(KVXDocument::leftNewDocuments().contains(left.first()), stays);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
 }
 
 int main(int argc, char *argv[])

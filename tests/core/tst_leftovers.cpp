@@ -106,6 +106,7 @@ private slots:
     void temporaryFolderOfAKilledRunGoes();
     void foldersTheProgramDidNotMakeStay_data();
     void foldersTheProgramDidNotMakeStay();
+    void liveRunOfAnotherPidNamespaceKeepsItsFolder_data();
     void liveRunOfAnotherPidNamespaceKeepsItsFolder();
     void liveRunOfAnotherPidNamespaceKeepsItsTemporary();
     void staleFolderKeepsWhatIsNotTheUsers();
@@ -299,12 +300,22 @@ void makeHeld(const QByteArray &path, const QByteArray &bytes)
 } // namespace
 
 // A run in a container or sandbox that shares the host's name and the
-// temporary folder has a number that names no process here (or another
-// one). Its folder, with a picture in it, stays while the run lives, for
-// the lock it holds on its mark; once it ended, the next start takes it.
+// temporary folder has a number that names no process here, or another
+// one: number 1 where the run was the container's first process, which is
+// always alive here. Its folder, with a picture in it, stays while the run
+// lives, for the lock it holds on its mark; once it ended, the next start
+// takes it, whatever its number names here.
+void TstLeftovers::liveRunOfAnotherPidNamespaceKeepsItsFolder_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("a number that names no process") << int(goneNumber());
+    QTest::newRow("number 1, a container's first process") << 1;
+    QTest::newRow("the number of a live process of ours") << int(::getppid());
+}
+
 void TstLeftovers::liveRunOfAnotherPidNamespaceKeepsItsFolder()
 {
-    const pid_t number = goneNumber();
+    QFETCH(int, number);
     const QString host = QString::fromLatin1(KVXOwnNames::hostName());
     const QString folder = QDir::tempPath() + QLatin1Char('/')
         + KVXOwnNames::runFolderTemplate(number).replace(QStringLiteral("XXXXXX"),
@@ -319,7 +330,6 @@ void TstLeftovers::liveRunOfAnotherPidNamespaceKeepsItsFolder()
         return QFile::encodeName(folder);
     });
     QCOMPARE(sandboxed.made(), folder);
-    QCOMPARE(::kill(number, 0), -1);
 
     KVXTempDir::removeLeftovers();
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/wjt_temp.1.2.pic")));

@@ -241,6 +241,28 @@ QStringList sweepOffenders(const QMap<QString, QStringList> &sources)
     return offenders;
 }
 
+// The places outside the file-state type where a file's own times are read
+// from what the system says of it (stat's modification, change or access
+// time): each comparison of them has one owner, which names the question it
+// answers (KVXFileState).
+QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
+{
+    static const QRegularExpression time(QStringLiteral("\\bst_[mca]tim(e|espec)?\\b"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key() == QLatin1String("platform/kvxfilestate.cpp"))
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            if (time.match(codeOf(it.value().at(i)).code).hasMatch())
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    return offenders;
+}
+
 // The places in the cell editors' sources where a dialog, a box or a menu runs
 // past KVXEditorDialogScope, whose ask() and show() hand the editor's code
 // nothing to go on once the editor went under the window. The editors are
@@ -685,6 +707,9 @@ private slots:
     void ownFilesSweptByTheSweepOnly();
     void sweepRuleFindsAWalk_data();
     void sweepRuleFindsAWalk();
+    void fileTimesComparedByTheirOwnerOnly();
+    void fileTimeRuleFindsARawTime_data();
+    void fileTimeRuleFindsARawTime();
     void editorsRunDialogsThroughTheScope();
     void editorDialogRuleFindsUnguardedRuns_data();
     void editorDialogRuleFindsUnguardedRuns();
@@ -1275,6 +1300,47 @@ void TstSourceRules::sweepRuleFindsAWalk()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(file + QStringLiteral(":2: ")));
+}
+
+// A file's own times are compared in the file-state type alone, whose
+// questions say which times answer them: a comparison of its own elsewhere
+// (a tick, whole seconds, which of two times) would drift from theirs.
+void TstSourceRules::fileTimesComparedByTheirOwnerOnly()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.contains(QStringLiteral("platform/kvxfilestate.cpp")));
+    const QStringList offenders = fileTimeOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here reads a time of
+// a file's own.
+void TstSourceRules::fileTimeRuleFindsARawTime_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("whole seconds")
+        << "|| (state.st_ctim.tv_nsec == 0 && state.st_mtim.tv_nsec == 0)" << true;
+    QTest::newRow("two times") << "seen.st_mtim.tv_sec != seen.st_ctim.tv_sec" << true;
+    QTest::newRow("old field") << "if (info.st_mtime < limit)" << true;
+    QTest::newRow("access time") << "const struct timespec t[2] = { s.st_atim, s.st_mtim };"
+                                 << true;
+    QTest::newRow("through the owner") << "KVXFileState(info).modifiedBefore(limit)" << false;
+    QTest::newRow("size") << "info.st_size == expected.size()" << false;
+    QTest::newRow("in a comment") << "// st_mtim keeps a write in its tick" << false;
+}
+
+void TstSourceRules::fileTimeRuleFindsARawTime()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("document/planted.cpp"), { QStringLiteral("{"), line });
+    const QStringList offenders = fileTimeOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
 }
 
 // A cell editor's code after its dialog must not run once the editor went

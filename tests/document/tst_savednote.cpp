@@ -137,6 +137,7 @@ private slots:
     void writeInTheSavesTickIsSaid();
     void savedBytesNeedNoCheck_data();
     void savedBytesNeedNoCheck();
+    void uncheckedOpenSaysAnUnreadableTable_data();
     void uncheckedOpenSaysAnUnreadableTable();
 
 private:
@@ -444,9 +445,19 @@ void TstSavedNote::savedBytesNeedNoCheck()
 }
 
 // Whatever a note says, an open that skipped the full check and then
-// cannot read a table says the damage as the checked open does.
+// cannot read a table says the damage as the checked open does: also where
+// the note's hash vouches for the very bytes (a save that wrote a table
+// damaged), which spares the page check but not the walk of the tables.
+void TstSavedNote::uncheckedOpenSaysAnUnreadableTable_data()
+{
+    QTest::addColumn<bool>("hashed");
+    QTest::newRow("note by time") << false;
+    QTest::newRow("note with the bytes' hash") << true;
+}
+
 void TstSavedNote::uncheckedOpenSaysAnUnreadableTable()
 {
+    QFETCH(bool, hashed);
     const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
     QVERIFY(savedOnce(file));
     QVERIFY(zeroTableRoot(file, QStringLiteral("entry")));
@@ -460,7 +471,10 @@ void TstSavedNote::uncheckedOpenSaysAnUnreadableTable()
     QVERIFY(!fingerprint.isEmpty());
     QFile note(KVXSavedFingerprint::noteName(file));
     QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    note.write(fingerprint + ' ' + QByteArray::number(qint64(state.st_ctim.tv_sec) + 60) + ".0");
+    const QByteArray hash = hashed ? KVXSavedFingerprint::hashOfFile(file) + ' ' : QByteArray();
+    QVERIFY(!hashed || hash.size() == 65);
+    note.write(fingerprint + ' ' + hash + QByteArray::number(qint64(state.st_ctim.tv_sec) + 60)
+               + ".0");
     note.close();
     QVERIFY(noteMatches(file));
 

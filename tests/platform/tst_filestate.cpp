@@ -38,6 +38,8 @@ private slots:
     void storedFormsKeepTheirText();
     void sameResolvedName_data();
     void sameResolvedName();
+    void ownTimesAnswerTheirQuestions_data();
+    void ownTimesAnswerTheirQuestions();
 };
 
 void TstFileState::questionsAfterEachChange_data()
@@ -123,6 +125,7 @@ void TstFileState::questionsAfterEachChange()
         case Stored::CopiedLog:
         case Stored::SavedNote:
         case Stored::SyncedFile:
+        case Stored::DocumentChange:
             expected = untouched;
             break;
         case Stored::WorkingCopyOrigin:
@@ -185,14 +188,16 @@ void TstFileState::storedFormsKeepTheirText_data()
             return "64769:9876543210:40960:1700000000.123456789";
         case Stored::WorkingCopyOrigin:
             return "40960 1700000000 123456789";
+        case Stored::DocumentChange:
+            return "64769 9876543210 1700000001.5";
         case Stored::Count:
             break;
         }
         return "not pinned";
     };
-    const char *const names[]
-        = { "placed copy", "copied log",  "log look",      "document look",
-            "saved note",  "synced file", "failed upload", "working copy origin" };
+    const char *const names[] = { "placed copy",   "copied log",          "log look",
+                                  "document look", "saved note",          "synced file",
+                                  "failed upload", "working copy origin", "document change" };
     static_assert(sizeof names / sizeof *names == size_t(Stored::Count), "a name per form");
     for (int form = 0; form < int(Stored::Count); ++form)
         QTest::newRow(names[form]) << Stored(form) << pinned(Stored(form));
@@ -253,6 +258,54 @@ void TstFileState::sameResolvedName()
              0);
     QCOMPARE(KVXFileState::sameResolvedName(dir.filePath(first), dir.filePath(second)), same);
     QCOMPARE(KVXFileState::sameResolvedName(dir.filePath(second), dir.filePath(first)), same);
+}
+
+// A file's own times against each other and against a moment: whole
+// seconds tell no two writes apart, modification and change time apart
+// say that something came after the last write, and a file last touched
+// within the margin before a moment may have been written after it.
+void TstFileState::ownTimesAnswerTheirQuestions_data()
+{
+    QTest::addColumn<qint64>("modifiedNs");
+    QTest::addColumn<qint64>("changedNs");
+    QTest::addColumn<bool>("fine");
+    QTest::addColumn<bool>("apart");
+    QTest::addColumn<bool>("beforeMoment"); // the moment 1700000010 s, margin 1 s
+    QTest::addColumn<bool>("modifiedBeforeLimit"); // the limit 1700000005 s
+    const qint64 s = 1000000000;
+    QTest::newRow("one write, long before")
+        << 1700000000 * s + 5 << 1700000000 * s + 5 << true << false << true << true;
+    QTest::newRow("whole seconds")
+        << 1700000000 * s << 1700000000 * s << false << false << true << true;
+    QTest::newRow("renamed after the write")
+        << 1700000000 * s + 5 << 1700000009 * s << true << true << false << true;
+    QTest::newRow("written within the margin")
+        << 1700000009 * s + 1 << 1700000009 * s + 1 << true << false << false << false;
+    QTest::newRow("just past the margin")
+        << 1700000008 * s + 999999999 << 1700000008 * s + 999999999 << true << false << true
+        << false;
+}
+
+void TstFileState::ownTimesAnswerTheirQuestions()
+{
+    QFETCH(qint64, modifiedNs);
+    QFETCH(qint64, changedNs);
+    QFETCH(bool, fine);
+    QFETCH(bool, apart);
+    QFETCH(bool, beforeMoment);
+    QFETCH(bool, modifiedBeforeLimit);
+    const qint64 s = 1000000000;
+    struct stat info = {};
+    info.st_mode = S_IFREG | 0600;
+    info.st_mtim = { time_t(modifiedNs / s), long(modifiedNs % s) };
+    info.st_ctim = { time_t(changedNs / s), long(changedNs % s) };
+    const KVXFileState state(info);
+    QCOMPARE(state.keepsFineTimes(), fine);
+    QCOMPARE(state.timesApart(), apart);
+    QCOMPARE(state.lastTimeBefore({ 1700000010, 0 }, s), beforeMoment);
+    QCOMPARE(state.modifiedBefore(qint64(1700000005) * 1000), modifiedBeforeLimit);
+    QVERIFY(!KVXFileState().keepsFineTimes());
+    QVERIFY(!KVXFileState().lastTimeBefore({ 1700000010, 0 }, s));
 }
 
 KVX_TEST_MAIN(TstFileState, KvxTest::Names)

@@ -89,6 +89,8 @@ QString sampleName(Kind kind, qint64 pid, const QString &host)
         name = QFileInfo(KVXOwnNames::spareHandOverFolderTemplate(QStringLiteral("/x/handover")))
                    .fileName();
         return name.replace(QStringLiteral("XXXXXX"), QStringLiteral("Ab12Cd"));
+    case Kind::NewDocument:
+        return KVXOwnNames::newDocumentName(0x0123456789abcdefull);
     }
     return QString();
 }
@@ -273,8 +275,11 @@ void TstOwnSweep::eachKindOfName()
     }
 
     // Taken where the kind's own rule says it is stale, and nothing else:
-    // never what a link leads to.
-    const bool goes = c == Case::Stale && KVXOwnSweep::judgesAlone(kind);
+    // never what a link leads to. A run's folder that no run holds locked
+    // goes whatever its number names here (number 1 is always alive in a
+    // container, whichever run it was): the live row holds no lock.
+    const bool goes = (c == Case::Stale || (c == Case::Live && kind == Kind::RunFolder))
+        && KVXOwnSweep::judgesAlone(kind);
     QCOMPARE(KVXOwnSweep::removeStale(QFile::encodeName(folder), kind), goes ? 1 : 0);
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !goes);
     if (c == Case::Link)
