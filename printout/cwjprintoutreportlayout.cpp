@@ -791,26 +791,41 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             if (c > 0 && wanted.at(c) > 0)
                 wanted[c] += 1;
         }
-        // The company's name wraps first, down to a reasonable column; then
-        // it and the person type give way further, breaking their words,
-        // before a count, time or hours value would break: "10" over two
-        // lines reads as 1 and 0.
-        floors[0] = qMin(qMax(floors.at(0), 150), wanted.at(0));
-        wanted[0] = floors.at(0);
-        const QVector<bool> numbers { false, true, false, true, true, true };
-        QVector<int> values(6, 0);
-        for (int c = 1; c < 6; ++c) {
-            // The text engine may want a unit more than the bounding width.
-            if (numbers.at(c) && floors.at(c) > 0)
-                floors[c] = qMin(floors.at(c) + 1, qMax(floors.at(c), wanted.at(c)));
-            if (numbers.at(c))
-                values[c] = longest_value(painter, data.at(c));
-        }
-        const QVector<int> shared = numbers_first_widths(wanted, floors, numbers, room, values);
+        // Counts, types, times, breaks and hours take their widest text, and
+        // the company gives way first: its lines wrap, down to its longest
+        // word (a long word breaks down to a reasonable column). Only where
+        // that leaves too little room do the others give way too. The
+        // company's floor must not be raised above its own width: a short
+        // name would then never wrap, and a time or hours value beside it
+        // would wrap instead.
+        floors[0] = qMin(qMin(floors.at(0), 150), wanted.at(0));
         int others = 0;
-        for (int c = 1; c < 6; ++c) {
-            w[c] = shared.at(c);
-            others += w[c];
+        for (int c = 1; c < 6; ++c)
+            others += wanted.at(c);
+        if (room - others >= floors.at(0)) {
+            for (int c = 1; c < 6; ++c)
+                w[c] = wanted.at(c);
+        } else {
+            // Then the company and the person type give way further,
+            // breaking their words, before a count, time or hours value
+            // would break: "10" over two lines reads as 1 and 0.
+            wanted[0] = floors.at(0);
+            const QVector<bool> numbers { false, true, false, true, true, true };
+            QVector<int> values(6, 0);
+            for (int c = 1; c < 6; ++c) {
+                // The text engine may want a unit more than the bounding
+                // width.
+                if (numbers.at(c) && floors.at(c) > 0)
+                    floors[c] = qMin(floors.at(c) + 1, qMax(floors.at(c), wanted.at(c)));
+                if (numbers.at(c))
+                    values[c] = longest_value(painter, data.at(c));
+            }
+            const QVector<int> shared = numbers_first_widths(wanted, floors, numbers, room, values);
+            others = 0;
+            for (int c = 1; c < 6; ++c) {
+                w[c] = shared.at(c);
+                others += w[c];
+            }
         }
         w[0] = qMax(0, room - others);
         x[0] = left_margin + label_width + gap;
@@ -891,6 +906,7 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     int x[3] = { 0, 0, 0 };
     if (rows > 0) {
         int w[3] = { 0, 0, 0 };
+        int widest = 0;
         if (blank1 && blank2 && !shown) {
             w[2] = W;
         } else if (blank1 && blank3 && !shown) {
@@ -900,27 +916,39 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
         } else if (blank2) {
             w[0] = w[2] = (W - 2 * gap) / 2;
         } else {
-            int widest = 0;
             for (const CWjTextBlock &block : c2)
                 widest
                     = qMax(widest, cells_rect(painter, contents_font, W - 2 * gap, block).width());
             const int room = W - 2 * gap;
-            // The columns beside the times keep their longest words, up to a
-            // third of the room each: on a narrow page the times give way
-            // first rather than leave a letter a line beside them.
-            int beside = 0;
-            if (!blank1)
-                beside += qMin(longest_word(painter, c1), room / 3);
-            if (!blank3)
-                beside += qMin(longest_word(painter, c3), room / 3);
+            // The times take their widest line, and the columns beside them
+            // give way first: their lines wrap, down to their longest words
+            // (a long word breaks down to a reasonable column). Only where
+            // that leaves too little room do the times wrap too, and on a
+            // narrow page no further than their longest word: a letter a
+            // line beside them would not be read.
+            auto floor = [&](bool blank, const CWjTextColumn &column) {
+                return blank ? 0 : qMin(qMin(longest_word(painter, column), 150), room / 3);
+            };
+            const int floor1 = floor(blank1, c1);
+            const int floor3 = floor(blank3, c3);
             const int timesWord = qMin(longest_word(painter, c2), room / 3);
-            w[1] = qMin(qMin(room, widest), qMax(room - beside, timesWord));
+            w[1] = qMin(qMin(room, widest), qMax(room - floor1 - floor3, timesWord));
+            const int rest = room - w[1];
             if (blank1) {
-                w[2] = W - w[1] - 2 * gap;
+                w[2] = rest;
             } else if (blank3) {
-                w[0] = W - w[1] - 2 * gap;
+                w[0] = rest;
             } else {
-                w[0] = w[2] = (W - w[1] - 2 * gap) / 2;
+                // Shared alike, unless that takes one of them below its
+                // longest word while the other has room to spare.
+                w[0] = w[2] = rest / 2;
+                if (w[0] < floor1) {
+                    w[0] = qMax(rest / 2, qMin(floor1, rest - floor3));
+                    w[2] = rest - w[0];
+                } else if (w[2] < floor3) {
+                    w[2] = qMax(rest / 2, qMin(floor3, rest - floor1));
+                    w[0] = rest - w[2];
+                }
             }
         }
         x[0] = left_margin + label_width + gap;

@@ -93,6 +93,8 @@ private slots:
     void cleanup();
     void recordsShareALine_data();
     void recordsShareALine();
+    void recordCellsStayWhole_data();
+    void recordCellsStayWhole();
     void tallRowKeepsItsColumnsAndRule_data();
     void tallRowKeepsItsColumnsAndRule();
     void twoLogosBothSeen_data();
@@ -299,6 +301,93 @@ void TstWorkforceRecords::recordsShareALine()
         faults << QStringLiteral("totals on different lines: %1, %2")
                       .arg(total->box.top())
                       .arg(hoursTotal->box.top());
+    if (!faults.isEmpty())
+        m_dir->setAutoRemove(false);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+}
+
+void TstWorkforceRecords::recordCellsStayWhole_data()
+{
+    QTest::addColumn<QString>("equipment");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("a short machine")
+        << QStringLiteral("Bagger Gelb") << QStringLiteral("Tank voll");
+    QTest::newRow("machine and remark of long words")
+        << QStringLiteral("Raupenmobilkranfahrzeug Liebherr")
+        << QStringLiteral("Hydraulikschlauchwechsel erledigt");
+}
+
+// At the default margins the company's column gives way before the
+// columns of the time records: each time and hours text of the report
+// printout's workforce table stands whole on one line, and so do the
+// equipment table's times.
+void TstWorkforceRecords::recordCellsStayWhole()
+{
+    QFETCH(QString, equipment);
+    QFETCH(QString, remark);
+    fill(QStringLiteral("Kolonne Nord"),
+         { { 10, QStringLiteral("Stahlbetonbauerfachkraft"), 85, QStringLiteral("85,00") },
+           { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } });
+    if (QTest::currentTestFailed())
+        return;
+    QSqlQuery q(*KVXDocument::database());
+    QVERIFY(q.prepare(QStringLiteral(
+        "INSERT INTO entry_equipment (id, entry_id, equipment, operating_zone, company_id, "
+        "entry_time, exit_time, operating_time, downtime, downtime_reasons, comment) VALUES "
+        "(7101, :entry, :equipment, 'Baugrube', 501, '07:30:00', '15:45:00', 420, 45, 'Regen', "
+        ":remark)")));
+    q.bindValue(QStringLiteral(":entry"), m_entry);
+    q.bindValue(QStringLiteral(":equipment"), equipment);
+    q.bindValue(QStringLiteral(":remark"), remark);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    const QString pdf = print(Report);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+
+    // Each line: its words as they follow each other in the PDF, the
+    // first of them its n-th such word where n lines before begin alike;
+    // all on the line of the first.
+    const QList<QStringList> lines {
+        { QStringLiteral("07:00-16:00"), QStringLiteral("Uhr") },
+        { QStringLiteral("07:00-16:00"), QStringLiteral("Uhr") },
+        { QStringLiteral("85,00"), QStringLiteral("Mannstunden") },
+        { QStringLiteral("102,00"), QStringLiteral("Mannstunden") },
+        { QStringLiteral("187,00"), QStringLiteral("Mannstunden") },
+        { QStringLiteral("Zugang:"), QStringLiteral("07:30"), QStringLiteral("Uhr"),
+          QStringLiteral("Abgang:"), QStringLiteral("15:45"), QStringLiteral("Uhr") },
+    };
+    QStringList faults;
+    QHash<QString, int> begun;
+    for (const QStringList &line : lines) {
+        int skip = begun[line.first()]++;
+        int at = 0;
+        for (; at < words.size(); ++at) {
+            if (words.at(at).text == line.first() && skip-- == 0)
+                break;
+        }
+        if (at == words.size()) {
+            faults << QStringLiteral("\"%1\" not found").arg(line.join(QLatin1Char(' ')));
+            continue;
+        }
+        const KvxTest::PdfWord &first = words.at(at);
+        for (int k = 1; k < line.size(); ++k) {
+            const int next = at + k;
+            if (next >= words.size() || words.at(next).text != line.at(k)) {
+                faults << QStringLiteral("\"%1\" not found").arg(line.join(QLatin1Char(' ')));
+                break;
+            }
+            const KvxTest::PdfWord &word = words.at(next);
+            if (word.page != first.page || !shareALine(first.box, word.box)) {
+                faults << QStringLiteral("\"%1\" wraps: \"%2\" at %3, \"%4\" at %5")
+                              .arg(line.join(QLatin1Char(' ')), first.text)
+                              .arg(first.box.top())
+                              .arg(word.text)
+                              .arg(word.box.top());
+                break;
+            }
+        }
+    }
     if (!faults.isEmpty())
         m_dir->setAutoRemove(false);
     QVERIFY2(faults.isEmpty(),
