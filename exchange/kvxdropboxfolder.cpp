@@ -166,6 +166,9 @@ int KVXDropboxFolder::getDropboxFolder(QString &folder, bool automatic)
 QString KVXDropboxFolder::automaticAppFolder(bool offerSwitchOff)
 {
     QString folder;
+    // The question for the main folder says nothing of the app folder in the
+    // folder the user picks there.
+    bool choseJustNow = false;
     if (readDropboxFolderFromHostDb(folder) != 0) {
         folder.clear();
         // A folder the user chose serves the whole run: nobody is asked twice.
@@ -177,6 +180,7 @@ QString KVXDropboxFolder::automaticAppFolder(bool offerSwitchOff)
             m_outageTold = true;
             if (getDropboxFolder(folder, true) != 0)
                 return QString();
+            choseJustNow = true;
         }
     }
     const QString appFolder = KVXDropboxFolder::appFolder(folder);
@@ -185,7 +189,7 @@ QString KVXDropboxFolder::automaticAppFolder(bool offerSwitchOff)
         m_outageTold = false;
         return appFolder;
     }
-    if (!m_outageTold) {
+    if (!m_outageTold || choseJustNow) {
         m_outageTold = true;
         KVXDropboxNotice::box(m_user, QMessageBox::Critical, tr("Dropbox Fehler"),
                               appFolderMissingText(folder) + QStringLiteral("\n\n") + outageNote());

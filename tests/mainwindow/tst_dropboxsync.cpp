@@ -76,6 +76,7 @@ private slots:
     void startUpRunSwitchesOffBrokenDocuments();
     void outageIsOneNoticePerRun_data();
     void outageIsOneNoticePerRun();
+    void chosenFolderWithoutAppFolderIsTold();
 
 private:
 };
@@ -294,4 +295,44 @@ void TstDropboxSync::outageIsOneNoticePerRun()
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxSync, KvxTest::DocumentApp)
+// A Dropbox main folder the user picks when host.db names none, but which
+// holds no app folder, is said to lack it: the notice before asked only for
+// the main folder, and the save that follows skips the upload.
+void TstDropboxSync::chosenFolderWithoutAppFolderIsTold()
+{
+    const QString local = document(QStringLiteral("doc.wj2"));
+    QVERIFY(QFile::copy(local, appPath(QStringLiteral("doc.wj2"))));
+    QVERIFY(setTime(local, m_base));
+    QVERIFY(setTime(appPath(QStringLiteral("doc.wj2")), m_base));
+    storeSyncList({ { QFileInfo(local).absoluteFilePath(), m_base } });
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("home/.dropbox/host.db"))));
+    const QString chosen = m_dir->filePath(QStringLiteral("Elsewhere"));
+    QVERIFY(QDir().mkpath(chosen));
+
+    KVXMessage::Recorder boxes(QMessageBox::No);
+    boxes.queueAnswer(QMessageBox::Yes); // "Dropbox-Ordner wählen"
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(chosen);
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(local, true, true), KVXMainWindow::DocumentResult::Done);
+        markDocumentModified();
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+        QVERIFY(window.closeDocument(false));
+    }
+
+    QCOMPARE(dialogs.requests().size(), 1);
+    int appFolderNotices = 0;
+    for (const KVXMessage::Request &request : boxes.requests()) {
+        if (request.text.startsWith(
+                QStringLiteral("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' "
+                               "existiert nicht im Dropbox-Ordner\n %2.")
+                    .arg(QDir::toNativeSeparators(QStringLiteral("Apps/Tarnholm")),
+                         QDir::toNativeSeparators(chosen))))
+            ++appFolderNotices;
+    }
+    QVERIFY2(appFolderNotices == 1, qPrintable(texts(boxes)));
+    QVERIFY(!QFileInfo::exists(chosen + QStringLiteral("/Apps/Tarnholm/doc.wj2")));
+}
+
 #include "tst_dropboxsync.moc"
