@@ -9,7 +9,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAbstractSpinBox>

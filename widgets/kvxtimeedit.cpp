@@ -2,7 +2,7 @@
 
 #include "core/kvxmessage.h"
 #include "widgets/cwjtimevalidator.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QCoreApplication>

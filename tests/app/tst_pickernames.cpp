@@ -21,7 +21,7 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractItemView>
