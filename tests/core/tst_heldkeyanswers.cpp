@@ -80,7 +80,6 @@ class ReturnCounter : public QObject
 public:
     ReturnCounter() { qApp->installEventFilter(this); }
     int presses = 0;
-    int marked = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -88,8 +87,6 @@ protected:
         if (event->type() == QEvent::KeyPress && watched->isWindowType()
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
             ++presses;
-            if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
-                ++marked;
         }
         return false;
     }
@@ -136,11 +133,13 @@ void TstHeldKeyAnswers::heldReturnAnswersNothing_data()
         << int(QMessageBox::Save) << false;
     QTest::newRow("a question after work the user did not watch")
         << int(QMessageBox::Question) << yesNo << int(QMessageBox::Yes) << true;
-    // A box that only tells is gone unread all the same.
-    QTest::newRow("a warning") << int(QMessageBox::Warning) << int(QMessageBox::Ok)
-                               << int(QMessageBox::NoButton) << false;
-    QTest::newRow("an information") << int(QMessageBox::Information) << int(QMessageBox::Ok)
-                                    << int(QMessageBox::NoButton) << false;
+    // A box that only tells, held as it comes after work the user did not
+    // watch, would go unread all the same.
+    QTest::newRow("a warning after work the user did not watch")
+        << int(QMessageBox::Warning) << int(QMessageBox::Ok) << int(QMessageBox::NoButton) << true;
+    QTest::newRow("an information after work the user did not watch")
+        << int(QMessageBox::Information) << int(QMessageBox::Ok) << int(QMessageBox::NoButton)
+        << true;
 }
 
 void TstHeldKeyAnswers::heldReturnAnswersNothing()
@@ -202,12 +201,12 @@ void TstHeldKeyAnswers::heldReturnAnswersNothing()
     QVERIFY(asked);
     QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
 
-    // The keyboard did repeat the key while it was held, mostly unmarked.
-    QVERIFY2(counter.presses >= 10,
-             qPrintable(QStringLiteral("%1 presses of Return").arg(counter.presses)));
     QVERIFY2(upWhileHeld, "the held key answered the box");
     QVERIFY2(tookKeysWhileHeld, "the held key kept the box waiting");
     QVERIFY2(upAfterRelease, "the release of the held key answered the box");
+    // The keyboard did repeat the key while it was held.
+    QVERIFY2(counter.presses >= 10,
+             qPrintable(QStringLiteral("%1 presses of Return").arg(counter.presses)));
     // The fresh press answered as Return answers.
     const QMessageBox::StandardButton expected = defaultButton != QMessageBox::NoButton
         ? QMessageBox::StandardButton(defaultButton)
