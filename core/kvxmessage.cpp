@@ -1,6 +1,7 @@
 #include "core/kvxmessage.h"
 
 #include "core/kvxerror.h"
+#include "core/kvxkeysahead.h"
 #include "core/scopedoverridecursor.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -93,19 +95,6 @@ void startKeyClock()
         KeyClock::instance();
 }
 
-// A key as it was pressed or released, to be given again later.
-struct KeptKey
-{
-    QEvent::Type type;
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-    bool autoRepeat;
-    quint32 scanCode;
-    quint32 virtualKey;
-    quint32 nativeModifiers;
-};
-
 // Keeps every key of the program off a box the user has not seen yet: see
 // KeysStillMs and QuestionHoldMs. A held box takes no key until the keyboard
 // has been still for its hold with the box up; each key dropped meanwhile is
@@ -124,7 +113,8 @@ class KeyHold : public QObject
 public:
     KeyHold(QWidget *box, int holdMs)
         : m_box(box)
-        , m_window(box && box->parentWidget() ? box->parentWidget()->window() : nullptr)
+        , m_window(box && box->parentWidget() ? box->parentWidget()->window()
+                                              : QApplication::activeWindow())
     {
         m_still.setSingleShot(true);
         m_still.setInterval(holdMs > 0 ? holdMs : KeysStillMs);
@@ -138,26 +128,10 @@ public:
 
     ~KeyHold() override
     {
-        if (m_kept.isEmpty())
-            return;
-        // After the caller's code that follows the answer has run, so that
-        // the keys reach what the answer opened or left with the keyboard.
-        const QList<KeptKey> kept = m_kept;
-        const QPointer<QWidget> window = m_window;
-        QTimer::singleShot(0, qApp, [kept, window] {
-            for (const KeptKey &key : kept) {
-                QWidget *target = QApplication::activePopupWidget();
-                if (!target)
-                    target = QApplication::focusWidget();
-                if (!target && window)
-                    target = window->focusWidget() ? window->focusWidget() : window.data();
-                if (!target)
-                    return;
-                QKeyEvent event(key.type, key.key, key.modifiers, key.scanCode, key.virtualKey,
-                                key.nativeModifiers, key.text, key.autoRepeat);
-                QCoreApplication::sendEvent(target, &event);
-            }
-        });
+        // They go on once the caller's code that follows the answer has run:
+        // to what the answer opened, or to the window that has the keyboard
+        // again, never to a window under a dialog coming up.
+        KVXKeysAhead::handOn(m_kept, m_window);
     }
 
 protected:
@@ -197,14 +171,16 @@ protected:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
-        if (m_taken && !m_tookKey && press && isText(key) && m_up.elapsed() < KeysStillMs) {
+        // A key held down repeats without a new press: it neither keeps the
+        // box waiting, nor is it a new key to be said, nor does it answer.
+        const bool repeat = repeats(key);
+        if (m_taken && !m_tookKey && press && !repeat && isText(key)
+            && m_up.elapsed() < KeysStillMs) {
             m_still.setInterval(KeysStillMs);
             setTaken(false);
         }
         if (!m_taken) {
-            // A key held down repeats without a new press: it neither keeps
-            // the box waiting nor is a new key to be said.
-            if (press && !key->isAutoRepeat() && !isModifier(key)) {
+            if (press && !repeat && !isModifier(key)) {
                 m_still.start();
                 sayDropped();
             }
@@ -223,19 +199,40 @@ protected:
             keep(key);
             return true;
         }
-        if (press && !key->isAutoRepeat()) {
+        // Only a press that began with the box up answers: a key that was
+        // down before (Return kept pressed after the click that asked)
+        // answers nothing for as long as it stays down.
+        if (press && !repeat) {
             m_tookKey = true;
             m_pressedHere.insert(key->key());
             return false;
         }
         if (!m_pressedHere.contains(key->key()))
             return true;
-        if (!press && !key->isAutoRepeat())
+        if (!press && !repeat)
             m_pressedHere.remove(key->key());
         return false;
     }
 
 private:
+    // The window system's repeat of a key held down. Qt marks it only where
+    // it sees the next press already queued with the release; the X server
+    // sends each repeat as a release and a press of one and the same moment,
+    // which is how the rest is told from a new press (a hand takes longer to
+    // lift a key and press it again).
+    bool repeats(const QKeyEvent *key)
+    {
+        if (key->isAutoRepeat())
+            return true;
+        if (key->type() == QEvent::KeyRelease) {
+            m_releasedAt.insert(key->key(), key->timestamp());
+            return false;
+        }
+        const auto released = m_releasedAt.constFind(key->key());
+        return key->timestamp() != 0 && released != m_releasedAt.constEnd()
+            && *released == key->timestamp();
+    }
+
     bool inBox(QObject *watched) const
     {
         if (!m_box || !watched->isWidgetType())
@@ -316,11 +313,7 @@ private:
         return false;
     }
 
-    void keep(const QKeyEvent *key)
-    {
-        m_kept.append({ key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                        key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers() });
-    }
+    void keep(const QKeyEvent *key) { m_kept.append(KVXKeysAhead::keyOf(key)); }
 
     // A box that takes no keys yet says so: its buttons are greyed (a click
     // on the painted box still answers, see holdsMouse), and once they take
@@ -361,7 +354,9 @@ private:
     bool m_painted = false;
     bool m_tookKey = false;
     QSet<int> m_pressedHere;
-    QList<KeptKey> m_kept;
+    // When each key was last let go, by the window system's clock.
+    QHash<int, ulong> m_releasedAt;
+    QList<KVXKeysAhead::Key> m_kept;
 };
 
 // A box whose answer makes the program act (a question, or any choice
@@ -457,6 +452,13 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
         if (QAbstractButton *button = box->button(it.key()))
             button->setText(it.value());
+    }
+    // A list left unfolded under the box (a picker's) would take the first
+    // click meant for the box, only to fold up.
+    for (QWidget *popup = QApplication::activePopupWidget(); popup;) {
+        popup->close();
+        QWidget *next = QApplication::activePopupWidget();
+        popup = next != popup ? next : nullptr;
     }
     const int result = box->exec();
     if (!box)

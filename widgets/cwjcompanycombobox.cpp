@@ -3,13 +3,13 @@
 #include "core/companyoutputformat.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "document/kvxcelleditortypes.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -2,9 +2,9 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
 
 #include <QCalendarWidget>
 #include <QCursor>

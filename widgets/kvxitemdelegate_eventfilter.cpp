@@ -2,11 +2,11 @@
 // with or without a commit, and which the editor keeps.
 #include "widgets/kvxitemdelegate.h"
 
+#include "core/kvxkeysahead.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxeditordialogscope.h"
-#include "widgets/kvxkeysahead.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "widgets/kvxitemdelegate.h"
 
 #include "core/kvxduration.h"
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "core/kvxnumberinput.h"
 #include "document/kvxsqltablemodel.h"
@@ -14,6 +15,7 @@
 #include "widgets/kvxitemdelegate_equipment.h"
 #include "widgets/kvxtimeedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -36,8 +38,10 @@ void KVXItemDelegate::showInvalidValue(const QModelIndex &index, const QString &
     }
     // Told once the commit is over: a box taking the focus in the middle of
     // it would end the edit a second time, with its editor already on its
-    // way out. The delegate goes with its view.
-    QTimer::singleShot(0, this, [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
+    // way out. The keys typed on after the key that ended the edit are the
+    // box's, as for a refused date or time.
+    KVXKeysAhead::openLater(QApplication::focusWidget(), const_cast<KVXItemDelegate *>(this),
+                            [text] { KVXMessage::warning(nullptr, tr("Warnung"), text); });
 }
 
 void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,

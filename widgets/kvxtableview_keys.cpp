@@ -3,10 +3,10 @@
 
 #include "widgets/kvxtableview.h"
 
+#include "core/kvxkeysahead.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
-#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAbstractSpinBox>

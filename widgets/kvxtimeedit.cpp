@@ -1,8 +1,8 @@
 #include "widgets/kvxtimeedit.h"
 
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "widgets/cwjtimevalidator.h"
-#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QCursor>

@@ -1,15 +1,17 @@
 #ifndef KVXTIMERECORDINGWIDGET_H
 #define KVXTIMERECORDINGWIDGET_H
 
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+
 #include <QDialog>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
 
-class KVXDocument;
-class KVXSqlTableModel;
 class KVXTableView;
 class QKeyEvent;
 class QLabel;
@@ -110,8 +112,10 @@ private:
     void dropUntouchedCrews();
     QString fieldOf(const QModelIndex &index) const;
 
-    KVXDocument *m_document = nullptr;
-    KVXSqlTableModel *m_model = nullptr;
+    // Both are the document's: closing it (a close request that came while
+    // the dialog was still coming up) frees them under the dialog.
+    QPointer<KVXDocument> m_document;
+    QPointer<KVXSqlTableModel> m_model;
     int m_entryId = 0;
     int m_workforceId = 0;
     bool m_modified = false;

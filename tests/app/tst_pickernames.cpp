@@ -5,6 +5,7 @@
 // that the edit may end under it; the keys typed after the one that opened
 // it go into it in order; the arrows never open it. A row that names
 // nobody and says nothing is not stored.
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -21,7 +22,6 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
-#include "widgets/kvxkeysahead.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractItemView>

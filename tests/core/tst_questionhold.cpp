@@ -7,8 +7,10 @@
 #include "core/kvxmessage.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -50,6 +52,7 @@ private slots:
     void answerAfterTheClick_data();
     void answerAfterTheClick();
     void heldKeyDoesNotKeepTheBoxWaiting();
+    void keysAfterTheAnswerReachTheDialogItOpens();
 
 private:
     // A window with a button whose click asks the question, as the report's
@@ -221,6 +224,63 @@ void TstQuestionHold::heldKeyDoesNotKeepTheBoxWaiting()
     QVERIFY(met.tookKeysWhileRepeating);
     QVERIFY2(stillUp, "the held key answered the question");
     QCOMPARE(answer, QMessageBox::No);
+}
+
+// Keys typed while the answer is under way ("Ja" held down) belong to
+// what the answer brings: a dialog it opens gets them once it takes keys,
+// and the field under that dialog gets none.
+void TstQuestionHold::keysAfterTheAnswerReachTheDialogItOpens()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *under = new QLineEdit(&window);
+    auto *ask = new QPushButton(QStringLiteral("Neu"), &window);
+    layout->addWidget(under);
+    layout->addWidget(ask);
+    QString inDialog;
+    bool dialogShown = false;
+    connect(ask, &QPushButton::clicked, &window, [&] {
+        QTimer::singleShot(0, [&] {
+            QPointer<QMessageBox> box;
+            QTRY_VERIFY_WITH_TIMEOUT((box = shownBox()), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(box->property("kvxKeysTaken").toBool(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(box->property("kvxPainted").toBool(), 5000);
+            // Past the time in which letters typed on would be a word meant
+            // elsewhere, not yet read.
+            QElapsedTimer up;
+            up.start();
+            QTRY_VERIFY_WITH_TIMEOUT(up.elapsed() > KVXMessage::KeysStillMs, 5000);
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            QTest::mousePress(yes, Qt::LeftButton);
+            QVERIFY(yes->isDown());
+            QTest::keyClicks(keysOf(box), QStringLiteral("ab"));
+            QTest::mouseRelease(yes, Qt::LeftButton);
+        });
+        if (KVXMessage::question(&window, QStringLiteral("Neu"), QStringLiteral("Neu anlegen?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+            return;
+        under->setFocus();
+        QDialog dialog(&window);
+        auto *field = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(field);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialogShown = true;
+            (void)QTest::qWaitFor([&] { return field->text() == QStringLiteral("ab"); }, 5000);
+            dialog.accept();
+        });
+        dialog.exec();
+        inDialog = field->text();
+    });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(KVXMessage::KeysStillMs + 50);
+    QTest::mouseClick(ask, Qt::LeftButton);
+    QVERIFY(dialogShown);
+    QCOMPARE(inDialog, QStringLiteral("ab"));
+    QCoreApplication::processEvents();
+    QCOMPARE(under->text(), QString());
 }
 
 QTEST_MAIN(TstQuestionHold)

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -96,6 +97,36 @@ QModelIndex cell(KVXTableView *view, int row, const char *field)
     return view->model()->index(row, view->fieldIndex(field));
 }
 
+// Counts the events of a type that reach an object past every filter of the
+// application, and runs a step on each where one is given.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> step = {})
+        : m_type(type)
+        , m_step(std::move(step))
+    {
+        watched->installEventFilter(this);
+    }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type) {
+            ++m_count;
+            if (m_step)
+                m_step();
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_step;
+    int m_count = 0;
+};
+
 } // namespace
 
 class TstEntryKeysAhead : public QObject
@@ -120,6 +151,8 @@ private slots:
     void fileNameTypedOnReachesTheChooser();
     void keyAfterARefusalReachesItsBox_data();
     void keyAfterARefusalReachesItsBox();
+    void closeRequestWhileTheRecordingComesUp_data();
+    void closeRequestWhileTheRecordingComesUp();
 
 private:
     static QString makeDocument(const QString &path) { return KvxTest::firmCrewDocument(path); }
@@ -308,6 +341,98 @@ void TstEntryKeysAhead::keyAfterARefusalReachesItsBox()
     // The box was up to be read when it was answered, and the field keeps
     // what it held.
     QCOMPARE(edit->text(), before);
+}
+
+void TstEntryKeysAhead::closeRequestWhileTheRecordingComesUp_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::newRow("close") << int(QEvent::Close);
+    QTest::newRow("enter") << int(QEvent::Enter);
+    QTest::newRow("mouse press") << int(QEvent::MouseButtonPress);
+    QTest::newRow("touch") << int(QEvent::TouchBegin);
+    QTest::newRow("tablet") << int(QEvent::TabletPress);
+}
+
+// The window manager's close (the close box, Alt+F4), the mouse, a drag, a
+// touch or a tablet reaching the report's window in the moment after a key
+// opened the time recording and before the recording is active: the window
+// stays blocked to it, as it is to everything but the keys typed on. A close
+// let through would ask to save and close the document under the dialog.
+void TstEntryKeysAhead::closeRequestWhileTheRecordingComesUp()
+{
+    QFETCH(int, event);
+    const auto sent = QEvent::Type(event);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
+    QVERIFY(view);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, 0, "person_count"));
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QWindow *window = m_report.window()->windowHandle();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+
+    // Sent through the window system the moment the dialog blocks the
+    // window, queued ahead of the dialog's activation.
+    QTouchDevice *touch = QTest::createTouchDevice();
+    EventWatch blocked(window, QEvent::WindowBlocked, [&] {
+        const QPoint middle(window->width() / 2, window->height() / 2);
+        const QPointF global(window->mapToGlobal(middle));
+        switch (sent) {
+        case QEvent::Close:
+            QWindowSystemInterface::handleCloseEvent(window);
+            break;
+        case QEvent::Enter:
+            QWindowSystemInterface::handleEnterEvent(window, middle, global);
+            break;
+        case QEvent::MouseButtonPress:
+            QWindowSystemInterface::handleMouseEvent(window, middle, global, Qt::LeftButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonPress);
+            break;
+        case QEvent::TouchBegin: {
+            QWindowSystemInterface::TouchPoint point;
+            point.id = 1;
+            point.state = Qt::TouchPointPressed;
+            point.area = QRectF(global, QSizeF(4, 4));
+            point.normalPosition = QPointF(0.5, 0.5);
+            point.pressure = 1;
+            QWindowSystemInterface::handleTouchEvent(window, touch, { point });
+            break;
+        }
+        case QEvent::TabletPress:
+            QWindowSystemInterface::handleTabletEvent(
+                window, middle, global, int(QTabletEvent::Stylus), int(QTabletEvent::Pen),
+                Qt::LeftButton, 1, 0, 0, 0, 0, 0, 1);
+            break;
+        default:
+            break;
+        }
+    });
+    EventWatch reached(window, sent);
+
+    bool opened = false;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        opened = true;
+        KVXTableView *table = dialog->tableView();
+        QTRY_COMPARE_WITH_TIMEOUT(table->model()->data(cell(table, 0, "person_count")).toInt(), 7,
+                                  10000);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                          Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    KvxTest::TypingKeyboard keyboard;
+    keyboard.type(QStringLiteral("7\t"), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(opened && !QApplication::activeModalWidget(), 15000);
+    keyboard.waitDone();
+    settle();
+    QVERIFY2(blocked.count() > 0, "the dialog never blocked the window");
+    QCOMPARE(reached.count(), 0);
+    // The document is still open under the window, and the count typed is
+    // in the row.
+    QVERIFY(m_report.window()->isVisible());
+    QVERIFY(m_report.window()->document());
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 7);
 }
 
 KVX_TEST_MAIN_SERVICES(TstEntryKeysAhead, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -84,6 +84,17 @@ private:
 };
 
 namespace {
+
+// The dialog as the user sees it once the last step is through: on the
+// screen, and every layout that step asked for done (a row added, a crew
+// typed, the total shown ask for one, which may ask for the next).
+void laidOut(QWidget *dialog)
+{
+    (void)QTest::qWaitForWindowExposed(dialog);
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
 KVXSqlTableModel *modelOf(KVXTimeRecordingWidget *dialog)
 {
     return dialog->tableView()->sqlModel();
@@ -494,7 +505,7 @@ void TstTimeRecording::opensWideEnoughForItsColumns()
     int width = 0;
     int available = 0;
     runDialog([&](KVXTimeRecordingWidget *dialog) {
-        QTest::qWait(50);
+        laidOut(dialog);
         cut = cutTexts(dialog);
         width = dialog->frameGeometry().width();
         available = dialog->screen()->availableGeometry().width();
@@ -528,7 +539,7 @@ void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped()
     int width = 0;
     int available = 0;
     runDialog([&](KVXTimeRecordingWidget *dialog) {
-        QTest::qWait(50);
+        laidOut(dialog);
         cut = cutTexts(dialog, { QStringLiteral("Elektriker Nacht") });
         KVXTableView *view = dialog->tableView();
         QList<QWidget *> buttons = { view->addButton(), view->deleteButton() };
@@ -543,7 +554,7 @@ void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped()
         // The first crew is added before the places are taken: its row
         // header appears with it.
         addRow(dialog);
-        QTest::qWait(20);
+        laidOut(dialog);
         const QList<QPoint> before = places();
         const int crewColumn = modelOf(dialog)->fieldIndex(QStringLiteral("person_type"));
         const int margin
@@ -551,7 +562,7 @@ void TstTimeRecording::keepsItsButtonsWhileCrewsAreTyped()
         for (int i = 0; i < crews.size(); ++i) {
             const int row = i == 0 ? 0 : addRow(dialog);
             typeInto(dialog, row, QStringLiteral("person_type"), crews.at(i));
-            QTest::qWait(20);
+            laidOut(dialog);
             if (places() != before)
                 moved << crews.at(i);
             // No column pushed out of sight either.
@@ -783,10 +794,10 @@ void TstTimeRecording::totalShownWhole()
     QPoint okBefore;
     QPoint okAfter;
     runDialog([&](KVXTimeRecordingWidget *dialog) {
-        QTest::qWait(20);
+        laidOut(dialog);
         const QWidget *ok = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk"));
         addRow(dialog);
-        QTest::qWait(20);
+        laidOut(dialog);
         okBefore = ok->mapToGlobal(QPoint(0, 0));
         grown = -dialog->width();
         for (int i = 0; i < hours.size(); ++i) {
@@ -794,7 +805,7 @@ void TstTimeRecording::totalShownWhole()
             modelOf(dialog)->setFieldData(row, QStringLiteral("hours"), hours.at(i));
         }
         dialog->slotCalculateTotalHours();
-        QTest::qWait(20);
+        laidOut(dialog);
         okAfter = ok->mapToGlobal(QPoint(0, 0));
         grown += dialog->width();
         const QLineEdit *field = dialog->totalField();

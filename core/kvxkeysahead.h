@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 class QWindow;
 
@@ -18,15 +19,20 @@ class QWindow;
 // takes the keyboard only once the window system has made it active, tens
 // of milliseconds later; Qt drops every key that reaches the blocked window
 // meanwhile, before any event filter sees it. Here such keys are held: the
-// window the opening key was typed in stays open to keys (to keys only, the
-// mouse stays blocked) from the moment the dialog blocks it until the dialog
-// is active, what arrives there is held, and it is handed to the dialog in
-// the order typed, as if typed there. Keys the window system still sends
-// to a list that was unfolded when the opening key came (Return in a
-// picker's list) are held the same way. A key of the dialog that opens a
-// dialog in turn hands the keys after it on again.
+// window the opening key was typed in stays open to keys (to keys only:
+// a close request, the mouse, a drag, a touch or a tablet stay blocked, so
+// that no window goes under a dialog coming up) from the moment the dialog
+// blocks it until the dialog is active, what arrives there is held, and it is handed to the dialog
+// in the order typed, as if typed there. Keys the window system still sends to a list that was
+// unfolded when the opening key came (Return in a picker's list) are held the same way. A key of
+// the dialog that opens a dialog in turn hands the keys after it on again.
 //
-// Two ways in, for the two ways a key opens a dialog:
+// This is the one place that keeps keys and gives them again later: a
+// message box's hold hands the keys typed while its answer was under way to
+// handOn(), so that they too reach a dialog the answer opens, never a
+// window under it.
+//
+// Three ways in, two for the two ways a key opens a dialog:
 // - armForKey(): the key's own handling may open the dialog at once (a
 //   cell's key that runs exec()). Call it while the key is being handled;
 //   keys arriving meanwhile are held, and go on where they were typed once
@@ -35,23 +41,17 @@ class QWindow;
 //   (after the signal that decided it has returned, or after a commit). The
 //   keys are held from this call on; were no dialog shown after all, they go
 //   back to the window they were typed in.
+// - handOn(): keys already taken off their way (a box's, see above) go on
+//   as if typed now, once the events queued by then have run: to the dialog
+//   that comes up meanwhile, or else to the window they were typed in.
 // GUI thread only.
 class KVXKeysAhead : public QObject
 {
     Q_OBJECT
 
 public:
-    static void armForKey(QWidget *typedIn);
-    static void openLater(QWidget *typedIn, QObject *context, std::function<void()> open);
-
-    // Keys are held for a dialog that does not take them yet.
-    static bool isHolding();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    struct HeldKey
+    // A key as it was pressed or released, to be given again.
+    struct Key
     {
         QEvent::Type type;
         int key;
@@ -60,12 +60,25 @@ private:
         bool autoRepeat;
         ushort count;
     };
+    static Key keyOf(const QKeyEvent *event);
 
+    static void armForKey(QWidget *typedIn);
+    static void openLater(QWidget *typedIn, QObject *context, std::function<void()> open);
+    static void handOn(const QList<Key> &keys, QWidget *typedIn);
+
+    // Keys are held for a dialog that does not take them yet.
+    static bool isHolding();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     KVXKeysAhead();
     static KVXKeysAhead *instance();
 
     bool isOurs(const QObject *watched) const;
     bool isOpenersKey(QObject *window, QEvent *event);
+    static bool staysBlocked(QEvent::Type type);
     void expect(QWindow *window);
     void startHolding(QWindow *dialog);
     void dialogTakesKeys();
@@ -78,7 +91,7 @@ private:
     QPointer<QWindow> m_dialog;
     bool m_holding = false;
     bool m_replayPosted = false;
-    QList<HeldKey> m_keys;
+    QList<Key> m_keys;
     // The window a held key is being handed to: its key passes.
     QPointer<QWindow> m_passing;
     // Dialogs queued by openLater() and not opened yet.

@@ -1,4 +1,4 @@
-#include "widgets/kvxkeysahead.h"
+#include "core/kvxkeysahead.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -67,6 +67,44 @@ void KVXKeysAhead::armForKey(QWidget *typedIn)
     // being made and shown) wait for it; without a dialog they go on where
     // they were typed once the key is done, before any key typed later.
     self->expect(window);
+    QMetaObject::invokeMethod(
+        self,
+        [self, window = QPointer<QWindow>(window)] {
+            if (self->m_holding && !self->m_dialog && self->m_typedIn == window
+                && !self->m_opensAhead)
+                self->endHolding(false);
+        },
+        Qt::QueuedConnection);
+}
+
+KVXKeysAhead::Key KVXKeysAhead::keyOf(const QKeyEvent *event)
+{
+    return { event->type(), event->key(),          event->modifiers(),
+             event->text(), event->isAutoRepeat(), ushort(event->count()) };
+}
+
+void KVXKeysAhead::handOn(const QList<Key> &keys, QWidget *typedIn)
+{
+    if (keys.isEmpty())
+        return;
+    KVXKeysAhead *self = instance();
+    // Typed before whatever is held now.
+    self->m_keys = keys + self->m_keys;
+    if (self->m_holding)
+        return;
+    QWindow *window = windowOf(typedIn);
+    if (!window)
+        window = QGuiApplication::focusWindow();
+    if (!window) {
+        self->m_keys.clear();
+        return;
+    }
+    self->m_openerWindow = nullptr;
+    self->m_openerKey = 0;
+    self->m_typedIn = window;
+    self->m_dialog = nullptr;
+    self->m_holding = true;
+    self->m_giveUp.start();
     QMetaObject::invokeMethod(
         self,
         [self, window = QPointer<QWindow>(window)] {
@@ -192,8 +230,7 @@ bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
         }
         if ((m_holding || m_replayPosted) && isOurs(watched)) {
             const auto *key = static_cast<const QKeyEvent *>(event);
-            m_keys << HeldKey { event->type(), key->key(),          key->modifiers(),
-                                key->text(),   key->isAutoRepeat(), ushort(key->count()) };
+            m_keys << keyOf(key);
             return true;
         }
         return false;
@@ -209,12 +246,46 @@ bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return false;
+    default:
+        // Open to keys, the blocked window stays closed to everything else
+        // the window system sends: a close request let through would close
+        // the document under the dialog coming up.
+        if (m_holding && m_dialog && watched == m_typedIn && staysBlocked(event->type())) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+}
+
+// What Qt keeps from a window a modal dialog blocks, but for the keys.
+bool KVXKeysAhead::staysBlocked(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Close:
+    case QEvent::Enter:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel:
-        // Open to keys, the blocked window stays closed to the mouse.
-        return m_holding && m_dialog && watched == m_typedIn;
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+        return true;
     default:
         return false;
     }
@@ -253,7 +324,7 @@ void KVXKeysAhead::deliver(QWindow *window)
 {
     const QPointer<QWindow> target = window;
     while (!m_keys.isEmpty() && target) {
-        const HeldKey key = m_keys.takeFirst();
+        const Key key = m_keys.takeFirst();
         // A key handed over may open a dialog of its own: the keys after it
         // (held or typed meanwhile) are that dialog's.
         expect(target);
