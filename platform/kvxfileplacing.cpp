@@ -239,6 +239,14 @@ std::atomic<int> &startUmask()
     static std::atomic<int> mask { -1 };
     return mask;
 }
+// The umask now, as the kernel tells it (never by setting it), else the one
+// read at start-up: nothing in the program changes it, but a test may.
+mode_t currentUmask()
+{
+    const int mask = umaskFromKernel();
+    return mask >= 0 ? mode_t(mask) : umaskAtStart();
+}
+
 bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mode_t *fixedMode)
 {
     heard(kind, to);
@@ -254,7 +262,7 @@ bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mo
     const mode_t mode = fixedMode
         ? *fixedMode
         : mode_t(source.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)
-                 & ~umaskAtStart());
+                 & ~currentUmask());
     QByteArray temp;
     const int out = openTemporaryBeside(to, mode, &temp);
     if (out < 0) {
