@@ -51,6 +51,15 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
     if (!reads && !writes)
         return refuse(qt_error_string(EINVAL));
     const QByteArray name = QFile::encodeName(path);
+    // QIODevice's rule: writing alone starts the file anew.
+    const bool startsAnew = writes && !reads && !(mode & QIODevice::Append);
+    // A file written anew replaces a link at its name, dangling or not, as
+    // the document's save-as does: the file the link leads to, elsewhere,
+    // stays as it is. A file opened to be changed is changed where it is.
+    struct stat atName;
+    if (startsAnew && ::lstat(name.constData(), &atName) == 0 && S_ISLNK(atName.st_mode)
+        && ::unlink(name.constData()) != 0)
+        return refuse(qt_error_string(errno));
     // A writer truncates only once it knows what it opened; asking first
     // keeps the open from creating or touching anything under a name that
     // holds something else.
@@ -62,6 +71,8 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
     flags |= reads && writes ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
     if (writes)
         flags |= O_CREAT;
+    if (startsAnew)
+        flags |= O_NOFOLLOW;
     if (mode & QIODevice::Append)
         flags |= O_APPEND;
     const int fd = ::open(name.constData(), flags, 0666);
@@ -79,9 +90,7 @@ bool open(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *r
         ::close(fd);
         return refuse(notPlainReason(path));
     }
-    // QIODevice's rule: writing alone starts the file anew.
-    const bool truncate
-        = (mode & QIODevice::Truncate) || (writes && !reads && !(mode & QIODevice::Append));
+    const bool truncate = (mode & QIODevice::Truncate) || startsAnew;
     if ((truncate && ::ftruncate(fd, 0) != 0)
         || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int error = errno;

@@ -11,6 +11,7 @@
 #include "core/kvximagelimit.h"
 #include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -483,15 +483,16 @@ KVXImageFileResult KVXDocument::saveImageToFile(int id, const QString &path)
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
         return KVXImageFileResult::NotWritten;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(pixmap.toImage()))
         return KVXImageFileResult::NotWritten;
-    QImageWriter writer(&file, format);
-    if (!writer.write(pixmap.toImage())) {
-        file.cancelWriting();
-        return KVXImageFileResult::NotWritten;
-    }
-    return file.commit() ? KVXImageFileResult::Written : KVXImageFileResult::NotWritten;
+    buffer.close();
+    KVXFilePlacing::SaveFile file(path);
+    return file.open() && file.write(bytes) && file.commit() ? KVXImageFileResult::Written
+                                                             : KVXImageFileResult::NotWritten;
 }
 
 QString KVXDocument::exportImageFile(int id, bool thumbnail)

@@ -8,12 +8,13 @@
 #include "core/kvxsettingsfileformat.h"
 #include "core/printtextstore.h"
 #include "core/wjconstants.h"
+#include "platform/kvxfileplacing.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFont>
 #include <QPair>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -218,10 +219,14 @@ KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
                                  QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
                                      .arg(QDir::toNativeSeparators(path)));
     };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Written whole beside the chosen name and put in its place when done.
+    KVXFilePlacing::SaveFile file(path);
+    if (!file.open())
         return notWritten();
-    QTextStream out(&file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    QTextStream out(&buffer);
     out.setCodec(QTextCodec::codecForName("utf-8"));
     out.setGenerateByteOrderMark(false);
 
@@ -258,11 +263,9 @@ KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     }
 
     out.flush();
-    if (out.status() != QTextStream::Ok) {
-        file.cancelWriting();
+    if (out.status() != QTextStream::Ok)
         return notWritten();
-    }
-    if (!file.commit())
+    if (!file.write(bytes) || !file.commit())
         return notWritten();
     if (!leftOut.isEmpty())
         return KVXError::warning(tr("Einstellungen speichern"),

@@ -9,8 +9,8 @@
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
 #include "exchange/kvxcompanyfilereader.h"
+#include "platform/kvxfileplacing.h"
 
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <functional>
@@ -52,10 +52,10 @@ bool fitsCodePage(const QString &text)
 // Opening fails silently, as a cancelled choice does; a failed write is said.
 bool writeCompanyFile(QWidget *parent, const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    KVXFilePlacing::SaveFile file(path);
+    if (!file.open())
         return false;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(bytes) || !file.commit()) {
         KVXMessage::warning(parent, QStringLiteral("Export"),
                             QCoreApplication::translate("KVXExportoptionsDialog",
                                                         "Die Datei %1 konnte nicht geschrieben "

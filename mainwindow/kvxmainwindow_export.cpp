@@ -15,13 +15,12 @@
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxmasterdataexport.h"
+#include "platform/kvxfileplacing.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <QSaveFile>
 
 #include <optional>
 
@@ -216,14 +215,14 @@ QString KVXMainWindow::masterDataExportTarget()
 namespace {
 // Copies the file into the save file opened here; false when either side
 // fails, with nothing committed.
-bool copyInto(const QString &from, QSaveFile &out)
+bool copyInto(const QString &from, KVXFilePlacing::SaveFile &out)
 {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
         return false;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+        if (chunk.isEmpty() || !out.write(chunk))
             return false;
     }
     return true;
@@ -251,13 +250,15 @@ bool KVXMainWindow::placeFollowUpDocument(const QString &target, bool markedNow)
         QFile::remove(temporary);
         return false;
     };
-    QSaveFile out(target);
+    // A link at the chosen name is replaced by the follow-up, never written
+    // through.
+    KVXFilePlacing::SaveFile out(target);
     if (!copyInto(temporary, out)) {
-        out.cancelWriting();
+        out.cancel();
         return stop(true, false);
     }
     if (saveDocument(false, true) != DocumentResult::Done) {
-        out.cancelWriting();
+        out.cancel();
         return stop(false, false);
     }
     if (!out.commit())

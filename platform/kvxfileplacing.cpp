@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -228,24 +229,34 @@ bool writeNew(Beside kind, const QByteArray &path, const QByteArray &bytes, mode
 }
 
 namespace {
-// The umask of the process, read without changing it where the kernel
-// tells it.
-mode_t currentUmask()
+// The umask as the kernel tells it, without changing it; -1 where it does
+// not.
+int umaskFromKernel()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok)
-                return mode_t(mask);
-        }
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("Umask:"))
+            continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        return ok ? int(mask & 0777) : -1;
     }
-    const mode_t mask = ::umask(077);
-    ::umask(mask);
+    return -1;
+}
+
+std::atomic<int> &startUmask()
+{
+    static std::atomic<int> mask { -1 };
     return mask;
+}
+// The umask now, as the kernel tells it (never by setting it), else the one
+// read at start-up: nothing in the program changes it, but a test may.
+mode_t currentUmask()
+{
+    const int mask = umaskFromKernel();
+    return mask >= 0 ? mode_t(mask) : umaskAtStart();
 }
 
 // The copy of the plain file open as `in`, from where it stands; `in` stays
@@ -308,6 +319,118 @@ bool copyOpenFile(int from, const QByteArray &to, mode_t mode)
     if (::lseek(from, 0, SEEK_SET) != 0)
         return false;
     return copyFrom(from, to, mode);
+}
+
+void readUmaskAtStart()
+{
+    int mask = umaskFromKernel();
+    if (mask < 0) {
+        // One thread still: setting it to read it harms nobody.
+        const mode_t old = ::umask(077);
+        ::umask(old);
+        mask = int(old);
+    }
+    startUmask().store(mask);
+}
+
+mode_t umaskAtStart()
+{
+    int mask = startUmask().load();
+    if (mask >= 0)
+        return mode_t(mask);
+    // Start-up did not read it (a test, a tool): the kernel's word, or the
+    // strictest mask where it says none.
+    mask = umaskFromKernel();
+    if (mask < 0)
+        mask = 077;
+    int unread = -1;
+    startUmask().compare_exchange_strong(unread, mask);
+    return mode_t(startUmask().load());
+}
+
+SaveFile::SaveFile(const QString &target)
+    : m_target(target)
+{
+}
+
+SaveFile::~SaveFile()
+{
+    cancel();
+}
+
+bool SaveFile::noted(bool done)
+{
+    if (!done && m_error == 0)
+        m_error = errno ? errno : EIO;
+    if (!done)
+        errno = m_error;
+    return done;
+}
+
+bool SaveFile::open()
+{
+    cancel();
+    m_error = 0;
+    const QByteArray target = QFile::encodeName(QFileInfo(m_target).absoluteFilePath());
+    struct stat named;
+    if (::lstat(target.constData(), &named) == 0 && !S_ISREG(named.st_mode)
+        && !S_ISLNK(named.st_mode)) {
+        errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+        return noted(false);
+    }
+    // Private while it is written: the rights it gets come on commit.
+    m_fd = openTemporaryBeside(target, S_IRUSR | S_IWUSR, &m_part);
+    if (m_fd < 0)
+        m_part.clear();
+    return noted(m_fd >= 0);
+}
+
+QString SaveFile::partPath() const
+{
+    return QFile::decodeName(m_part);
+}
+
+bool SaveFile::write(const QByteArray &bytes)
+{
+    return noted(m_fd >= 0 && writeAll(m_fd, bytes.constData(), bytes.size()));
+}
+
+bool SaveFile::commit()
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return noted(false);
+    }
+    const QByteArray target = QFile::encodeName(QFileInfo(m_target).absoluteFilePath());
+    // The rights of the plain file replaced (a link's are none of its own),
+    // else a new file's.
+    struct stat named;
+    const mode_t mode = ::lstat(target.constData(), &named) == 0 && S_ISREG(named.st_mode)
+        ? mode_t(named.st_mode & 0777)
+        : mode_t(0666 & ~umaskAtStart());
+    const bool done = noted(::fsync(m_fd) == 0) && noted(::fchmod(m_fd, mode) == 0)
+        && noted(replace(m_part, target));
+    if (!done)
+        ::unlink(m_part.constData());
+    // Closed (and its lock given up) only once it has its name or is gone.
+    ::close(m_fd);
+    m_fd = -1;
+    m_part.clear();
+    if (!done)
+        errno = m_error;
+    return done;
+}
+
+void SaveFile::cancel()
+{
+    if (m_fd < 0)
+        return;
+    const int error = errno;
+    ::unlink(m_part.constData());
+    ::close(m_fd);
+    m_fd = -1;
+    m_part.clear();
+    errno = error;
 }
 
 bool copyOwnFile(Beside kind, const QByteArray &from, const QByteArray &to, mode_t mode)

@@ -105,6 +105,58 @@ QByteArray temporaryName(const QByteArray &path, pid_t pid, int attempt);
 // Removes such leftovers in folder; returns how many went.
 int removeLeftovers(const QByteArray &folder);
 
+// The umask the program started with. Read once at start-up, while the
+// program has one thread: umask() can only be read by setting it, and a
+// thread that creates a file meanwhile would get the wrong rights. Where
+// start-up did not read it, the kernel's word on it is taken, never a
+// setting of it.
+void readUmaskAtStart();
+mode_t umaskAtStart();
+
+// A whole file under a name the user chose (a PDF, an export, a picture):
+// written into a part file beside the name, private while it is written,
+// and renamed over the name on commit, so that the name holds the old file
+// or the new one at every moment. A link at the name is replaced by the
+// file, as the document's save-as does, never written through, dangling
+// or not; a folder or a FIFO at the name is refused. The new file keeps the
+// rights of the plain file it replaces; a new one gets what the umask at
+// start-up lets a file have. Dropped without commit, the part file goes.
+// The part file's name is one of the program's own (a placing's
+// temporary), held locked while the program lives, so that a run killed
+// meanwhile leaves a file the next write into that folder sweeps.
+class SaveFile
+{
+public:
+    explicit SaveFile(const QString &target);
+    ~SaveFile();
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    // Makes the part file; false with errno set where it cannot be made or
+    // the name holds what is never replaced (EISDIR, EINVAL).
+    bool open();
+    bool isOpen() const { return m_fd >= 0; }
+    // The part file, for writers that open a file by its name (a printer,
+    // a SQLite file); they write into it, never elsewhere.
+    QString partPath() const;
+    QString target() const { return m_target; }
+    bool write(const QByteArray &bytes);
+    // Gives the part file the target's name; false with errno set, the
+    // part file gone and the target as it was.
+    bool commit();
+    // Removes the part file; the target stays as it was.
+    void cancel();
+    // errno of the first step that failed, 0 where none did.
+    int error() const { return m_error; }
+
+private:
+    bool noted(bool done);
+    QString m_target;
+    QByteArray m_part;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
 // For the tests: hears the kind and the name of each file above right
 // before it is written, so that a test can put something at that name.
 using WriteRecorder = std::function<void(Beside kind, const QByteArray &path)>;

@@ -1,5 +1,7 @@
 #include "platform/kvxreport.h"
 
+#include "platform/kvxfileplacing.h"
+
 #include <QAction>
 #include <QDate>
 #include <QDomDocument>
@@ -17,7 +19,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTextLayout>
@@ -550,7 +551,11 @@ bool KVXReport::runReportToPDF(const QString &fileName)
 {
     if (!m_ran && !runReportToPreview())
         return false;
-    QPdfWriter writer(fileName);
+    // Beside the chosen name until it is whole; a link there is replaced.
+    KVXFilePlacing::SaveFile file(fileName);
+    if (!file.open())
+        return fail(tr("Die Datei %1 lässt sich nicht schreiben.").arg(fileName));
+    QPdfWriter writer(file.partPath());
     writer.setResolution(150);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -563,7 +568,8 @@ bool KVXReport::runReportToPDF(const QString &fileName)
             writer.newPage();
         m_output.paintPage(&painter, i, writer.resolution());
     }
-    painter.end();
+    if (!painter.end() || !file.commit())
+        return fail(tr("Die Datei %1 lässt sich nicht schreiben.").arg(fileName));
     return true;
 }
 
@@ -678,9 +684,8 @@ bool KVXReportDesigner::openFile(const QString &path)
 
 bool KVXReportDesigner::saveFile(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_editor->toPlainText().toUtf8()) < 0
-        || !file.commit()) {
+    KVXFilePlacing::SaveFile file(path);
+    if (!file.open() || !file.write(m_editor->toPlainText().toUtf8()) || !file.commit()) {
         statusBar()->showMessage(tr("%1 lässt sich nicht speichern.").arg(path));
         return false;
     }

@@ -28,11 +28,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include <cmath>
-
-#include <sys/stat.h>
 
 const int CWjPrintout::LineFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
 const int CWjPrintout::HeadlineFlags
@@ -83,18 +80,6 @@ QString absoluteFolder(const QString &fileName)
     return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
 }
 
-mode_t publishedMode(const QByteArray &target)
-{
-    // The partial file is private while it is written; the finished PDF is
-    // shared like any file the user saves: a replaced file keeps its mode,
-    // a new one gets what the umask allows.
-    struct stat existing;
-    if (::stat(target.constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 } // namespace
 
 CWjPrintout::CWjPrintout(QObject *parent, const QString &title)
@@ -234,22 +219,19 @@ bool CWjPrintout::finish_pdf_setup(const QString &chosenPath)
 
     // The existing file stays until the new one is complete.
     discard_partial_output();
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                           + QStringLiteral(".XXXXXX"));
-    partial.setAutoRemove(false);
-    if (target.isDir() || !partial.open()) {
+    m_pdfFile = std::make_unique<KVXFilePlacing::SaveFile>(path);
+    if (!m_pdfFile->open()) {
+        m_pdfFile.reset();
         KVXMessage::critical(nullptr, tr("Fehler"),
                              tr("Die Datei\n%1\nkann nicht geschrieben werden.")
                                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    m_partialFile = partial.fileName();
-    partial.close();
 
     pdf_directory = target.absolutePath();
     output_file = path;
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(m_partialFile);
+    printer->setOutputFileName(m_pdfFile->partPath());
     printer->setResolution(150);
     printer->setPageSize(QPageSize(QPageSize::A4));
     calc_page_margins();
@@ -258,9 +240,7 @@ bool CWjPrintout::finish_pdf_setup(const QString &chosenPath)
 
 void CWjPrintout::discard_partial_output()
 {
-    if (!m_partialFile.isEmpty())
-        QFile::remove(m_partialFile);
-    m_partialFile.clear();
+    m_pdfFile.reset();
 }
 
 int CWjPrintout::calc_page_margins()
@@ -327,25 +307,18 @@ void CWjPrintout::end_print()
     printer = nullptr;
     m_busy.reset();
 
-    if (mode == PrintoutPdf && !m_partialFile.isEmpty()) {
+    if (mode == PrintoutPdf && m_pdfFile) {
         bool written = false;
         if (m_painted) {
-            const QByteArray from = QFile::encodeName(m_partialFile);
-            const QByteArray to = QFile::encodeName(output_file);
-            // rename() replaces the old file in one step: never a moment
-            // without either version.
-            written = QFileInfo(m_partialFile).size() > 0
-                && ::chmod(from.constData(), publishedMode(to)) == 0
-                && KVXFilePlacing::replace(from, to);
+            // The old file is replaced in one step: never a moment without
+            // either version.
+            written = QFileInfo(m_pdfFile->partPath()).size() > 0 && m_pdfFile->commit();
             if (!written)
                 KVXMessage::critical(nullptr, tr("Fehler"),
                                      tr("Die Datei\n%1\nkonnte nicht geschrieben werden.")
                                          .arg(QDir::toNativeSeparators(output_file)));
         }
-        if (written)
-            m_partialFile.clear();
-        else
-            discard_partial_output();
+        discard_partial_output();
         m_outputWritten = written;
         if (written && open_pdf_after && !output_file.isEmpty())
             KVXOpenPdf::open(output_file);

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+namespace KVXFilePlacing {
+class SaveFile;
+}
 namespace KVXMessage {
 class Busy;
 }
@@ -220,8 +223,8 @@ private:
     bool finish_pdf_setup(const QString &chosenPath);
     void discard_partial_output();
 
-    // The hidden file beside output_file that the PDF is written into.
-    QString m_partialFile;
+    // The PDF while it is written: beside output_file, in place on commit.
+    std::unique_ptr<KVXFilePlacing::SaveFile> m_pdfFile;
     bool m_painted = false;
     bool m_outputWritten = false;
     // From the first page laid out to the end of the print, whichever way it ends.

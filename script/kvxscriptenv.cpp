@@ -27,9 +27,7 @@
 #include <QPicture>
 #include <QPointer>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScriptContext>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -329,16 +327,12 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     std::unique_ptr<QPrinter> printer;
     // The PDF is written beside its target and replaces it only when done, so
     // a run that fails leaves an older file with that name as it was.
-    std::unique_ptr<QTemporaryFile> partFile;
+    std::unique_ptr<KVXFilePlacing::SaveFile> partFile;
     if (mode == ScriptPrintPdf || mode == ScriptPrintPdfDialog) {
-        const QFileInfo target(pdfFile);
-        partFile
-            = std::make_unique<QTemporaryFile>(target.absolutePath() + QLatin1Char('/')
-                                               + target.fileName() + QStringLiteral(".XXXXXX"));
+        partFile = std::make_unique<KVXFilePlacing::SaveFile>(pdfFile);
         if (!partFile->open())
             return false;
-        partFile->close();
-        printer = print::adapter::PrintQTJob::newPdfPrinter(partFile->fileName());
+        printer = print::adapter::PrintQTJob::newPdfPrinter(partFile->partPath());
     } else if (mode != ScriptPrintPreview) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setFullPage(true);
@@ -418,14 +412,8 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     disconnect(countErrors);
 
     if (partFile) {
-        if (scriptErrors > 0 || QFileInfo(partFile->fileName()).size() <= 0)
+        if (scriptErrors > 0 || QFileInfo(partFile->partPath()).size() <= 0 || !partFile->commit())
             return false;
-        partFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (!KVXFilePlacing::replace(QFile::encodeName(partFile->fileName()),
-                                     QFile::encodeName(pdfFile)))
-            return false;
-        partFile->setAutoRemove(false);
         if (mode == ScriptPrintPdfDialog)
             KVXOpenPdf::open(pdfFile);
     }
@@ -556,9 +544,7 @@ void writeFontCreateScript()
 {
     const QString folder = KVXScriptEnv::scriptFolder();
     const QString text = KVXScriptEnv::fontCreateScriptText(folder + QStringLiteral("/fonts.txt"));
-    QSaveFile file(folder + QStringLiteral("/fontcreate.js"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text.toLatin1());
-    file.commit();
+    KVXFilePlacing::SaveFile file(folder + QStringLiteral("/fontcreate.js"));
+    if (file.open() && file.write(text.toLatin1()))
+        file.commit();
 }

@@ -7,6 +7,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxfileplacing.h"
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjtexts.h"
@@ -199,13 +200,18 @@ void TstPaperFit::companyListWrapsInItsColumns()
     }
 }
 
+// A replaced file keeps its mode; a new one gets what the umask the
+// program started with lets a file have (-1 below). A umask set while the
+// program runs changes nothing: it is read once, at start-up, before any
+// thread could make a file meanwhile. (kvxtool_chosennames starts the
+// printouts under other umasks.)
 void TstPaperFit::newAndReplacedPdfModes_data()
 {
     QTest::addColumn<int>("umaskValue");
     QTest::addColumn<int>("existingMode");
     QTest::addColumn<int>("expected");
-    QTest::newRow("new file under umask 022") << 022 << -1 << 0644;
-    QTest::newRow("new file under umask 002") << 002 << -1 << 0664;
+    QTest::newRow("new file, umask 022 set while running") << 022 << -1 << -1;
+    QTest::newRow("new file, umask 077 set while running") << 077 << -1 << -1;
     QTest::newRow("replaced 664 file stays 664") << 022 << 0664 << 0664;
     QTest::newRow("replaced 600 file stays 600") << 002 << 0600 << 0600;
 }
@@ -215,6 +221,8 @@ void TstPaperFit::newAndReplacedPdfModes()
     QFETCH(int, umaskValue);
     QFETCH(int, existingMode);
     QFETCH(int, expected);
+    if (expected < 0)
+        expected = int(0666 & ~KVXFilePlacing::umaskAtStart());
     addCompany(2, { QStringLiteral("Rohbau"), QString(), QString(), QStringLiteral("Stein") });
     const QString target = m_dir->filePath(QStringLiteral("firmen.pdf"));
     if (existingMode >= 0) {
