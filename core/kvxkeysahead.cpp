@@ -139,6 +139,12 @@ void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<v
         Qt::QueuedConnection);
 }
 
+void KVXKeysAhead::runQueued()
+{
+    // Everything above is queued on the one object, as queued calls.
+    QCoreApplication::sendPostedEvents(instance(), QEvent::MetaCall);
+}
+
 bool KVXKeysAhead::isOpenersKey(QObject *window, QEvent *event)
 {
     const QEvent::Type type = event->type();

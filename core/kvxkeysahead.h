@@ -66,6 +66,11 @@ public:
     static void openLater(QWidget *typedIn, QObject *context, std::function<void()> open);
     static void handOn(const QList<Key> &keys, QWidget *typedIn);
 
+    // Runs now what openLater() and the others queued and has not run yet,
+    // in the order queued: for a caller about to take the window away (a
+    // save, a printout) that must let a queued dialog speak first.
+    static void runQueued();
+
     // Keys are held for a dialog that does not take them yet.
     static bool isHolding();
 

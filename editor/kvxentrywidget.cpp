@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
@@ -582,7 +583,10 @@ bool KVXEntryWidget::actionAskForSubmit()
     // A cell that refused what was typed says so once its commit is over,
     // from the event queue. Whatever the caller does next (a save that takes
     // the document down and up again, a printout, a switch) must come after
-    // that word, over the window as the user left it.
+    // that word, over the window as the user left it. The refusal goes
+    // through the keys' hold (keys typed on are the box's); a picker's
+    // question is queued on the application.
+    KVXKeysAhead::runQueued();
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     if (!m_dirty)
         return true;
