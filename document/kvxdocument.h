@@ -541,6 +541,9 @@ public:
     // Where every save leaves the settings safety copy that
     // kvxHooks().writeSettingsFile writes; without that hook no copy is made.
     static QString settingsBackupFolder();
+    // Whether that folder holds a safety copy to restore. The folder alone
+    // says nothing: new documents keep their stores in it as well.
+    static bool hasSettingsBackups();
 
 signals:
     void documentOpened(KVXDocument *document);

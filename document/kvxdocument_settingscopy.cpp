@@ -23,6 +23,9 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
+// The settings safety copies every save turns over.
+constexpr int SettingsCopiesKept = 12;
+
 // Whether this trouble with the copies has not been told in this run: one
 // told once stays quiet at every later save. An entry that blocks a name
 // (told without a cause) is known by its file, so that one put there anew
@@ -53,6 +56,20 @@ QString KVXDocument::settingsBackupFolder()
         + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
 }
 
+bool KVXDocument::hasSettingsBackups()
+{
+    const QString folder = settingsBackupFolder();
+    if (folder.isEmpty())
+        return false;
+    // A turn-over cut short may have left a generation out, or only the
+    // parked one.
+    for (int generation = 0; generation < SettingsCopiesKept; ++generation) {
+        if (QFileInfo(KVXOwnNames::settingsCopyName(folder, generation)).isFile())
+            return true;
+    }
+    return QFileInfo(KVXOwnNames::parkedSettingsCopyName(folder)).isFile();
+}
+
 KVXError KVXDocument::saveSettingsBackup()
 {
     const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
@@ -73,7 +90,6 @@ KVXError KVXDocument::saveSettingsBackup()
         [folder](int generation) { return KVXOwnNames::settingsCopyName(folder, generation); },
         KVXOwnNames::parkedSettingsCopyName(folder), false
     };
-    constexpr int SettingsCopiesKept = 12;
     const KVXBackupTurnOver::BackupRotation rotation
         = KVXBackupTurnOver::rotate(copies, SettingsCopiesKept);
     const QString newest = copies.name(0);

@@ -15,7 +15,6 @@
 #include "exchange/kvxsettingsfilereader.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -123,7 +122,7 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
     QString start = QCoreApplication::applicationDirPath();
     if (restore) {
         start = KVXDocument::settingsBackupFolder();
-        if (!QFileInfo(start).isDir()) {
+        if (!KVXDocument::hasSettingsBackups()) {
             KVXMessage::critical(this, tr("Fehler"),
                                  tr("Es existieren keine gespeicherten Einstellungen."));
             return false;

@@ -105,7 +105,7 @@ void TstSettingsExchangeDialog::choices_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("chosenFile"); // "" cancels the file dialog
     QTest::addColumn<int>("answer"); // to the question before loading
-    QTest::addColumn<bool>("safetyCopies"); // the data folder exists
+    QTest::addColumn<bool>("safetyCopies"); // a copy lies in the data folder
     QTest::addColumn<bool>("stillOpen");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("language"); // stored afterwards, 0 for none
@@ -153,8 +153,11 @@ void TstSettingsExchangeDialog::choices()
     writeFile(m_dir->filePath(QStringLiteral("da.sxf")), "$KVX$Language\n31\n");
     writeFile(m_dir->filePath(QStringLiteral("kurz.sxf")), "$KVX$Language\n");
     writeFile(m_dir->filePath(QStringLiteral("brief.sxf")), "Sehr geehrte Damen und Herren,\n");
+    // The folder is there either way, as once a new document was made.
+    const QDir copies(KVXDocument::settingsBackupFolder());
+    QVERIFY(QDir().mkpath(copies.filePath(QStringLiteral("new-documents"))));
     if (safetyCopies)
-        QVERIFY(QDir().mkpath(KVXDocument::settingsBackupFolder()));
+        writeFile(copies.filePath(QStringLiteral("WJT-Settings.01.sxf")), "$KVX$Language\n7\n");
     const QString chosen = chosenFile.isEmpty() ? QString() : m_dir->filePath(chosenFile);
 
     KVXFileDialog::Recorder files;
