@@ -49,10 +49,25 @@ class TstBoundedReply : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void headerFlood_data();
     void headerFlood();
     void destroyedWhileFlooded();
 };
+
+// One answered request first, so that what the first request of a process
+// sets up once (the transfer library, its thread, the allocator's pools) is
+// not counted as memory held for a flood.
+void TstBoundedReply::initTestCase()
+{
+    GoodServer good;
+    QVERIFY(good.listen(QHostAddress::LocalHost));
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = 1024;
+    QScopedPointer<KVXBoundedReply> reply(KVXBoundedReply::get(requestTo(good), limits));
+    reply->waitForFinished();
+    QCOMPARE(reply->outcome(), KVXBoundedReply::Complete);
+}
 
 void TstBoundedReply::headerFlood_data()
 {
@@ -98,9 +113,13 @@ void TstBoundedReply::headerFlood()
     QVERIFY(reply->headerBytes() <= limits.maxHeader + 1024);
     QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     // What the reply may hold, and some room for the allocator and the
-    // server's own buffers in this process.
+    // server's own buffers in this process. Under AddressSanitizer freed
+    // memory is held back from reuse, so the peak there grows with every
+    // byte the server sent; the plain build checks the bound.
+#ifndef __SANITIZE_ADDRESS__
     QVERIFY2(grown * 1024 < KVXBoundedReply::heldAtMost(limits) + 4 * 1024 * 1024,
              qPrintable(QStringLiteral("%1 kB").arg(grown)));
+#endif
     QCOMPARE(server.bytesSent(), sentAtEnd);
 
     // The next request goes out and is answered.
