@@ -67,14 +67,7 @@ void KVXKeysAhead::armForKey(QWidget *typedIn)
     // being made and shown) wait for it; without a dialog they go on where
     // they were typed once the key is done, before any key typed later.
     self->expect(window);
-    QMetaObject::invokeMethod(
-        self,
-        [self, window = QPointer<QWindow>(window)] {
-            if (self->m_holding && !self->m_dialog && self->m_typedIn == window
-                && !self->m_opensAhead)
-                self->endHolding(false);
-        },
-        Qt::QueuedConnection);
+    self->endHoldingUnlessDialog(window);
 }
 
 KVXKeysAhead::Key KVXKeysAhead::keyOf(const QKeyEvent *event)
@@ -105,14 +98,7 @@ void KVXKeysAhead::handOn(const QList<Key> &keys, QWidget *typedIn)
     self->m_dialog = nullptr;
     self->m_holding = true;
     self->m_giveUp.start();
-    QMetaObject::invokeMethod(
-        self,
-        [self, window = QPointer<QWindow>(window)] {
-            if (self->m_holding && !self->m_dialog && self->m_typedIn == window
-                && !self->m_opensAhead)
-                self->endHolding(false);
-        },
-        Qt::QueuedConnection);
+    self->endHoldingUnlessDialog(window);
 }
 
 void KVXKeysAhead::openLater(QWidget *typedIn, QObject *context, std::function<void()> open)
@@ -170,6 +156,20 @@ bool KVXKeysAhead::isOpenersKey(QObject *window, QEvent *event)
     m_openerWindow = nullptr;
     m_openerKey = 0;
     return true;
+}
+
+// Queued behind the key being handled: where that brought up no dialog and
+// none is still to open, the keys held for window go on where they were
+// typed, before any key typed later.
+void KVXKeysAhead::endHoldingUnlessDialog(QWindow *window)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer<QWindow>(window)] {
+            if (m_holding && !m_dialog && m_typedIn == window && !m_opensAhead)
+                endHolding(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void KVXKeysAhead::expect(QWindow *window)

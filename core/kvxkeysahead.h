@@ -85,6 +85,7 @@ private:
     bool isOpenersKey(QObject *window, QEvent *event);
     static bool staysBlocked(QEvent::Type type);
     void expect(QWindow *window);
+    void endHoldingUnlessDialog(QWindow *window);
     void startHolding(QWindow *dialog);
     void dialogTakesKeys();
     void replay();

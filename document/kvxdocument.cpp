@@ -136,6 +136,16 @@ KVXError KVXDocument::connectionHeldByAnother() const
                                  "oder anlegen."));
 }
 
+// Why this document starts no new one now: it holds one open, or another
+// document of this program holds the connection.
+KVXError KVXDocument::refusalToStart() const
+{
+    if (m_valid)
+        return KVXError::failure(
+            tr("Es ist bereits ein Dokument geöffnet; es muss zuerst geschlossen werden."));
+    return connectionHeldByAnother();
+}
+
 bool KVXDocument::openConnection(const QString &databasePath)
 {
     if (connectionHeldByAnother().isError())
@@ -214,12 +224,9 @@ bool KVXDocument::createSchema(QSqlDatabase db)
 
 KVXError KVXDocument::newDocument()
 {
-    if (m_valid)
-        return KVXError::failure(
-            tr("Es ist bereits ein Dokument geöffnet; es muss zuerst geschlossen werden."));
-    const KVXError held = connectionHeldByAnother();
-    if (held.isError())
-        return held;
+    const KVXError refused = refusalToStart();
+    if (refused.isError())
+        return refused;
     m_upgraded = false;
 
     const QString workingCopy = newDocumentStoreName();

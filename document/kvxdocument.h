@@ -607,6 +607,7 @@ private:
     // so no other document may take it in between.
     void dropConnection(bool commit, bool keepHeld = false);
     KVXError connectionHeldByAnother() const;
+    KVXError refusalToStart() const;
     void abandonOpen(bool removeWorkingCopy);
     enum WorkingCopyState {
         WorkingCopyTaken,

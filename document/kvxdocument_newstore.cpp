@@ -179,12 +179,9 @@ bool KVXDocument::discardNewDocument(const QString &store)
 
 KVXError KVXDocument::takeUpNewDocument(const QString &store)
 {
-    if (m_valid)
-        return KVXError::failure(
-            tr("Es ist bereits ein Dokument geöffnet; es muss zuerst geschlossen werden."));
-    const KVXError held = connectionHeldByAnother();
-    if (held.isError())
-        return held;
+    const KVXError refused = refusalToStart();
+    if (refused.isError())
+        return refused;
     m_upgraded = false;
     KVXMessage::Busy busy(user());
     const KVXError gone = KVXError::critical(
