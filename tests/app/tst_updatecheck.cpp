@@ -176,6 +176,17 @@ private:
     // in the marker) after the program's chance to start it.
     void startOwnChecker(const QString &folder);
     QByteArray markerText() const;
+    // A check the action asks of a flooding server: the bounds it was
+    // given, and the peak memory and the clock from just before the asking.
+    struct FloodedAsk
+    {
+        KVXHooks::UpdateCheck overrides;
+        qint64 memoryBefore = 0;
+        QElapsedTimer clock;
+    };
+    // The program folder in place, server listening here as the update
+    // server with both bounds at boundMs, the action asked once.
+    void askFloodingServer(KvxTest::FloodingHttpServer &server, int boundMs, FloodedAsk &ask);
 
     // The window only carries the action; one serves every case.
     KVXMainWindow *m_window = nullptr;
@@ -245,6 +256,20 @@ QByteArray TstUpdateCheck::markerText() const
 {
     QFile marker(m_marker);
     return marker.open(QIODevice::ReadOnly) ? marker.readAll() : QByteArray();
+}
+
+void TstUpdateCheck::askFloodingServer(KvxTest::FloodingHttpServer &server, int boundMs,
+                                       FloodedAsk &ask)
+{
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    ask.overrides = { folder, [] { return true; }, updateUrlAt(server.serverPort()), {} };
+    ask.overrides.idleTimeout = boundMs;
+    ask.overrides.totalTimeout = boundMs;
+    setOverridesWithServer(ask.overrides);
+    ask.memoryBefore = KvxTest::peakMemoryKb();
+    ask.clock.start();
+    m_window->on_actionUpdateTest_triggered();
 }
 
 void TstUpdateCheck::missingFiles_data()
@@ -623,25 +648,16 @@ void TstUpdateCheck::floodedBody()
 {
     QFETCH(int, flood);
     KvxTest::FloodingHttpServer::bomb();
-    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::Flood(flood) };
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXHooks::UpdateCheck overrides {
-        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
-    };
-    overrides.idleTimeout = 3000;
-    overrides.totalTimeout = 3000;
-    setOverridesWithServer(overrides);
-
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    const qint64 memoryBefore = KvxTest::peakMemoryKb();
-    QElapsedTimer clock;
-    clock.start();
-    m_window->on_actionUpdateTest_triggered();
+    FloodedAsk ask;
+    askFloodingServer(server, 3000, ask);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_marker).size() > 0 || !recorder.requests().isEmpty(),
                              10000);
-    const qint64 waited = clock.elapsed();
-    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    const qint64 waited = ask.clock.elapsed();
+    const qint64 grown = KvxTest::peakMemoryKb() - ask.memoryBefore;
     qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent", QTest::currentDataTag(),
           waited, grown, server.bytesSent());
     QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
@@ -667,26 +683,17 @@ void TstUpdateCheck::headerWithoutEnd_data()
 void TstUpdateCheck::headerWithoutEnd()
 {
     QFETCH(int, flood);
-    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     KvxTest::FloodingHttpServer server { KvxTest::FloodingHttpServer::Flood(flood) };
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXHooks::UpdateCheck overrides {
-        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
-    };
-    overrides.idleTimeout = 4000;
-    overrides.totalTimeout = 4000;
-    setOverridesWithServer(overrides);
-
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    const qint64 memoryBefore = KvxTest::peakMemoryKb();
-    QElapsedTimer clock;
-    clock.start();
-    m_window->on_actionUpdateTest_triggered();
+    FloodedAsk ask;
+    askFloodingServer(server, 4000, ask);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 10000);
-    const qint64 waited = clock.elapsed();
+    const qint64 waited = ask.clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
     const qint64 sentAtEnd = server.bytesSent();
-    const qint64 grown = KvxTest::peakMemoryKb() - memoryBefore;
+    const qint64 grown = KvxTest::peakMemoryKb() - ask.memoryBefore;
     qInfo("%s: %lld ms, peak memory grown by %lld kB, %lld bytes sent", QTest::currentDataTag(),
           waited, grown, sentAtEnd);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
@@ -699,8 +706,8 @@ void TstUpdateCheck::headerWithoutEnd()
 
     FixedHttpServer good("200 OK");
     QVERIFY(good.listen(QHostAddress::LocalHost));
-    overrides.endpoint = updateUrlAt(good.serverPort());
-    setOverridesWithServer(overrides);
+    ask.overrides.endpoint = updateUrlAt(good.serverPort());
+    setOverridesWithServer(ask.overrides);
     m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE_WITH_TIMEOUT(markerText(), QByteArray("start 0\n"), 10000);
     QCOMPARE(good.requests(), 1);

@@ -18,11 +18,11 @@
 #include "printout/cwjprintoutformblatt.h"
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintouttimerecording.h"
-#include "script/kvxscriptenv.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/quickrun.h"
+#include "tests/common/scriptprint.h"
 #include "tests/common/testmain.h"
 
 #include <QPainter>
@@ -180,16 +180,7 @@ QString TstHeadFootTexts::print(int kind, const QString &pdf)
         const int scriptKind = kind == ScriptEntries ? ScriptPrintEntries
             : kind == ScriptEmptyForm                ? ScriptPrintEmptyForm
                                                      : ScriptPrintCompanyList;
-        KVXScriptEnv env;
-        QStringList errors;
-        connect(&env, &KVXScriptEnv::scriptErrorOccured,
-                [&errors](const QString &file, int line, const QString &message) {
-                    errors << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
-                });
-        const bool ran = env.runPrint(ScriptPrintPdf, scriptKind, m_document, m_ids, pdf, nullptr);
-        if (!errors.isEmpty())
-            qWarning().noquote() << errors.join(QLatin1Char('\n'));
-        return ran && errors.isEmpty() ? pdf : QString();
+        return KvxTest::printByScript(scriptKind, m_document, m_ids, pdf) ? pdf : QString();
     }
     case CWjTableLists::Workforce:
     case CWjTableLists::Equipment: {

@@ -9,10 +9,10 @@
 #include "document/kvxprintoutreader.h"
 #include "lists/cwjtablelists.h"
 #include "printout/cwjprintoutreport.h"
-#include "script/kvxscriptenv.h"
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/scriptprint.h"
 #include "tests/common/testmain.h"
 
 #include <QLocale>
@@ -141,16 +141,8 @@ QString TstPrintedTextBound::print(int printout)
         return result.written ? pdf : QString();
     }
     case Script: {
-        KVXScriptEnv env;
-        QStringList errors;
-        connect(&env, &KVXScriptEnv::scriptErrorOccured,
-                [&errors](const QString &file, int line, const QString &message) {
-                    errors << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
-                });
-        const bool ran = env.runPrint(1, 0, m_document, { m_entry }, pdf, nullptr);
-        if (!errors.isEmpty())
-            qWarning().noquote() << errors.join(QLatin1Char('\n'));
-        return ran && errors.isEmpty() ? pdf : QString();
+        return KvxTest::printByScript(ScriptPrintEntries, m_document, { m_entry }, pdf) ? pdf
+                                                                                        : QString();
     }
     }
     return QString();

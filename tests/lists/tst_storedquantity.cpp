@@ -4,19 +4,16 @@
 // large number grouped, a small one never as zero, and a huge one without
 // digits the value never had.
 #include "core/kvxfiledialog.h"
-#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "lists/cwjtablelists.h"
-#include "printout/cwjprintoutreport.h"
-#include "script/kvxscriptenv.h"
-#include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/printedreport.h"
+#include "tests/common/scriptprint.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxitemdelegate.h"
 
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,7 +36,7 @@ public:
 
 } // namespace
 
-class TstStoredQuantity : public QObject
+class TstStoredQuantity : public QObject, protected KvxTest::PrintedReport
 {
     Q_OBJECT
 
@@ -51,28 +48,16 @@ private slots:
 
 private:
     QString print(int user);
-
-    QTemporaryDir *m_dir = nullptr;
-    KVXDocument *m_document = nullptr;
-    KVXMessage::Recorder *m_messages = nullptr;
-    int m_entry = 0;
 };
 
 void TstStoredQuantity::init()
 {
-    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
-    QSqlQuery q(QStringLiteral("SELECT max(id) FROM entry"), *KVXDocument::database());
-    QVERIFY(q.next());
-    m_entry = q.value(0).toInt();
+    openPrintedReport();
 }
 
 void TstStoredQuantity::cleanup()
 {
-    delete m_messages;
-    m_messages = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    KvxTest::closeDocument(m_dir, m_document);
+    closePrintedReport();
 }
 
 // The printout's text; empty where nothing was written.
@@ -81,9 +66,7 @@ QString TstStoredQuantity::print(int user)
     const QString pdf = m_dir->filePath(QStringLiteral("ausdruck%1.pdf").arg(user));
     bool written = false;
     if (user == Report) {
-        CWjPrintoutReport report(nullptr, { m_entry });
-        report.print(PrintoutPdf, pdf, false);
-        written = report.output_written();
+        written = printReport(pdf);
     } else if (user == MaterialList) {
         KVXFileDialog::Recorder dialogs;
         dialogs.queueAnswer(pdf);
@@ -93,17 +76,7 @@ QString TstStoredQuantity::print(int user)
                                      QStringLiteral("Baustoffe"))
                       .written;
     } else {
-        KVXScriptEnv env;
-        QStringList errors;
-        connect(&env, &KVXScriptEnv::scriptErrorOccured,
-                [&errors](const QString &file, int line, const QString &message) {
-                    errors << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
-                });
-        written = env.runPrint(1, 0, m_document, { m_entry }, pdf, nullptr);
-        if (!errors.isEmpty()) {
-            qWarning().noquote() << errors.join(QLatin1Char('\n'));
-            written = false;
-        }
+        written = KvxTest::printByScript(ScriptPrintEntries, m_document, { m_entry }, pdf);
     }
     return written ? KvxTest::pdfText(pdf).simplified() : QString();
 }

@@ -6,18 +6,13 @@
 // equipment list (list 9) keeps its times whole too.
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
-#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "lists/cwjprintoutequipment.h"
 #include "printout/cwjprintoutreport.h"
-#include "printout/cwjprintouttimerecording.h"
-#include "tests/common/documentfixture.h"
-#include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/printedreport.h"
 #include "tests/common/testmain.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,7 +77,7 @@ QRect pixels(const QRectF &points)
 }
 } // namespace
 
-class TstWorkforceNumbers : public QObject
+class TstWorkforceNumbers : public QObject, protected KvxTest::PrintedReport
 {
     Q_OBJECT
 
@@ -101,92 +96,32 @@ private slots:
 
 private:
     void fill(const QString &comment);
-    void setMargins(int margin);
     QString print(int printout);
-
-    QTemporaryDir *m_dir = nullptr;
-    KVXDocument *m_document = nullptr;
-    KVXMessage::Recorder *m_messages = nullptr;
-    int m_entry = 0;
 };
 
 void TstWorkforceNumbers::init()
 {
-    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
-    KvxTest::setReportNumbers(m_document, { QStringLiteral("001") });
-    KvxTest::insertFilledReportCompanies();
-    QSqlQuery q(*KVXDocument::database());
-    QVERIFY(q.exec(QStringLiteral("SELECT id FROM entry WHERE number = '001'")) && q.next());
-    m_entry = q.value(0).toInt();
-    QVERIFY(q.exec(QStringLiteral("UPDATE entry SET inspection_date = '2026-03-05' WHERE id = %1")
-                       .arg(m_entry)));
+    openPrintedReport();
+    if (!QTest::currentTestFailed())
+        dateWorkforceReport();
 }
 
 void TstWorkforceNumbers::cleanup()
 {
-    delete m_messages;
-    m_messages = nullptr;
-    CWjConfig *config = CWjConfig::instance();
-    config->setLeftMargin(CWjConfig::defaultLeftMargin());
-    config->setRightMargin(CWjConfig::defaultRightMargin());
-    config->setTopMargin(CWjConfig::defaultTopMargin());
-    config->setBottomMargin(CWjConfig::defaultBottomMargin());
-    KvxTest::closeDocument(m_dir, m_document);
+    closePrintedReport();
 }
 
 // One crew of company 501 whose day's work is comment, with two time
 // records, and a machine of the same name with its times.
 void TstWorkforceNumbers::fill(const QString &comment)
 {
-    QSqlQuery q(*KVXDocument::database());
-    QVERIFY(q.prepare(QStringLiteral(
-        "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
-        "person_type, pos) VALUES (7001, :entry, 501, :comment, 40, 'Maurer', 1)")));
-    q.bindValue(QStringLiteral(":entry"), m_entry);
-    q.bindValue(QStringLiteral(":comment"), comment);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    struct Record
-    {
-        int persons;
-        const char *type;
-        const char *from;
-        const char *to;
-        int breaks;
-        double hours;
-    };
-    const Record records[] = { { 17, "Maurer", "06:30:00", "14:30:00", 35, 119.5 },
-                               { 23, "Helfer", "07:15:00", "16:45:00", 45, 135.75 } };
-    for (const Record &r : records) {
-        QVERIFY(q.prepare(QStringLiteral(
-            "INSERT INTO entry_time_recording (entry_id, workforce_id, person_count, "
-            "person_type, time_from, time_to, breaks, hours) VALUES (:entry, 7001, :persons, "
-            ":type, :from, :to, :breaks, :hours)")));
-        q.bindValue(QStringLiteral(":entry"), m_entry);
-        q.bindValue(QStringLiteral(":persons"), r.persons);
-        q.bindValue(QStringLiteral(":type"), QString::fromUtf8(r.type));
-        q.bindValue(QStringLiteral(":from"), QString::fromUtf8(r.from));
-        q.bindValue(QStringLiteral(":to"), QString::fromUtf8(r.to));
-        q.bindValue(QStringLiteral(":breaks"), r.breaks);
-        q.bindValue(QStringLiteral(":hours"), r.hours);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    QVERIFY(q.prepare(QStringLiteral(
-        "INSERT INTO entry_equipment (entry_id, equipment, operating_zone, company_id, "
-        "entry_time, exit_time, operating_time, downtime, downtime_reasons, comment) VALUES "
-        "(:entry, :name, 'Baugrube', 501, '06:30:00', '14:30:00', 480, 35, 'Regen', :name)")));
-    q.bindValue(QStringLiteral(":entry"), m_entry);
-    q.bindValue(QStringLiteral(":name"), comment);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
-
-void TstWorkforceNumbers::setMargins(int margin)
-{
-    CWjConfig *config = CWjConfig::instance();
-    config->setLeftMargin(margin);
-    config->setRightMargin(margin);
-    config->setTopMargin(margin);
-    config->setBottomMargin(margin);
+    insertCrew(comment, 40, QStringLiteral("Maurer"));
+    insertTimeRecord(17, QStringLiteral("Maurer"), QStringLiteral("06:30:00"),
+                     QStringLiteral("14:30:00"), 35, 119.5);
+    insertTimeRecord(23, QStringLiteral("Helfer"), QStringLiteral("07:15:00"),
+                     QStringLiteral("16:45:00"), 45, 135.75);
+    insertMachine(comment, QStringLiteral("06:30:00"), QStringLiteral("14:30:00"), 480, 35,
+                  comment);
 }
 
 QString TstWorkforceNumbers::print(int printout)
@@ -195,19 +130,15 @@ QString TstWorkforceNumbers::print(int printout)
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(out);
     bool written = false;
-    QBitArray scope(3);
-    scope.setBit(1);
-    QBitArray sort(2);
-    sort.setBit(0);
     if (printout == Report) {
-        CWjPrintoutReport report(nullptr, { m_entry });
-        report.print(PrintoutPdf, out, false);
-        written = report.output_written();
+        written = printReport(out);
     } else if (printout == WorkforceList) {
-        CWjPrintoutTimeRecording list(nullptr, m_entry, QList<int>());
-        written = list.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
-            == KVXReportListPrintout::PrintResult::Printed;
+        written = printWorkforceList(out, Qt::Checked);
     } else {
+        QBitArray scope(3);
+        scope.setBit(1);
+        QBitArray sort(2);
+        sort.setBit(0);
         CWjPrintoutEquipment list(nullptr, m_entry, QList<int>());
         written = list.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
             == KVXReportListPrintout::PrintResult::Printed;
@@ -253,10 +184,7 @@ void TstWorkforceNumbers::numbersPrintWhole()
                           .arg(found.value(value.first))
                           .arg(value.second);
     }
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceNumbers::sumRulesAboveTheTotals_data()
@@ -330,10 +258,7 @@ void TstWorkforceNumbers::sumRulesAboveTheTotals()
             }
         }
     }
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceNumbers::noWordLosesLetters_data()
@@ -385,10 +310,7 @@ void TstWorkforceNumbers::noWordLosesLetters()
                           .arg(ink)
                           .arg(box.right());
     }
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceNumbers::signatureLabelsWrap_data()

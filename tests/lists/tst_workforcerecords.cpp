@@ -7,17 +7,12 @@
 // not fit side by side are both seen whole.
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
-#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
-#include "printout/cwjprintoutreport.h"
-#include "printout/cwjprintouttimerecording.h"
-#include "script/kvxscriptenv.h"
-#include "tests/common/documentfixture.h"
-#include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/printedreport.h"
+#include "tests/common/scriptprint.h"
 #include "tests/common/testmain.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,7 +79,7 @@ bool shareALine(const QRectF &a, const QRectF &b)
 
 Q_DECLARE_METATYPE(Records)
 
-class TstWorkforceRecords : public QObject
+class TstWorkforceRecords : public QObject, protected KvxTest::PrintedReport
 {
     Q_OBJECT
 
@@ -102,70 +97,28 @@ private slots:
 
 private:
     void fill(const QString &comment, const Records &records);
-    void setMargins(int margin);
     QString print(int printout);
-
-    QTemporaryDir *m_dir = nullptr;
-    KVXDocument *m_document = nullptr;
-    KVXMessage::Recorder *m_messages = nullptr;
-    int m_entry = 0;
 };
 
 void TstWorkforceRecords::init()
 {
-    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
-    KvxTest::setReportNumbers(m_document, { QStringLiteral("001") });
-    KvxTest::insertFilledReportCompanies();
-    QSqlQuery q(*KVXDocument::database());
-    QVERIFY(q.exec(QStringLiteral("SELECT id FROM entry WHERE number = '001'")) && q.next());
-    m_entry = q.value(0).toInt();
-    QVERIFY(q.exec(QStringLiteral("UPDATE entry SET inspection_date = '2026-03-05' WHERE id = %1")
-                       .arg(m_entry)));
+    openPrintedReport();
+    if (!QTest::currentTestFailed())
+        dateWorkforceReport();
 }
 
 void TstWorkforceRecords::cleanup()
 {
-    delete m_messages;
-    m_messages = nullptr;
-    CWjConfig *config = CWjConfig::instance();
-    config->setLeftMargin(CWjConfig::defaultLeftMargin());
-    config->setRightMargin(CWjConfig::defaultRightMargin());
-    config->setTopMargin(CWjConfig::defaultTopMargin());
-    config->setBottomMargin(CWjConfig::defaultBottomMargin());
-    KvxTest::closeDocument(m_dir, m_document);
+    closePrintedReport();
 }
 
 // One crew of company 501 with the records, each 07:00-16:00 with 30 min.
 void TstWorkforceRecords::fill(const QString &comment, const Records &records)
 {
-    QSqlQuery q(*KVXDocument::database());
-    QVERIFY(q.prepare(QStringLiteral(
-        "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
-        "person_type, pos) VALUES (7001, :entry, 501, :comment, 0, '', 1)")));
-    q.bindValue(QStringLiteral(":entry"), m_entry);
-    q.bindValue(QStringLiteral(":comment"), comment);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    for (const Record &r : records) {
-        QVERIFY(q.prepare(QStringLiteral(
-            "INSERT INTO entry_time_recording (entry_id, workforce_id, person_count, "
-            "person_type, time_from, time_to, breaks, hours) VALUES (:entry, 7001, :persons, "
-            ":type, '07:00:00', '16:00:00', 30, :hours)")));
-        q.bindValue(QStringLiteral(":entry"), m_entry);
-        q.bindValue(QStringLiteral(":persons"), r.persons);
-        q.bindValue(QStringLiteral(":type"), r.type);
-        q.bindValue(QStringLiteral(":hours"), r.hours);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-}
-
-void TstWorkforceRecords::setMargins(int margin)
-{
-    CWjConfig *config = CWjConfig::instance();
-    config->setLeftMargin(margin);
-    config->setRightMargin(margin);
-    config->setTopMargin(margin);
-    config->setBottomMargin(margin);
+    insertCrew(comment, 0, QStringLiteral(""));
+    for (const Record &r : records)
+        insertTimeRecord(r.persons, r.type, QStringLiteral("07:00:00"), QStringLiteral("16:00:00"),
+                         30, r.hours);
 }
 
 QString TstWorkforceRecords::print(int printout)
@@ -173,32 +126,10 @@ QString TstWorkforceRecords::print(int printout)
     const QString out = m_dir->filePath(QStringLiteral("%1.pdf").arg(printout));
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(out);
-    bool written = false;
-    if (printout == Report) {
-        CWjPrintoutReport report(nullptr, { m_entry });
-        report.print(PrintoutPdf, out, false);
-        written = report.output_written();
-    } else if (printout == WorkforceList) {
-        QBitArray scope(3);
-        scope.setBit(1);
-        QBitArray sort(2);
-        sort.setBit(0);
-        CWjPrintoutTimeRecording list(nullptr, m_entry, QList<int>());
-        written = list.print(true, scope, sort, false, QDate(), QDate(), {}, 0, out)
-            == KVXReportListPrintout::PrintResult::Printed;
-    } else {
-        KVXScriptEnv env;
-        QStringList errors;
-        connect(&env, &KVXScriptEnv::scriptErrorOccured,
-                [&errors](const QString &file, int line, const QString &message) {
-                    errors << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
-                });
-        written = env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, { m_entry }, out,
-                               nullptr)
-            && errors.isEmpty();
-        if (!errors.isEmpty())
-            qWarning().noquote() << errors.join(QLatin1Char('\n'));
-    }
+    const bool written = printout == Report ? printReport(out)
+        : printout == WorkforceList
+        ? printWorkforceList(out, 0)
+        : KvxTest::printByScript(ScriptPrintEntries, m_document, { m_entry }, out);
     return written ? out : QString();
 }
 
@@ -301,10 +232,7 @@ void TstWorkforceRecords::recordsShareALine()
         faults << QStringLiteral("totals on different lines: %1, %2")
                       .arg(total->box.top())
                       .arg(hoursTotal->box.top());
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceRecords::recordCellsStayWhole_data()
@@ -329,18 +257,10 @@ void TstWorkforceRecords::recordCellsStayWhole()
     fill(QStringLiteral("Kolonne Nord"),
          { { 10, QStringLiteral("Stahlbetonbauerfachkraft"), 85, QStringLiteral("85,00") },
            { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } });
+    insertMachine(equipment, QStringLiteral("07:30:00"), QStringLiteral("15:45:00"), 420, 45,
+                  remark);
     if (QTest::currentTestFailed())
         return;
-    QSqlQuery q(*KVXDocument::database());
-    QVERIFY(q.prepare(QStringLiteral(
-        "INSERT INTO entry_equipment (id, entry_id, equipment, operating_zone, company_id, "
-        "entry_time, exit_time, operating_time, downtime, downtime_reasons, comment) VALUES "
-        "(7101, :entry, :equipment, 'Baugrube', 501, '07:30:00', '15:45:00', 420, 45, 'Regen', "
-        ":remark)")));
-    q.bindValue(QStringLiteral(":entry"), m_entry);
-    q.bindValue(QStringLiteral(":equipment"), equipment);
-    q.bindValue(QStringLiteral(":remark"), remark);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     const QString pdf = print(Report);
     QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
     const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
@@ -388,10 +308,7 @@ void TstWorkforceRecords::recordCellsStayWhole()
             }
         }
     }
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceRecords::tallRowKeepsItsColumnsAndRule_data()
@@ -465,10 +382,7 @@ void TstWorkforceRecords::tallRowKeepsItsColumnsAndRule()
         if (!ruled)
             faults << QStringLiteral("no rule above \"%1\" on page %2").arg(total).arg(word->page);
     }
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(pdf + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    verifyNoFaults(pdf, faults);
 }
 
 void TstWorkforceRecords::twoLogosBothSeen_data()
