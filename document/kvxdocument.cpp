@@ -399,12 +399,18 @@ public:
             return;
         m_started = true;
         ::clock_gettime(CLOCK_REALTIME, &m_walkStarted);
-        m_vouch = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash);
+        m_vouch = KVXSavedFingerprint::vouches(filePath, m_before, &m_savedHash, &m_tablesWalked);
         m_notedHash = KVXSavedFingerprint::hashNotedForState(filePath, m_before);
         // Where a hash may vouch for the bytes, no page needs the full check,
-        // but the tables are walked all the same (the save's bytes may hold
-        // a table damaged before it wrote them): on the document file, whose
-        // bytes the hash compares with the copy's, while they are copied.
+        // but every table must have been walked (the save's bytes may hold a
+        // table damaged before it wrote them). Where the note says the
+        // tables of those very bytes were walked (by the save that wrote
+        // them, or an open that found them), the hash alone decides: the
+        // walk would read the same bytes. Otherwise the tables are walked
+        // on the document file, whose bytes the hash compares with the
+        // copy's, while they are copied.
+        if (!m_savedHash.isEmpty() && m_tablesWalked)
+            return;
         m_walk = std::async(std::launch::async,
                             m_savedHash.isEmpty() ? documentWalksClean : documentTablesReadable,
                             filePath);
@@ -421,7 +427,7 @@ public:
         if (!m_started)
             return false;
         const QByteArray copyHash = KVXSavedFingerprint::wholeFileHash(m_copyBytes);
-        const bool walked = m_walk.get();
+        const bool walked = m_walk.valid() ? m_walk.get() : m_tablesWalked;
         const bool clean = m_savedHash.isEmpty()
             ? walked
             : createdWorkingCopy && !copyHash.isEmpty() && copyHash == m_savedHash && walked;
@@ -431,10 +437,10 @@ public:
         m_storageFault = createdWorkingCopy && m_unchanged && !m_notedHash.isEmpty()
             && !copyHash.isEmpty() && copyHash != m_notedHash;
         // A file checked in full, or found to hold the saved bytes, is noted
-        // with the hash of its bytes, so that the next open need not look
-        // again, once its last write lies a tick before this open began.
-        const bool notedInFull
-            = m_vouch == KVXSavedFingerprint::Vouch::ByTime && !m_savedHash.isEmpty();
+        // with the hash of its bytes (walked), so that the next open need not
+        // look again, once its last write lies a tick before this open began.
+        const bool notedInFull = m_vouch == KVXSavedFingerprint::Vouch::ByTime
+            && !m_savedHash.isEmpty() && m_tablesWalked;
         if (clean && m_unchanged && !notedInFull && !m_storageFault)
             KVXSavedFingerprint::recordChecked(m_filePath, m_before, m_walkStarted,
                                                createdWorkingCopy ? copyHash : QByteArray());
@@ -462,6 +468,7 @@ private:
     bool m_unchanged = false;
     KVXSavedFingerprint::Vouch m_vouch = KVXSavedFingerprint::Vouch::No;
     QByteArray m_savedHash;
+    bool m_tablesWalked = false;
     QByteArray m_notedHash;
     bool m_storageFault = false;
     QByteArray m_copyBytes;

@@ -825,6 +825,8 @@ private:
     // program's own copy of them, not from the file under the document's
     // name, which another program may write in the same tick.
     QByteArray m_writtenBytes;
+    // Every table of those bytes was walked to its end while they were written.
+    bool m_writtenWalked = false;
     // The newest backup is a second name of the file the save replaces.
     bool m_newestBackupLinked = false;
     // errno of the step that failed while the document file was written.

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -393,6 +394,7 @@ KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
     m_oldFileInBackup = false;
     m_writtenFile.reset();
     m_writtenBytes.clear();
+    m_writtenWalked = false;
     if (!inPlace)
         return saveAs(newPath);
     KVXError failure = saveInPlace();
@@ -485,6 +487,45 @@ KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)
     return KVXError();
 }
 
+namespace {
+// The tables of the working copy a save writes out, walked on a connection
+// of its own that only reads while its bytes are synced and copied: the
+// note of the saved file then says so, and the first open after the save,
+// which finds those bytes by their hash, needs no walk of its own. Clean
+// only where the walk found every table readable and the name still leads
+// to the file held open as `fd`, unchanged since the walk began (its lock
+// keeps the program's other runs from it, and the save's own connection
+// is closed meanwhile). Anything else leaves the note without the mark,
+// and the next open walks as before.
+class SavedTablesWalk
+{
+public:
+    SavedTablesWalk(const QString &path, int fd)
+        : m_path(path)
+        , m_fd(fd)
+    {
+        if (fd < 0 || ::fstat(fd, &m_before) != 0 || !nameIsFile(path, fd))
+            return;
+        m_walk = std::async(std::launch::async, documentTablesReadable, path);
+    }
+
+    bool clean()
+    {
+        if (!m_walk.valid())
+            return false;
+        struct stat after;
+        return m_walk.get() && nameIsFile(m_path, m_fd) && ::fstat(m_fd, &after) == 0
+            && KVXFileState(m_before).untouchedSince(KVXFileState(after));
+    }
+
+private:
+    QString m_path;
+    int m_fd;
+    struct stat m_before = {};
+    std::future<bool> m_walk;
+};
+} // namespace
+
 // Writes the working copy to the target through a new file beside it that is
 // renamed over the target, so the target is at every moment either the old or
 // the new document.
@@ -505,6 +546,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     };
     if (!out.open())
         return failed();
+    SavedTablesWalk walk(m_lockedWorkingCopyPath, m_workingCopyLock);
     bool reported = false;
     // SQLite's change counter as written (the new file is open for writing only).
     QByteArray counter;
@@ -530,6 +572,8 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     // Complete on the disk before anything counts on it (the backups turn over next).
     if (!out.sync())
         return failed();
+    // Before the working copy may move to a new name.
+    const bool walked = walk.clean();
     if (beforeReplace && !beforeReplace())
         return false;
     auto written = std::make_shared<struct stat>();
@@ -544,6 +588,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     m_writtenFile = written;
     m_writtenCounter = counter;
     m_writtenBytes = bytes.result();
+    m_writtenWalked = walked;
     KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
@@ -597,6 +642,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         m_writeError = errno;
         return abandon(Replaced::Failed);
     };
+    SavedTablesWalk walk(m_lockedWorkingCopyPath, m_workingCopyLock);
     // The document must be on the disk before it is renamed into place.
     if (::fsync(m_workingCopyLock) != 0)
         return failed();
@@ -617,6 +663,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     }
     if (temp.isEmpty())
         return abandon(Replaced::NotHere);
+    // Before the working copy's name goes to the new copy.
+    const bool walked = walk.clean();
     if (!passes(SaveFileWriting) || (beforeReplace && !beforeReplace()))
         return abandon(Replaced::Failed);
     // The new copy takes the working copy's name carrying the state of the
@@ -644,6 +692,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         m_writtenFile = written;
         m_writtenCounter = changeCounter(previous);
         m_writtenBytes = writtenBytes;
+        m_writtenWalked = walked;
         KVXWorkingCopyFiles::keepDocumentState(fd, *written);
     }
     ::close(previous);

@@ -128,7 +128,8 @@ void KVXDocument::documentFileSaved()
         return;
     const QString documentPath = documentFilePath(m_filepath);
     KVXSavedFingerprint::record(documentPath, *m_writtenFile, m_writtenCounter,
-                                KVXSavedFingerprint::wholeFileHash(m_writtenBytes));
+                                KVXSavedFingerprint::wholeFileHash(m_writtenBytes),
+                                m_writtenWalked);
     // The rename that gave the file its name moved its change time: the
     // working copy keeps the one it has now, where it is still the file
     // written.

@@ -49,20 +49,27 @@ struct timespec fromText(const QByteArray &text, bool *ok)
 constexpr int KeptSavedHashes = 32;
 // The line of a note that lists them, newest first: "saved H1 H2 …".
 const QByteArray SavedHashesLine("saved");
+// The field of that line that names the hash of bytes whose every table was
+// walked to its end, "walked:H". Not of a hash's form, so that an earlier
+// build passes over it, and drops it when it writes the note anew.
+const QByteArray WalkedField("walked:");
 
 // Writes the note of the document in its own name, readable by the user
 // alone: a link or a FIFO put there is replaced, never written through.
 // "FINGERPRINT [HASH] KNOWN", then the line of saved hashes where there are
-// any.
+// any or the hash's tables were walked (`walked`).
 void writeNote(const QString &documentPath, const QByteArray &fingerprint, const QByteArray &hash,
-               const struct timespec &known, const QList<QByteArray> &savedHashes)
+               const struct timespec &known, const QList<QByteArray> &savedHashes, bool walked)
 {
     if (fingerprint.isEmpty() || !notesFolderReady())
         return;
     const QByteArray bytes = hash.isEmpty() ? QByteArray() : hash + ' ';
     QByteArray text = fingerprint + ' ' + bytes + timeText(known);
-    if (!savedHashes.isEmpty())
-        text += '\n' + SavedHashesLine + ' ' + savedHashes.join(' ');
+    QList<QByteArray> line = savedHashes;
+    if (walked && !hash.isEmpty())
+        line.append(WalkedField + hash);
+    if (!line.isEmpty())
+        text += '\n' + SavedHashesLine + ' ' + line.join(' ');
     KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SavedNote,
                               QFile::encodeName(KVXSavedFingerprint::noteName(documentPath)), text,
                               S_IRUSR | S_IWUSR);
@@ -144,7 +151,8 @@ QByteArray KVXSavedFingerprint::wholeFileHash(const QByteArray &fingerprint)
 }
 
 void KVXSavedFingerprint::record(const QString &documentPath, const struct stat &written,
-                                 const QByteArray &counter, const QByteArray &hash)
+                                 const QByteArray &counter, const QByteArray &hash,
+                                 bool tablesWalked)
 {
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -172,7 +180,7 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
     // The save knows the bytes up to its own last write, not after it: by
     // time, and by the hash of what it wrote.
     writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(),
-              KVXFileState(written).modified(), saved);
+              KVXFileState(written).modified(), saved, tablesWalked);
 }
 
 void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struct stat &checked,
@@ -190,8 +198,10 @@ void KVXSavedFingerprint::recordChecked(const QString &documentPath, const struc
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);
+    // Checked means: in full, or every table walked over bytes a note's
+    // hash vouched for.
     writeNote(documentPath, note, isHashText(hash) ? hash : QByteArray(), checkStarted,
-              savedHashes(documentPath));
+              savedHashes(documentPath), true);
 }
 
 qint64 KVXSavedFingerprint::tickNanoseconds()
@@ -217,7 +227,8 @@ namespace {
 // The note of the document name: its fingerprint, its hash (or empty) and
 // the moment from which on it knew the bytes. False where there is none.
 bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *hash,
-              struct timespec *known, QList<QByteArray> *saved = nullptr)
+              struct timespec *known, QList<QByteArray> *saved = nullptr,
+              QByteArray *walked = nullptr)
 {
     // Only a plain file is a note: opened without waiting (a FIFO would wait
     // for a writer) and without following a link.
@@ -238,10 +249,13 @@ bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *
     const int lineEnd = note.indexOf('\n');
     if (lineEnd >= 0) {
         const QList<QByteArray> line = note.mid(lineEnd + 1).split(' ');
-        if (saved && line.value(0) == SavedHashesLine) {
+        if (line.value(0) == SavedHashesLine) {
             for (const QByteArray &field : line.mid(1)) {
-                if (isHashText(field))
+                if (saved && isHashText(field))
                     saved->append(field);
+                else if (walked && field.startsWith(WalkedField)
+                         && isHashText(field.mid(WalkedField.size())))
+                    *walked = field.mid(WalkedField.size());
             }
         }
         note.truncate(lineEnd);
@@ -268,13 +282,16 @@ bool readNote(const QString &documentPath, QByteArray *fingerprint, QByteArray *
 
 KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentPath,
                                                         const struct stat &seen,
-                                                        QByteArray *savedHash)
+                                                        QByteArray *savedHash, bool *tablesWalked)
 {
     savedHash->clear();
+    if (tablesWalked)
+        *tablesWalked = false;
     QByteArray noted;
     QByteArray hash;
+    QByteArray walked;
     struct timespec known = {};
-    if (!readNote(documentPath, &noted, &hash, &known))
+    if (!readNote(documentPath, &noted, &hash, &known, nullptr, &walked))
         return Vouch::No;
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -285,6 +302,8 @@ KVXSavedFingerprint::Vouch KVXSavedFingerprint::vouches(const QString &documentP
     if (now.isEmpty() || noted != now)
         return Vouch::No;
     *savedHash = hash;
+    if (tablesWalked)
+        *tablesWalked = !hash.isEmpty() && walked == hash;
     if (knownSince(known, seen))
         return Vouch::ByTime;
     return hash.isEmpty() ? Vouch::No : Vouch::ByBytes;

@@ -43,12 +43,15 @@ namespace KVXSavedFingerprint {
 // size, modification time; `counter`, SQLite's change counter it wrote;
 // `hash`, wholeFileHash of the bytes it wrote, or empty); nothing where
 // another write came after, it is no plain file or its file system keeps
-// times too coarse to tell writes apart.
+// times too coarse to tell writes apart. `tablesWalked`: every table of
+// those bytes was walked to its end, so an open that finds them needs no
+// walk of its own.
 void record(const QString &documentPath, const struct stat &written, const QByteArray &counter,
-            const QByteArray &hash);
+            const QByteArray &hash, bool tablesWalked = false);
 // Notes the file that has the name, in the state `checked`, which a full
-// check found sound or whose bytes were found to be the saved ones (`hash`,
-// where known); `checkStarted` was taken before the open read a byte.
+// check found sound or whose bytes were found to be the saved ones with
+// every table walked (`hash`, where known, noted as walked);
+// `checkStarted` was taken before the open read a byte.
 // Nothing where the file is no longer in that state or was written within
 // a tick of the check's start.
 void recordChecked(const QString &documentPath, const struct stat &checked,
@@ -65,8 +68,11 @@ enum class Vouch {
     ByBytes
 };
 // *savedHash is the note's hash of the file's bytes wherever the note is of
-// the file seen (ByTime too), else empty.
-Vouch vouches(const QString &documentPath, const struct stat &seen, QByteArray *savedHash);
+// the file seen (ByTime too), else empty; *tablesWalked whether the note
+// says that every table of the bytes with that hash was walked to its end
+// (by the save that wrote them, or an open that checked them).
+Vouch vouches(const QString &documentPath, const struct stat &seen, QByteArray *savedHash,
+              bool *tablesWalked = nullptr);
 // True when the note vouches by time.
 bool matches(const QString &documentPath, const struct stat &seen);
 // Whether the file that has the name holds the bytes its note was made of,

@@ -101,6 +101,20 @@ QByteArray earlierBuildsHash(const QString &path)
     return QCryptographicHash::hash(sums, QCryptographicHash::Sha256).toHex();
 }
 
+// The hash whose bytes' tables the note says were walked ("walked:H" on the
+// line of saved hashes); empty where it says none.
+QByteArray walkedHash(const QString &path)
+{
+    QFile note(KVXSavedFingerprint::noteName(path));
+    if (!note.open(QIODevice::ReadOnly))
+        return QByteArray();
+    for (const QByteArray &field : note.readAll().split('\n').value(1).split(' ')) {
+        if (field.startsWith("walked:"))
+            return field.mid(7);
+    }
+    return QByteArray();
+}
+
 // The hash field of the file's note: "FINGERPRINT HASH KNOWN".
 QByteArray notedHash(const QString &path)
 {
@@ -139,6 +153,8 @@ private slots:
     void savedBytesNeedNoCheck();
     void uncheckedOpenSaysAnUnreadableTable_data();
     void uncheckedOpenSaysAnUnreadableTable();
+    void saveNotesTablesWalked_data();
+    void saveNotesTablesWalked();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -448,16 +464,21 @@ void TstSavedNote::savedBytesNeedNoCheck()
 // cannot read a table says the damage as the checked open does: also where
 // the note's hash vouches for the very bytes (a save that wrote a table
 // damaged), which spares the page check but not the walk of the tables.
+// Only a note that says the tables of those bytes were walked spares the
+// walk: it is taken at its word (the walk would read the same bytes).
 void TstSavedNote::uncheckedOpenSaysAnUnreadableTable_data()
 {
     QTest::addColumn<bool>("hashed");
-    QTest::newRow("note by time") << false;
-    QTest::newRow("note with the bytes' hash") << true;
+    QTest::addColumn<bool>("walked");
+    QTest::newRow("note by time") << false << false;
+    QTest::newRow("note with the bytes' hash") << true << false;
+    QTest::newRow("note with the hash of bytes walked") << true << true;
 }
 
 void TstSavedNote::uncheckedOpenSaysAnUnreadableTable()
 {
     QFETCH(bool, hashed);
+    QFETCH(bool, walked);
     const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
     QVERIFY(savedOnce(file));
     QVERIFY(zeroTableRoot(file, QStringLiteral("entry")));
@@ -475,15 +496,78 @@ void TstSavedNote::uncheckedOpenSaysAnUnreadableTable()
     QVERIFY(!hashed || hash.size() == 65);
     note.write(fingerprint + ' ' + hash + QByteArray::number(qint64(state.st_ctim.tv_sec) + 60)
                + ".0");
+    if (walked)
+        note.write("\nsaved walked:" + hash.trimmed());
     note.close();
     QVERIFY(noteMatches(file));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
     const KVXError opened = document.open(file);
-    QVERIFY(opened.isError());
+    QCOMPARE(opened.isError(), !walked);
+    if (walked) {
+        QVERIFY(!KvxTest::shown(document.close()));
+        return;
+    }
     QVERIFY2(opened.fullText().contains(QStringLiteral("Tabelle entry ist beschädigt")),
              qPrintable(opened.fullText()));
+}
+
+void TstSavedNote::saveNotesTablesWalked_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("sound, opened at once") << false << false;
+    QTest::newRow("sound, opened a second later") << false << true;
+    QTest::newRow("a table damaged, opened at once") << true << false;
+    QTest::newRow("a table damaged, opened a second later") << true << true;
+}
+
+// A save walks every table of the bytes it writes while it copies them,
+// and its note says so only where each could be read to its end: the open
+// after it then needs the hash alone. A table damaged in the working copy
+// before the save (here its b-tree's first page zeroed, which the walk
+// meets and the hash does not) leaves the note without the word, and the
+// open after the save walks and names the table, at once or later.
+void TstSavedNote::saveNotesTablesWalked()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, later);
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    const QString table = QStringLiteral("entry_telephone_notice");
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KvxTest::ShownDocument document;
+        QVERIFY(KvxTest::openWithWork(document, file));
+        bool planted = false;
+        kvxHooks().saveStepFault = [&](int step) {
+            if (damaged && step == KVXDocument::SaveConnectionClosed && !planted)
+                planted = zeroTableRoot(file + QStringLiteral(".workingcopy"), table);
+            return true;
+        };
+        QVERIFY(!KvxTest::shown(document.save()));
+        kvxHooks().saveStepFault = nullptr;
+        QCOMPARE(planted, damaged);
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QVERIFY(!notedHash(file).isEmpty());
+    QCOMPARE(walkedHash(file), damaged ? QByteArray() : notedHash(file));
+    if (later)
+        letTimeMoveOn();
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(file);
+    QCOMPARE(opened.isError(), damaged);
+    if (damaged) {
+        QVERIFY2(opened.fullText().contains(QStringLiteral("Tabelle %1 ist beschädigt").arg(table)),
+                 qPrintable(opened.fullText()));
+        return;
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    // The open that found the walked bytes keeps the word for the next one.
+    QCOMPARE(walkedHash(file), notedHash(file));
 }
 
 KVX_TEST_MAIN(TstSavedNote, KvxTest::DocumentApp)
