@@ -16,9 +16,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QTimer>
 #include <QToolTip>
 
 #include <functional>
@@ -117,7 +117,10 @@ void CWjCompanyComboBox::focusInEvent(QFocusEvent *event)
     QComboBox::focusInEvent(event);
     // Back from a menu or another window: the name still typed says again
     // what becomes of it.
-    if (m_ownName && !m_typed.isEmpty() && !m_asking)
+    // Not while the word is being shown: a tip coming up may hand the
+    // focus back here on some platforms, and a second tip then would take
+    // the place of the one still being made.
+    if (m_ownName && !m_typed.isEmpty() && !m_asking && !m_sayingNoMatch)
         sayNoMatch();
 }
 
@@ -268,6 +271,7 @@ void CWjCompanyComboBox::sayNoMatch()
     const QString how = offersNew() && m_document
         ? tr("Tab oder Return öffnet „Neu...“ mit diesem Namen; Escape verwirft ihn.")
         : tr("Wählen Sie einen Eintrag der Liste (Alt+↓).");
+    const QScopedValueRollback<bool> saying(m_sayingNoMatch, true);
     QToolTip::showText(mapToGlobal(QPoint(0, height())),
                        none.arg(m_typed) + QLatin1Char('\n') + how, this);
 }
@@ -521,7 +525,11 @@ bool CWjCompanyComboBox::offerTypedNameAfterEdit(const QModelIndex &cell)
     const Target asked = target();
     const QPersistentModelIndex into(cell);
     const QPointer<QWidget> over(window());
-    QTimer::singleShot(0, QCoreApplication::instance(), [document, asked, name, into, over] {
+    // Opened through the keys' hold: what is typed on after the ending goes
+    // to the dialog, and a store that runs what the hold queued (a save
+    // from the toolbar or the menu) asks before it stores. The window is
+    // the context, since the picker goes with the edit.
+    KVXKeysAhead::openLater(this, over, [document, asked, name, into, over] {
         offerName(document, asked, name, into, over);
     });
     return true;

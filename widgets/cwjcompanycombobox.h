@@ -60,8 +60,9 @@ public:
     // (a click elsewhere, the window losing the keyboard, a store of the
     // report): the name is offered in the dialog of "Neu..." once the ending
     // is over, as Tab offers it, and the entry made goes into cell. The
-    // offer is posted to the application, so that a store sending the posted
-    // calls first (KVXEntryWidget::actionAskForSubmit) asks before it stores.
+    // offer is queued with the keys' hold, so that a store running what the
+    // hold queued first (KVXEntryWidget::actionAskForSubmit) asks before it
+    // stores.
     // False when there is no such name to offer.
     bool offerTypedNameAfterEdit(const QModelIndex &cell);
     // Whether the picker offers "Neu..." as its first entry.
@@ -129,6 +130,8 @@ private:
     bool m_ownName = false;
     // A dialog asked for and not yet ended.
     bool m_asking = false;
+    // A tip of the typed name is being shown.
+    bool m_sayingNoMatch = false;
     bool m_choosingByLetters = false;
     // The entry shown before the first letter, and whether the letters
     // have chosen another one since (it is the cell's value at once).
