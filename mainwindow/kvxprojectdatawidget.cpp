@@ -403,11 +403,26 @@ bool KVXProjectDataWidget::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QList<QPair<bool, int>> KVXProjectDataWidget::addressesShown() const
+{
+    QList<QPair<bool, int>> shown;
+    for (QComboBox *box : addressBoxes()) {
+        const int id = m_allCompanyModel ? m_allCompanyModel->idForRow(box->currentIndex()) : 0;
+        shown.append({ addressTick(box)->isChecked(), id });
+    }
+    return shown;
+}
+
 bool KVXProjectDataWidget::addressesNameCompanies()
 {
-    for (CWjCompanyComboBox *picker : addressPickers()) {
+    const QList<QPair<bool, int>> shown = addressesShown();
+    const QList<CWjCompanyComboBox *> pickers = addressPickers();
+    for (int i = 0; i < pickers.size(); ++i) {
+        CWjCompanyComboBox *picker = pickers.at(i);
         QCheckBox *tick = addressTick(picker);
         if (!tick->isChecked() || picker->currentIndex() >= 0)
+            continue;
+        if (i < m_addressesHeld.size() && m_addressesHeld.at(i) == shown.at(i))
             continue;
         m_ui->tabWidget->setCurrentWidget(m_ui->tab_projectdata);
         KVXMessage::warning(this, tr("Projektdaten"),
@@ -464,6 +479,7 @@ void KVXProjectDataWidget::actionRevert()
         }
     }
     m_checkBoxSnapshot = checkBoxSnapshot();
+    m_addressesHeld = addressesShown();
 
     setNormalFilters();
     for (KVXCompanyTableView *view : { m_ui->tableViewCompanies1, m_ui->tableViewCompanies2 }) {
@@ -525,6 +541,7 @@ void KVXProjectDataWidget::actionSubmit()
     }
     if (checkBoxSnapshot() != m_checkBoxSnapshot)
         markDocumentModified();
+    m_addressesHeld = addressesShown();
     setNormalFilters();
     clearRemovedCompanies();
 }

@@ -98,8 +98,13 @@ private:
     QList<QComboBox *> addressBoxes() const;
     QList<CWjCompanyComboBox *> addressPickers() const;
     QCheckBox *addressTick(const QComboBox *box) const;
-    // False, with the user told which, when a ticked address names no company.
+    // False, with the user told which, when an address ticked here names no
+    // company. A ticked address without one that the document already held
+    // (an older file, a company removed, "Drucken") is left as it is: the
+    // user did not make it, and it must not keep the other fields from OK.
     bool addressesNameCompanies();
+    // Each address's tick and company as the document holds them.
+    QList<QPair<bool, int>> addressesShown() const;
     void bindCompanyList(KVXCompanyTableView *view, KVXSqlTableModel *model, const QString &key);
     // False when the width key is absent (nothing applied).
     bool applyStoredWidths(KVXCompanyTableView *view, const QString &key, bool withDefaults);
@@ -116,6 +121,8 @@ private:
     KVXSqlTableModel *m_modelCompany1 = nullptr;
     KVXSqlTableModel *m_modelCompany2 = nullptr;
     quint64 m_checkBoxSnapshot = 0;
+    // The addresses as last loaded from or stored into the document.
+    QList<QPair<bool, int>> m_addressesHeld;
     // The modified flag as the dialog found it, while it runs.
     std::optional<KVXDocumentModified::Guard> m_keptModified;
     // The document's written-row count when the dialog was opened: what

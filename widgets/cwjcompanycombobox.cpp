@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QToolTip>
@@ -114,6 +115,13 @@ void CWjCompanyComboBox::focusInEvent(QFocusEvent *event)
 {
     takeKeysFirst();
     QComboBox::focusInEvent(event);
+    // Back from a menu or another window: the name still typed says again
+    // what becomes of it.
+    // Not while the word is being shown: a tip coming up may hand the
+    // focus back here on some platforms, and a second tip then would take
+    // the place of the one still being made.
+    if (m_ownName && !m_typed.isEmpty() && !m_asking && !m_sayingNoMatch)
+        sayNoMatch();
 }
 
 bool CWjCompanyComboBox::keyBeforeTheTable(QKeyEvent *event)
@@ -263,6 +271,7 @@ void CWjCompanyComboBox::sayNoMatch()
     const QString how = offersNew() && m_document
         ? tr("Tab oder Return öffnet „Neu...“ mit diesem Namen; Escape verwirft ihn.")
         : tr("Wählen Sie einen Eintrag der Liste (Alt+↓).");
+    const QScopedValueRollback<bool> saying(m_sayingNoMatch, true);
     QToolTip::showText(mapToGlobal(QPoint(0, height())),
                        none.arg(m_typed) + QLatin1Char('\n') + how, this);
 }
@@ -462,9 +471,12 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
         return;
     }
     if (!m_typed.isEmpty()) {
-        // The name stays, to be typed on, made or dropped with Escape.
+        // The name not made is no value of the cell: the field shows again
+        // what the cell holds, as it would after Escape.
+        forgetTyped();
+        if (currentIndex() != m_beforeTyped)
+            setCurrentIndex(m_beforeTyped);
         setFocus(Qt::OtherFocusReason);
-        sayNoMatch();
         return;
     }
     setEditable(true);
@@ -474,54 +486,118 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
     markDocumentModified();
 }
 
-bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, const QString &name,
-                                     const QString &type)
+int CWjCompanyComboBox::storeCompany(KVXDocument *document, bool person, const QString &company,
+                                     const QString &name, const QString &type, KVXError *why)
 {
-    KVXSqlTableModel *model = m_document->modelCompany1();
-    const KVXResult<int> added = m_document->appendCompany1(type);
+    KVXSqlTableModel *model = person ? document->modelCompany1() : document->modelCompany2();
+    const KVXResult<int> added
+        = person ? document->appendCompany1(type) : document->appendCompany2();
     if (!model || added.isError()) {
-        dropEntry(entryIndex, added.error());
-        return false;
+        if (why)
+            *why = added.error();
+        return -1;
     }
     const int row = added.value();
     // The id is handed out with the new row; after the store the list may be
     // sorted (by the project data dialog, say), and the row number then
     // names another company.
     const QVariant id = model->fieldData(row, QStringLiteral("id"));
+    // A person's type is stored with the row itself.
     const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
-        && model->setFieldData(row, QStringLiteral("company"), company) && model->submitAll();
+        && model->setFieldData(row, QStringLiteral("company"), company)
+        && (person || model->setFieldData(row, QStringLiteral("type"), type)) && model->submitAll();
     if (!stored || !id.isValid() || id.isNull()) {
         if (!stored)
             model->revertRow(row);
-        dropEntry(entryIndex);
+        return -1;
+    }
+    return id.toInt();
+}
+
+bool CWjCompanyComboBox::offerTypedNameAfterEdit(const QModelIndex &cell)
+{
+    const QString name = typedName().trimmed();
+    // A dialog asked for already takes the name.
+    if (name.isEmpty() || m_asking || !m_document || !offersNew() || !cell.isValid())
+        return false;
+    forgetTyped();
+    const QPointer<KVXDocument> document(m_document);
+    const Target asked = target();
+    const QPersistentModelIndex into(cell);
+    const QPointer<QWidget> over(window());
+    // Opened through the keys' hold: what is typed on after the ending goes
+    // to the dialog, and a store that runs what the hold queued (a save
+    // from the toolbar or the menu) asks before it stores. The window is
+    // the context, since the picker goes with the edit.
+    KVXKeysAhead::openLater(this, over, [document, asked, name, into, over] {
+        offerName(document, asked, name, into, over);
+    });
+    return true;
+}
+
+void CWjCompanyComboBox::offerName(const QPointer<KVXDocument> &document, Target target,
+                                   const QString &name, const QPersistentModelIndex &cell,
+                                   const QPointer<QWidget> &window)
+{
+    // A row gone meanwhile (the report switched, read afresh) has no cell
+    // for the entry.
+    if (!document || !cell.isValid())
+        return;
+    const int mode = target == Firms ? KVXCompanyDialog::FirmOnly
+        : target == Persons          ? KVXCompanyDialog::PersonOnly
+                                     : KVXCompanyDialog::PersonOrFirm;
+    const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, window.data());
+    dialog->setTypedName(name);
+    const int answer = dialog->exec();
+    if (!dialog)
+        return;
+    const QString company = dialog->company();
+    const QString entered = dialog->name();
+    const QString type = dialog->type();
+    const int category = dialog->category();
+    delete dialog;
+    if (answer != QDialog::Accepted || !document)
+        return;
+    if (target == ByCategory && category != 1 && category != 2)
+        return;
+    const bool person = target == Persons || (target == ByCategory && category == 1);
+    KVXError why;
+    const int id = storeCompany(document, person, company, entered, type, &why);
+    markDocumentModified();
+    if (id < 0) {
+        QString text = tr("Der neue Eintrag konnte nicht gespeichert werden.");
+        if (why.isError() && !why.fullText().isEmpty())
+            text += QStringLiteral("\n\n") + why.fullText();
+        KVXMessage::critical(window.data(), tr("Fehler"), text);
+        return;
+    }
+    if (cell.isValid())
+        const_cast<QAbstractItemModel *>(cell.model())->setData(cell, id, Qt::EditRole);
+}
+
+bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, const QString &name,
+                                     const QString &type)
+{
+    KVXError why;
+    const int id = storeCompany(m_document, true, company, name, type, &why);
+    if (id < 0) {
+        dropEntry(entryIndex, why);
         return false;
     }
-    setItemData(entryIndex, id.toInt(), Qt::UserRole);
+    setItemData(entryIndex, id, Qt::UserRole);
     return true;
 }
 
 bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const QString &name,
                                    const QString &type)
 {
-    KVXSqlTableModel *model = m_document->modelCompany2();
-    const KVXResult<int> added = m_document->appendCompany2();
-    if (!model || added.isError()) {
-        dropEntry(entryIndex, added.error());
+    KVXError why;
+    const int id = storeCompany(m_document, false, company, name, type, &why);
+    if (id < 0) {
+        dropEntry(entryIndex, why);
         return false;
     }
-    const int row = added.value();
-    // Read before the store, as for a person.
-    const QVariant id = model->fieldData(row, QStringLiteral("id"));
-    const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
-        && model->setFieldData(row, QStringLiteral("company"), company)
-        && model->setFieldData(row, QStringLiteral("type"), type) && model->submitAll();
-    if (!stored || !id.isValid() || id.isNull()) {
-        if (!stored)
-            model->revertRow(row);
-        dropEntry(entryIndex);
-        return false;
-    }
-    setItemData(entryIndex, id.toInt(), Qt::UserRole);
+    setItemData(entryIndex, id, Qt::UserRole);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/kvxerror.h"
 
 #include <QComboBox>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 class KVXDocument;
@@ -55,6 +56,15 @@ public:
 
     // The name typed that no entry has; empty while the letters name one.
     QString typedName() const { return m_ownName ? m_typed : QString(); }
+    // The edit ends with a name typed that no entry has, by whatever ends it
+    // (a click elsewhere, the window losing the keyboard, a store of the
+    // report): the name is offered in the dialog of "Neu..." once the ending
+    // is over, as Tab offers it, and the entry made goes into cell. The
+    // offer is queued with the keys' hold, so that a store running what the
+    // hold queued first (KVXEntryWidget::actionAskForSubmit) asks before it
+    // stores.
+    // False when there is no such name to offer.
+    bool offerTypedNameAfterEdit(const QModelIndex &cell);
     // Whether the picker offers "Neu..." as its first entry.
     bool offersNew() const;
 
@@ -97,6 +107,13 @@ private:
     void sayNoMatch();
     void forgetTyped();
     void dropLetterChoice();
+    // Stores a new person (list 1) or firm (list 2); its id, or -1.
+    static int storeCompany(KVXDocument *document, bool person, const QString &company,
+                            const QString &name, const QString &type, KVXError *why);
+    // The dialog of "Neu..." for a name whose picker is gone, over window;
+    // the entry made goes into cell.
+    static void offerName(const QPointer<KVXDocument> &document, Target target, const QString &name,
+                          const QPersistentModelIndex &cell, const QPointer<QWidget> &window);
     bool storePerson(int entryIndex, const QString &company, const QString &name,
                      const QString &type);
     bool storeFirm(int entryIndex, const QString &company, const QString &name,
@@ -113,6 +130,8 @@ private:
     bool m_ownName = false;
     // A dialog asked for and not yet ended.
     bool m_asking = false;
+    // A tip of the typed name is being shown.
+    bool m_sayingNoMatch = false;
     bool m_choosingByLetters = false;
     // The entry shown before the first letter, and whether the letters
     // have chosen another one since (it is the cell's value at once).

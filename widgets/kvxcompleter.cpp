@@ -236,6 +236,25 @@ void KVXCompleter::appendEntry(const QString &text)
 
 bool KVXCompleter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_leavesCellByTab && event->type() == QEvent::KeyPress && watched == popup()
+        && popup()->isVisible() && widget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // Qt's popup would complete and keep the Tab from the cell, so
+            // that the next cell's value lands in this one's text.
+            const QModelIndex chosen = popup()->currentIndex();
+            popup()->hide();
+            if (chosen.isValid())
+                emit activated(chosen.data(completionRole()).toString());
+            // Sent, not handed on: the cell's delegate watches the field
+            // for the keys that end its edit.
+            QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                            key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(widget(), &leave);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched != this
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         if (auto *view = qobject_cast<QAbstractItemView *>(watched)) {

@@ -64,6 +64,13 @@ public:
                        const std::function<QString()> &fieldText,
                        const std::function<QRect()> &popupRect);
 
+    // The field is a table cell's editor: Tab and Shift+Tab in the open
+    // popup take the highlighted suggestion (or leave the typed text) and
+    // go on to the next or previous cell, as they do everywhere in the
+    // table. A field of a form keeps Qt's behaviour, which completes and
+    // stays.
+    void setLeavesCellByTab(bool leaves) { m_leavesCellByTab = leaves; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -75,6 +82,7 @@ private:
 
     bool m_enabled = true;
     bool m_popupOpening = false;
+    bool m_leavesCellByTab = false;
     bool m_modified = false;
     QStringList m_fullTexts;
     QStringList m_displayTexts;

@@ -87,8 +87,8 @@ private:
                                const QModelIndex &index) const;
     void commitOnCompletion(QCompleter *completer, QWidget *editor) const;
     // The warning of a refused value, shown once the commit is over; detail
-    // names what was refused and the form wanted.
-    void showInvalidValue(const QString &detail = QString()) const;
+    // names what was refused and the form wanted, after the cell's column.
+    void showInvalidValue(const QModelIndex &index, const QString &detail) const;
     // What the decimal cells take: quantities and hours, never below 0.
     static KVXNumberRule decimalRule() { return { 0, KVXNumberRule::Unbounded, 2 }; }
     void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;

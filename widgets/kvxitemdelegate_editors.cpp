@@ -99,6 +99,8 @@ void KVXItemDelegate::commitOnCompletion(QCompleter *completer, QWidget *editor)
 {
     if (!completer)
         return;
+    if (auto *ours = qobject_cast<KVXCompleter *>(completer))
+        ours->setLeavesCellByTab(true);
     // The list takes the Return that picks an entry; without a commit here
     // the picked text would be lost to an Escape that follows.
     connect(completer, QOverload<const QString &>::of(&QCompleter::activated), editor,
@@ -382,6 +384,13 @@ void KVXItemDelegate::fillEditor(QWidget *editor, const QModelIndex &index) cons
         break;
     case DecimalFamily:
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            // A quantity opens as the cell shows it: a small one is no 0,00
+            // and a text typed in an older version is no empty field, so an
+            // edit starts from what the user read.
+            if (type == Decimal) {
+                line->setText(shownText(index));
+                return;
+            }
             bool ok = false;
             const double number = value.toDouble(&ok);
             line->setText(value.isNull() || !ok ? QString() : QLocale().toString(number, 'f', 2));

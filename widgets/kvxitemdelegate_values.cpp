@@ -21,11 +21,21 @@
 #include <QTextEdit>
 #include <QTimer>
 
-void KVXItemDelegate::showInvalidValue(const QString &detail) const
+void KVXItemDelegate::showInvalidValue(const QModelIndex &index, const QString &detail) const
 {
     QString text = tr("Sie haben einen ungültigen Wert eingegeben.");
-    if (!detail.isEmpty())
-        text += QStringLiteral("\n\n") + detail;
+    if (!detail.isEmpty()) {
+        // Named by its column, as a form's field is named by its label:
+        // the box hides the table, and a row holds several numbers.
+        const QString column = index.isValid()
+            ? index.model()
+                  ->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .simplified()
+            : QString();
+        text += QStringLiteral("\n\n")
+            + (column.isEmpty() ? detail : column + QStringLiteral(": ") + detail);
+    }
     // Told once the commit is over: a box taking the focus in the middle of
     // it would end the edit a second time, with its editor already on its
     // way out. The keys typed on after the key that ended the edit are the
@@ -52,7 +62,7 @@ void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, number, Qt::EditRole);
         return;
     case KVXNumberInput::Reading::Refused:
-        showInvalidValue(KVXNumberInput::refusal(text, decimalRule()));
+        showInvalidValue(index, KVXNumberInput::refusal(text, decimalRule()));
         return;
     }
 }
@@ -73,7 +83,7 @@ bool KVXItemDelegate::setNumber(QWidget *editor, QAbstractItemModel *model,
     case KVXNumberInput::Reading::Refused: {
         const QString refused = spin->hasRefusal() ? spin->refusedText() : spin->typedText();
         spin->forgetRefusal();
-        showInvalidValue(KVXNumberInput::refusal(refused, spin->rule()));
+        showInvalidValue(index, KVXNumberInput::refusal(refused, spin->rule()));
         return false;
     }
     }
@@ -100,7 +110,7 @@ void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
             model->setData(index, minutes, Qt::EditRole);
         break;
     case KVXNumberInput::Reading::Refused:
-        showInvalidValue(KVXNumberInput::durationRefusal(text));
+        showInvalidValue(index, KVXNumberInput::durationRefusal(text));
         return;
     }
     if (type != OperatingTime || minutes == old)
@@ -115,6 +125,11 @@ void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     // stored value rounded (2.125 as "2,13"), cut (a time's seconds) or a
     // value the editor would now refuse, and a cell the user only passed
     // through keeps what it holds, and what other cells made of it.
+    // A name typed into a picker that no entry has is offered as a new one
+    // however the edit ends, never dropped with it.
+    if (auto *picker = qobject_cast<CWjCompanyComboBox *>(editor);
+        picker && picker->offerTypedNameAfterEdit(index))
+        return;
     if (leftAsShown(editor))
         return;
     int type = 0;

@@ -25,11 +25,14 @@
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWindow>
@@ -79,6 +82,10 @@ public:
 private slots:
     void typedNameIsKeptAndOffered_data();
     void typedNameIsKeptAndOffered();
+    void keysAfterTheDialogGoToTheNextCell_data();
+    void keysAfterTheDialogGoToTheNextCell();
+    void nameSurvivesEveryEndOfTheEdit_data();
+    void nameSurvivesEveryEndOfTheEdit();
     void untouchedRowIsNotStored_data();
     void untouchedRowIsNotStored();
     void arrowsNeverOpenTheDialog_data();
@@ -172,14 +179,185 @@ void TstPickerNames::typedNameIsKeptAndOffered()
         QCOMPARE(query.value(0).toString(), name);
         QCOMPARE(query.value(1).toInt(), 1);
     } else {
-        // The name stays in the picker, to be made, typed on or dropped.
+        // The name not made is dropped: the field shows what the row holds.
         QVERIFY(picker);
         // The window manager gives the window the keyboard back; the
         // offscreen platform is told so.
         QApplication::setActiveWindow(m_view->window());
         QTRY_COMPARE(QApplication::focusWidget(), picker.data());
-        QCOMPARE(picker->typedName(), name);
+        QVERIFY(picker->typedName().isEmpty());
+        QCOMPARE(picker->currentIndex(), -1);
         QVERIFY(person.data(Qt::EditRole).isNull());
+    }
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+// The Tab that offered a name completes once the dialog is answered: the
+// keys typed next are the next cell's, as they would have been without it.
+void TstPickerNames::keysAfterTheDialogGoToTheNextCell_data()
+{
+    QTest::addColumn<bool>("okByKey");
+    QTest::newRow("OK clicked") << false;
+    QTest::newRow("Return on OK") << true;
+}
+
+void TstPickerNames::keysAfterTheDialogGoToTheNextCell()
+{
+    QFETCH(bool, okByKey);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const QModelIndex person = freshRow();
+    QVERIFY(person.isValid());
+    const QString name = QStringLiteral("Ulf Baermann");
+    KvxTest::typeAsUser(name);
+    QString offered;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        offered = fieldText(dialog, "le_name");
+        if (okByKey)
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok")),
+                              Qt::LeftButton);
+    });
+    KvxTest::press(Qt::Key_Tab);
+    QTRY_VERIFY(!newEntryDialog());
+    QCOMPARE(offered, name);
+    // The window manager gives the window the keyboard back.
+    QApplication::setActiveWindow(m_view->window());
+    settle();
+    const QString comment = QStringLiteral("Bauleiter vor Ort");
+    KvxTest::typeAsUser(comment);
+    KvxTest::press(Qt::Key_Tab);
+    QVERIFY(person.data(Qt::EditRole).toInt() > 0);
+    QCOMPARE(m_model->fieldData(m_row, QStringLiteral("comment")).toString(), comment);
+    QVERIFY(m_report.window()->entryWidget()->actionSubmit());
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT c.lastname, a.comment FROM entry_attendee a JOIN "
+                                      "company c ON c.id = a.company_id")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), name);
+    QCOMPARE(query.value(1).toString(), comment);
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+// However the edit of a name nobody has ends, the name is offered in
+// "Neu..." as Tab offers it; made, it is the row's person in the file.
+void TstPickerNames::nameSurvivesEveryEndOfTheEdit_data()
+{
+    QTest::addColumn<QString>("endBy");
+    QTest::addColumn<bool>("made");
+    for (const char *end :
+         { "a click in another row", "a click in another table", "a click in another field",
+           "the window losing the keyboard", "the toolbar's Speichern", "Speichern in the menu" })
+        QTest::newRow(end) << QString::fromLatin1(end) << true;
+    QTest::newRow("a click in another row, not made")
+        << QStringLiteral("a click in another row") << false;
+    QTest::newRow("the toolbar's Speichern, not made")
+        << QStringLiteral("the toolbar's Speichern") << false;
+}
+
+void TstPickerNames::nameSurvivesEveryEndOfTheEdit()
+{
+    QFETCH(QString, endBy);
+    QFETCH(bool, made);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXMainWindow *window = m_report.window();
+    m_view = m_report.showView("entrydataAttendees");
+    QVERIFY(m_view);
+    m_model = m_view->sqlModel();
+    QApplication::setActiveWindow(window);
+    // A row with a word before the fresh one, to click into.
+    const int other = m_model->rowCount();
+    QTest::mouseClick(m_view->addButton(), Qt::LeftButton);
+    settle();
+    QVERIFY(m_model->setFieldData(other, QStringLiteral("comment"), QStringLiteral("Gast")));
+    QTest::mouseClick(m_view->addButton(), Qt::LeftButton);
+    settle();
+    m_row = other + 1;
+    QCOMPARE(m_model->rowCount(), m_row + 1);
+    const QModelIndex person = m_model->fieldModelIndex(m_row, QStringLiteral("company_id"));
+    QCOMPARE(m_view->currentIndex(), person);
+    const QString name = QStringLiteral("Wanda Weber");
+    KvxTest::typeAsUser(name);
+    const QPointer<CWjCompanyComboBox> picker
+        = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+    QVERIFY(picker);
+    QCOMPARE(picker->typedName(), name);
+
+    QString offered;
+    int dialogs = 0;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        ++dialogs;
+        offered = fieldText(dialog, "le_name");
+        dialog
+            ->findChild<QAbstractButton *>(made ? QStringLiteral("pBt_ok")
+                                                : QStringLiteral("pBt_cancel"))
+            ->click();
+    });
+    Ui::KVXEntryWidgetClass *form = window->entryWidget()->form();
+    auto *save = window->findChild<QAction *>(QStringLiteral("actionFileSave"));
+    QVERIFY(save);
+    bool saved = false;
+    std::unique_ptr<QWidget> elsewhere;
+    if (endBy == QLatin1String("a click in another row")) {
+        const QRect cell
+            = m_view->visualRect(m_model->fieldModelIndex(other, QStringLiteral("comment")));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    } else if (endBy == QLatin1String("a click in another table")) {
+        QVERIFY(form->entrydataWorkforce->isVisible());
+        QTest::mouseClick(form->entrydataWorkforce->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, 5));
+    } else if (endBy == QLatin1String("a click in another field")) {
+        QLineEdit *field = nullptr;
+        for (QLineEdit *line : window->findChildren<QLineEdit *>()) {
+            if (!field && line->isVisible() && line->isEnabled() && !line->isReadOnly()
+                && !m_view->isAncestorOf(line))
+                field = line;
+        }
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+    } else if (endBy == QLatin1String("the window losing the keyboard")) {
+        elsewhere = std::make_unique<QWidget>();
+        elsewhere->show();
+        QVERIFY(QTest::qWaitForWindowExposed(elsewhere.get()));
+        QApplication::setActiveWindow(elsewhere.get());
+    } else if (endBy == QLatin1String("the toolbar's Speichern")) {
+        auto *bar = window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+        QVERIFY(bar && bar->widgetForAction(save));
+        QTest::mouseClick(bar->widgetForAction(save), Qt::LeftButton);
+        saved = true;
+    } else {
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("menuFile"));
+        QVERIFY(menu);
+        menu->popup(window->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(picker);
+        QCOMPARE(picker->typedName(), name);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(save).center());
+        saved = true;
+    }
+    QTRY_COMPARE(dialogs, 1);
+    QTRY_VERIFY(!newEntryDialog());
+    settle();
+    QCOMPARE(offered, name);
+    elsewhere.reset();
+    QApplication::setActiveWindow(window);
+    if (!saved)
+        save->trigger();
+    settle();
+    const QString file = KvxTest::sqlite(
+        m_report.path(),
+        QStringLiteral("SELECT group_concat(coalesce(c.lastname, '-') || '/' || a.comment, ',') "
+                       "FROM entry_attendee a LEFT JOIN company c ON c.id = a.company_id"));
+    if (made) {
+        QCOMPARE(file, QStringLiteral("-/Gast,%1/").arg(name));
+    } else {
+        // Nothing made, nothing named: the row without a person or a word
+        // is not kept.
+        QCOMPARE(file, QStringLiteral("-/Gast"));
     }
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));

@@ -19,6 +19,7 @@
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractButton>
@@ -370,6 +371,14 @@ QString TstTabEveryTable::move(QAbstractItemView *view, const QModelIndex &cell,
     // What is typed stays where it went as the keyboard moves on.
     if (QApplication::activePopupWidget())
         QApplication::activePopupWidget()->close();
+    // A word the table's first key typed into a picker names no entry: the
+    // edit's end offers it in "Neu...", which the user declines here. Only
+    // the offer this ending makes; a later dialog is the test's own.
+    const auto offered = std::make_shared<bool>(true);
+    KvxTest::whenModal<KVXCompanyDialog>([offered](KVXCompanyDialog *dialog) {
+        if (*offered)
+            dialog->reject();
+    });
     if (QWidget *focus = QApplication::focusWidget()) {
         for (auto *table : view->window()->findChildren<QAbstractItemView *>()) {
             if (table->viewport()->isAncestorOf(focus))
@@ -377,6 +386,11 @@ QString TstTabEveryTable::move(QAbstractItemView *view, const QModelIndex &cell,
         }
     }
     settle();
+    *offered = false;
+    if (QApplication::activeWindow() != view->window()) {
+        QApplication::setActiveWindow(view->window());
+        settle();
+    }
     if (!buttons.pressed().isEmpty())
         return what + QStringLiteral("pressed ") + buttons.pressed().join(QStringLiteral(", "));
     const QString after = formTexts(view->window());

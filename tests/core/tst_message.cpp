@@ -5,6 +5,7 @@
 #include "tests/common/sourcetexts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -145,6 +146,7 @@ private slots:
     void everyChoiceWaitsToBeRead();
     void keysBehindTheAnswerReachTheField_data();
     void keysBehindTheAnswerReachTheField();
+    void unfoldedListFoldsUnderTheBox();
     void tempFolderIsPrivate();
 };
 
@@ -560,6 +562,39 @@ void TstMessage::keysBehindTheAnswerReachTheField()
     QVERIFY(seen.isNull() || !seen->isVisible());
     QCOMPARE(answer, QMessageBox::No);
     QTRY_COMPARE(field->text(), QStringLiteral("Au"));
+}
+
+// A list left unfolded (a picker's) when a box comes up folds first: were it
+// still the popup, the first click meant for the box would only fold it.
+void TstMessage::unfoldedListFoldsUnderTheBox()
+{
+    QWidget report;
+    auto *picker = new QComboBox(&report);
+    picker->addItems({ QStringLiteral("Bauherr"), QStringLiteral("Bauleitung") });
+    QVERIFY(focusedFieldIn(report));
+    picker->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+
+    bool seen = false;
+    QPointer<QWidget> popupUnderTheBox;
+    std::function<void(int)> look = [&](int looksLeft) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (looksLeft > 0)
+                QTimer::singleShot(0, [&look, looksLeft] { look(looksLeft - 1); });
+            return;
+        }
+        seen = true;
+        popupUnderTheBox = QApplication::activePopupWidget();
+        box->done(QMessageBox::Yes);
+    };
+    QTimer::singleShot(0, [&look] { look(5000); });
+    const QMessageBox::StandardButton answer
+        = KVXMessage::question(&report, QStringLiteral("Frage"), QStringLiteral("Weiter?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    QVERIFY(seen);
+    QCOMPARE(popupUnderTheBox.data(), nullptr);
+    QCOMPARE(answer, QMessageBox::Yes);
 }
 
 void TstMessage::tempFolderIsPrivate()

@@ -22,6 +22,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/typeintocell.h"
+#include "tests/common/userkeys.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/advancedcalendar.h"
@@ -40,6 +41,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -108,6 +110,8 @@ private slots:
     void suggestionInAOneLineField_data();
     void suggestionInAOneLineField();
     void newTextCellStartsEmpty();
+    void tabWithSuggestionsMovesOn_data();
+    void tabWithSuggestionsMovesOn();
     void pickedPersonKindSurvivesEscape();
     void negativeDurationEditsAsShown();
     void valuesShownWholeWhileTheLastColumnHasRoom();
@@ -814,6 +818,86 @@ void TstEntryKeyboard::newTextCellStartsEmpty()
                     QStringLiteral("SELECT description FROM entry_progress WHERE description "
                                    "LIKE 'Boden%'")),
              QStringLiteral("Bodenplatte"));
+}
+
+// Tab in a cell with its suggestions open takes the highlighted one and goes
+// on to the next cell, Shift+Tab to the one before: what is typed next is
+// that cell's value, not glued to the suggestion.
+void TstEntryKeyboard::tabWithSuggestionsMovesOn_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("suggestion");
+    QTest::addColumn<int>("leaveBy");
+    QTest::addColumn<QString>("nextField");
+    QTest::addColumn<QString>("nextTyped");
+    QTest::addColumn<QVariant>("nextValue");
+    QTest::newRow("material, Tab to the quantity")
+        << "material"
+        << "Beton"
+        << "Betonfertigteile" << int(Qt::Key_Tab) << "quantity"
+        << "1,5" << QVariant(1.5);
+    QTest::newRow("unit, Tab to the process") << "unit"
+                                              << "Kub"
+                                              << "Kubikmeter" << int(Qt::Key_Tab) << "process"
+                                              << "Einbau" << QVariant(QStringLiteral("Einbau"));
+    QTest::newRow("unit, Shift+Tab to the quantity")
+        << "unit"
+        << "Kub"
+        << "Kubikmeter" << int(Qt::Key_Backtab) << "quantity"
+        << "2" << QVariant(2.0);
+}
+
+void TstEntryKeyboard::tabWithSuggestionsMovesOn()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, suggestion);
+    QFETCH(int, leaveBy);
+    QFETCH(QString, nextField);
+    QFETCH(QString, nextTyped);
+    QFETCH(QVariant, nextValue);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXMainWindow &window = *m_report.window();
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataConstructionMaterial;
+    showTabOf(ui, view);
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    QCOMPARE(view->model()->rowCount(), 1);
+    const QModelIndex index
+        = view->model()->index(0, view->fieldIndex(field.toLatin1().constData()));
+    view->setFocus();
+    view->setCurrentIndex(index);
+    view->edit(index);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && view->isAncestorOf(editor));
+    auto *text = qobject_cast<KVXCompleterTextEdit *>(editor);
+    auto *line = qobject_cast<KVXCompleterLineEdit *>(editor);
+    // The list goes with the editor once the cell is left.
+    const QPointer<KVXCompleter> completer = text ? text->completer()
+        : line                                    ? line->completer()
+                                                  : nullptr;
+    QVERIFY(completer);
+    completer->appendEntry(suggestion);
+    KvxTest::typeAsUser(typed);
+    QTRY_VERIFY(completer->popup()->isVisible());
+    KvxTest::press(Qt::Key(leaveBy), 0,
+                   leaveBy == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QTRY_COMPARE(view->currentIndex(),
+                 view->model()->index(0, view->fieldIndex(nextField.toLatin1().constData())));
+    QVERIFY(!completer || !completer->popup()->isVisible());
+    KvxTest::typeAsUser(nextTyped);
+    KvxTest::press(Qt::Key_Tab);
+    QCOMPARE(view->sqlModel()->fieldData(0, field).toString(), suggestion);
+    const QVariant next = view->sqlModel()->fieldData(0, nextField);
+    QCOMPARE(nextValue.type() == QVariant::Double ? QVariant(next.toDouble()) : next, nextValue);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral("SELECT %1 FROM entry_constructionmaterial").arg(field)),
+             suggestion);
 }
 
 // In the time recording a kind of person picked from the list with Return is

@@ -13,7 +13,9 @@
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxtableview.h"
@@ -235,6 +237,11 @@ void TstEntryStaysOnReport::pageTabKeepsTheReport()
         }
         QVERIFY2(shownNumber() == QLatin1String("002"), where.constData());
 
+        // A word typed into a picker that names no entry is offered in
+        // "Neu..." as the click ends the edit; the user declines it.
+        if (typed)
+            KvxTest::whenModal<KVXCompanyDialog>(
+                [](KVXCompanyDialog *dialog) { dialog->reject(); });
         QTabBar *bar = pages->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
         settle();
@@ -242,6 +249,12 @@ void TstEntryStaysOnReport::pageTabKeepsTheReport()
         // Whatever the page change set off has run its course.
         QTest::qWait(20);
         settle();
+        // The offscreen platform leaves no window active once a declined
+        // "Neu..." has closed; the user works in the main window.
+        if (typed && QApplication::activeWindow() != window) {
+            QApplication::setActiveWindow(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
         QVERIFY2(shownNumber() == QLatin1String("002"), where.constData());
         QCOMPARE(window->entryWidget()->currentEntryId(), id);
         QVERIFY2(listNumber() == QLatin1String("002"), where.constData());

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,6 +48,8 @@ private slots:
     void lettersRightAfterTheTickPick_data();
     void lettersRightAfterTheTickPick();
     void tickedAddressWithoutCompanyIsNamedAtOk();
+    void heldAddressWithoutCompanyLetsOkStore_data();
+    void heldAddressWithoutCompanyLetsOkStore();
     void cancelAfterAddingLeavesNoTrace_data();
     void cancelAfterAddingLeavesNoTrace();
 
@@ -226,16 +229,19 @@ void TstProjectDataAddresses::addedCompanyRemovedAgainLeavesTheChoiceEmpty()
         QTest::keyClicks(box, QStringLiteral("Abr"));
         QCOMPARE(box->currentText(), QStringLiteral("Abriss Süd"));
         view->setFocus();
-        // The row as the list shows it, once the list has shown the last
-        // one added.
-        QTest::qWait(50);
+        // The row as the list shows it, once the list shows it.
         const int column = view->fieldIndex("company");
-        for (int row = 0; row < view->model()->rowCount(); ++row) {
-            const QModelIndex index = view->model()->index(row, column);
-            if (view->sqlModel()->fieldData(row, QStringLiteral("id")).toInt() == id)
-                view->selectionModel()->select(
-                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+        const auto shownRow = [view, id] {
+            for (int row = 0; row < view->model()->rowCount(); ++row) {
+                if (view->sqlModel()->fieldData(row, QStringLiteral("id")).toInt() == id)
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(shownRow() >= 0);
+        view->selectionModel()->select(view->model()->index(shownRow(), column),
+                                       QItemSelectionModel::ClearAndSelect
+                                           | QItemSelectionModel::Rows);
         QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
         QCOMPARE(box->currentIndex(), -1);
         // Still ticked, it names no company: OK says so and stays.
@@ -378,6 +384,48 @@ void TstProjectDataAddresses::tickedAddressWithoutCompanyIsNamedAtOk()
     QVERIFY2(boxes.lastText().contains(QStringLiteral("„Adresse 3“")),
              qPrintable(boxes.lastText()));
     QCOMPARE(stored(QStringLiteral("SELECT show_address3 FROM kvx")), QStringLiteral("0"));
+}
+
+// A ticked address without a company that the dialog did not make (an older
+// file, a company removed since, "Drucken" with a fresh tick) keeps no field
+// from OK: the project number typed is stored, the address as it was, an
+// empty choice as 0.
+void TstProjectDataAddresses::heldAddressWithoutCompanyLetsOkStore_data()
+{
+    QTest::addColumn<int>("storedCompany");
+    QTest::addColumn<bool>("tickedByPrint");
+    QTest::newRow("ticked in the file, no company") << 0 << false;
+    QTest::newRow("ticked in the file, its company gone") << 4242 << false;
+    QTest::newRow("ticked here, stored by Drucken") << 0 << true;
+}
+
+void TstProjectDataAddresses::heldAddressWithoutCompanyLetsOkStore()
+{
+    QFETCH(int, storedCompany);
+    QFETCH(bool, tickedByPrint);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    if (!tickedByPrint) {
+        QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("show_address2"), true));
+        QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("address2"), storedCompany));
+        QVERIFY(m_document->modelKvx()->submitAll());
+        m_widget->slotDocumentClosed(m_document.get());
+        m_widget->slotDocumentOpened(m_document.get());
+    }
+    bool closedByOk = false;
+    runDialog(0, [&]() {
+        if (tickedByPrint) {
+            child<QCheckBox>(QStringLiteral("cb_address2"))->click();
+            child<QPushButton>(QStringLiteral("pbPrint"))->click();
+        }
+        QCOMPARE(child<QComboBox>(QStringLiteral("combo_address2"))->currentIndex(), -1);
+        child<QLineEdit>(QStringLiteral("lineEditProjectNumber"))->setText(QStringLiteral("P-17"));
+        child<QPushButton>(QStringLiteral("pushButtonOk"))->click();
+        closedByOk = !m_widget->isVisible();
+    });
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QVERIFY(closedByOk);
+    QCOMPARE(stored(QStringLiteral("SELECT projectnumber, show_address2, address2 FROM kvx")),
+             QStringLiteral("P-17|1|0"));
 }
 
 // A company added to a list and dropped by "Abbrechen" or Escape leaves

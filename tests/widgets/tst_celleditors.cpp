@@ -56,6 +56,10 @@ private slots:
 
     void decimalText_data();
     void decimalText();
+    void refusalNamesTheColumn_data();
+    void refusalNamesTheColumn();
+    void quantityOpensAsShown_data();
+    void quantityOpensAsShown();
     void hoursSignalOnlyOnChange();
     void timeRecordingSignals();
     void collapseSpaces_data();
@@ -314,12 +318,13 @@ void TstCellEditors::durationText()
     QCoreApplication::processEvents();
     QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
     if (warned)
-        QCOMPARE(m_messages->lastText(),
-                 QStringLiteral("Sie haben einen ungültigen Wert eingegeben.\n\n„%1“ ist keine "
-                                "Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
-                                "Stunden und Minuten (hh:mm) von -9999:59 bis 9999:59 ein, z. B. "
-                                "8:00 oder 0800; 45 Minuten sind 0:45 oder 045.")
-                     .arg(text));
+        QCOMPARE(
+            m_messages->lastText(),
+            QStringLiteral("Sie haben einen ungültigen Wert eingegeben.\n\n%2: „%1“ ist keine "
+                           "Dauer und wurde nicht übernommen. Bitte geben Sie die Dauer als "
+                           "Stunden und Minuten (hh:mm) von -9999:59 bis 9999:59 ein, z. B. "
+                           "8:00 oder 0800; 45 Minuten sind 0:45 oder 045.")
+                .arg(text, model->headerData(model->fieldIndex(field), Qt::Horizontal).toString()));
     const QVariant value = model->fieldData(row, field);
     QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toInt()), expected);
     QCOMPARE(!model->fieldData(row, QStringLiteral("entry_time")).toTime().isValid(), timesCleared);
@@ -399,6 +404,92 @@ void TstCellEditors::decimalText()
         = stored(QStringLiteral("SELECT quantity FROM entry_constructionmaterial"));
     QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toDouble()), expected);
     QCOMPARE(m_delegate->displayText(2.5, QLocale::c()), QStringLiteral("2,50"));
+}
+
+// A refused cell is named by its column, as a form's field by its label.
+void TstCellEditors::refusalNamesTheColumn_data()
+{
+    QTest::addColumn<bool>("equipment");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("quantity") << false << "quantity"
+                              << "1,2,3"
+                              << "Menge";
+    QTest::newRow("temperature") << false << "material_temperature"
+                                 << "2,5"
+                                 << "°C";
+    QTest::newRow("downtime") << true << "downtime"
+                              << "1,5"
+                              << "Stillstand";
+}
+
+void TstCellEditors::refusalNamesTheColumn()
+{
+    QFETCH(bool, equipment);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    KVXSqlTableModel *model = equipment ? m_document->modelEntryEquipment(m_entryId)
+                                        : m_document->modelEntryConstructionmaterial(m_entryId);
+    const int row
+        = KvxTest::shownValue(equipment ? m_document->appendEntryEquipment(m_entryId)
+                                        : m_document->appendEntryConstructionmaterial(m_entryId));
+    QWidget *editor = edit(model, row, field);
+    QVERIFY(editor);
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
+        spin->setFocus();
+        QTest::keyClicks(spin, typed);
+    } else {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QVERIFY(line);
+        line->setText(typed);
+    }
+    commit(editor, model, row, field);
+    QTRY_COMPARE(m_messages->requests().size(), 1);
+    const QString text = m_messages->lastText();
+    QVERIFY2(text.contains(QStringLiteral("\n") + column + QStringLiteral(": ")), qPrintable(text));
+    QVERIFY2(text.contains(typed), qPrintable(text));
+}
+
+// The quantity's editor opens with the text its cell shows: a small
+// quantity with its own digits, a text stored there as it reads.
+void TstCellEditors::quantityOpensAsShown_data()
+{
+    QTest::addColumn<QVariant>("quantity");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a ten-millionth") << QVariant(0.0000001) << "0,0000001";
+    QTest::newRow("a text") << QVariant(QStringLiteral("2 Paletten")) << "2 Paletten";
+    QTest::newRow("thousands") << QVariant(1000.0) << "1.000";
+    QTest::newRow("two decimals") << QVariant(3.25) << "3,25";
+    QTest::newRow("empty") << QVariant() << "";
+}
+
+void TstCellEditors::quantityOpensAsShown()
+{
+    QFETCH(QVariant, quantity);
+    QFETCH(QString, shown);
+    KVXSqlTableModel *model = m_document->modelEntryConstructionmaterial(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(m_entryId));
+    QVERIFY(model->submitAll());
+    // As an older file holds it, a text included.
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.prepare(QStringLiteral("UPDATE entry_constructionmaterial SET quantity = :q")));
+    query.bindValue(QStringLiteral(":q"), quantity);
+    QVERIFY(query.exec());
+    QVERIFY(model->select());
+    auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("quantity")));
+    QVERIFY(line);
+    QCOMPARE(m_delegate->shownText(model->fieldModelIndex(row, QStringLiteral("quantity"))), shown);
+    QCOMPARE(line->text(), shown);
+    // Left as it opened, the cell keeps what it holds.
+    const QVariant before
+        = stored(QStringLiteral("SELECT quantity FROM entry_constructionmaterial"));
+    commit(line, model, row, QStringLiteral("quantity"));
+    QCoreApplication::processEvents();
+    QVERIFY(m_messages->requests().isEmpty());
+    QVERIFY(model->submitAll());
+    QCOMPARE(stored(QStringLiteral("SELECT quantity FROM entry_constructionmaterial")), before);
 }
 
 void TstCellEditors::hoursSignalOnlyOnChange()
