@@ -298,8 +298,12 @@ class TreeCase(unittest.TestCase):
             self.assertEqual(self.tree.opened_pages(), [])
             self.assertIn(NO_USABLE_SERVER[edition], self.tree.errors)
 
-    def update_dialog(self, out):
-        self.assertIn(b"(101) ===\nUpdates:\n", out)
+    def update_dialog(self, out, server=None):
+        # What the server saw and the checker said besides, should the list
+        # not come: a run that failed once under stalls showed neither.
+        self.assertIn(b"(101) ===\nUpdates:\n", out,
+                      "requests the server saw: %r; the checker's errors: %r"
+                      % (server.requests if server else None, self.tree.errors))
         start = out.index(b"Updates:\n") + len(b"Updates:\n")
         end = out.index(b"[", start)
         return out[start:end]
@@ -369,7 +373,7 @@ class Runs(TreeCase):
                     self.assertIn(b"(103)", out)
                     self.assertIn(UP_TO_DATE_DE.encode(), out)
                 else:
-                    self.assertEqual(self.update_dialog(out), expected)
+                    self.assertEqual(self.update_dialog(out, server), expected)
 
     def test_errors(self):
         cases = [
