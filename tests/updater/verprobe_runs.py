@@ -154,10 +154,17 @@ class RawServer:
 
     def close(self):
         self.stopping.set()
+        # Wakes the thread in accept, and makes an accept it has not reached
+        # yet fail at once.
         try:
             self.listener.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
+        # The listener's number is given up only once the thread is gone:
+        # closed before, it went to the next test's server while a thread
+        # stopped short of its accept still held it, and that thread then
+        # answered the next test's requests in this server's bad way.
+        self.thread.join(30)
         self.listener.close()
 
 
