@@ -859,7 +859,11 @@ void TstVerprobeHelpers::replyEnds()
     });
     // A reply cut short must wait out the time-out, so it is short; a whole
     // one must not, so there it lies beyond any hang the test would allow.
-    const int timeout = reply.isEmpty() ? 100 : 600 * 1000;
+    // Short, but longer than the server thread may wait for a core on a
+    // stalled machine before its first bytes go out: the time-out counts
+    // from the request, and a row whose bytes came after it would find "no
+    // reply" instead of a reply cut short.
+    const int timeout = reply.isEmpty() ? 1500 : 600 * 1000;
     std::optional<std::string> received;
     const int previous = verprobe::setReceiveTimeout(timeout);
     QElapsedTimer timer;
