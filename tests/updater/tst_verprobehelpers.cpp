@@ -1012,7 +1012,10 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
         }
     });
     const int receive = verprobe::setReceiveTimeout(5000);
-    const int deadline = verprobe::setDownloadDeadline(300);
+    // The deadline counts from the request, so it must outlast the wait of
+    // the server thread for a core on a stalled machine: a first byte after
+    // it leaves "no reply" where the row means a reply cut short.
+    const int deadline = verprobe::setDownloadDeadline(1500);
     std::optional<std::string> reply;
     QElapsedTimer timer;
     timer.start();
@@ -1020,10 +1023,10 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
         = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
     const qint64 elapsed = timer.elapsed();
     verprobe::setReceiveTimeout(receive);
-    QCOMPARE(verprobe::setDownloadDeadline(deadline), 300);
+    QCOMPARE(verprobe::setDownloadDeadline(deadline), 1500);
     QCOMPARE(result, verprobe::replyNotWhole);
     QVERIFY(!reply);
-    QVERIFY2(elapsed >= 300 && elapsed < longWait, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 1500 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
 void TstVerprobeHelpers::floodingServerIsCutAtTheLimit_data()

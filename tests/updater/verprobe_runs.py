@@ -805,8 +805,11 @@ class LimitCase(TreeCase):
     ends: a run that ends within RUN_LIMIT was ended by the limit under test
     and by nothing else."""
 
-    RECEIVE_MS = 300
-    DEADLINE_MS = 1000
+    # Both count from the request, so both outlast the wait of the server
+    # thread for a core on a stalled machine (stops of up to 250 ms): a first
+    # byte after them would end a stalling or trickling case as a silent one.
+    RECEIVE_MS = 1500
+    DEADLINE_MS = 2000
     FAR_MS = 3600 * 1000
     RUN_LIMIT = 30
 
