@@ -11,6 +11,9 @@ qint64 processCpuMilliseconds()
 
 qint64 peakMemoryKb()
 {
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -19,6 +22,7 @@ qint64 peakMemoryKb()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+#endif
 }
 
 } // namespace KvxTest

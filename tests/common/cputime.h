@@ -21,8 +21,12 @@ constexpr int SanitizerSlowdown = 1;
 // stretches the clock, not the work this process does.
 qint64 processCpuMilliseconds();
 
-// The most memory this process has held so far, in kB (0 where the system
-// does not say): a bound on what a flood may make the program hold.
+// The most memory this process has held so far, in kB: a bound on what a
+// flood may make the program hold. 0 where the system does not say, and
+// under AddressSanitizer, whose quarantine keeps freed memory in the process
+// so that the peak grows with every byte ever allocated: a bound on it
+// holds there and is checked in the plain build. The one reader of the
+// peak; every test that bounds memory goes through it.
 qint64 peakMemoryKb();
 
 // Measures processor time of one call: construct, then elapsed().

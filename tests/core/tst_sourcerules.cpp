@@ -719,6 +719,7 @@ private slots:
     void layoutsOnlyInTheirStores();
     void layoutRuleFindsKeys_data();
     void layoutRuleFindsKeys();
+    void peakMemoryReadByItsOwnerOnly();
 };
 
 void TstSourceRules::initTestCase()
@@ -1569,6 +1570,21 @@ void TstSourceRules::layoutRuleFindsKeys()
     QMap<QString, QString> texts;
     texts.insert(QStringLiteral("widgets/planted.cpp"), QStringLiteral("{\n") + line + "\n}\n");
     QCOMPARE(layoutKeyOffenders(texts).size(), found ? 1 : 0);
+}
+
+// A test's memory bound reads the peak through KvxTest::peakMemoryKb()
+// alone: under AddressSanitizer the peak grows with every byte ever
+// allocated, and only that reader knows to say nothing there.
+void TstSourceRules::peakMemoryReadByItsOwnerOnly()
+{
+    const Scan scan = scanSources(
+        { QStringLiteral("tests") }, QRegularExpression(QStringLiteral("VmHWM|VmPeak")),
+        [](const QString &relative) {
+            return relative == QLatin1String("tests/common/cputime.cpp")
+                || relative == QLatin1String("tests/core/tst_sourcerules.cpp");
+        });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

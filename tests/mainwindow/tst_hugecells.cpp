@@ -43,7 +43,8 @@ QString hugeText(const QString &tail, int words = int(HugeLength / 5))
     return QStringLiteral("replace(hex(zeroblob(%1)), '00', 'Wort ') || '%2'").arg(words).arg(tail);
 }
 
-// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+// Kilobytes of a line of /proc/self/status ("VmRSS"; the peak is read
+// through KvxTest::peakMemoryKb()).
 qint64 statusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -55,7 +56,7 @@ qint64 statusKb(const char *key)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
-// Starts VmHWM anew at the present VmRSS (Linux 4.0 and later), so that
+// Starts the peak anew at the present VmRSS (Linux 4.0 and later), so that
 // the peak of the steps measured is not that of building the document.
 bool resetPeak()
 {
@@ -190,7 +191,7 @@ void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, KvxTest::CpuTime
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
     const qint64 saveMs = clock.elapsed();
     const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
-    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
+    const qint64 peakGrowth = std::max<qint64>(0, KvxTest::peakMemoryKb() - rssBefore);
     QVERIFY(window.closeDocument(false));
 
     const QString figures

@@ -113,13 +113,9 @@ void TstBoundedReply::headerFlood()
     QVERIFY(reply->headerBytes() <= limits.maxHeader + 1024);
     QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     // What the reply may hold, and some room for the allocator and the
-    // server's own buffers in this process. Under AddressSanitizer freed
-    // memory is held back from reuse, so the peak there grows with every
-    // byte the server sent; the plain build checks the bound.
-#ifndef __SANITIZE_ADDRESS__
+    // server's own buffers in this process.
     QVERIFY2(grown * 1024 < KVXBoundedReply::heldAtMost(limits) + 4 * 1024 * 1024,
              qPrintable(QStringLiteral("%1 kB").arg(grown)));
-#endif
     QCOMPARE(server.bytesSent(), sentAtEnd);
 
     // The next request goes out and is answered.
