@@ -87,14 +87,14 @@ bool writeAll(int fd, const char *data, qint64 size)
 
 // Copies the open file into a new file under name, which must not exist:
 // O_EXCL keeps whatever appeared there. A copy cut short removes its file.
-bool writeNew(int from, const QByteArray &name, mode_t mode, const struct timespec times[2])
+bool writeNew(int from, const QByteArray &name, mode_t mode, const KVXFileState &source)
 {
     const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            mode | S_IRUSR | S_IWUSR);
     if (out < 0)
         return false;
     const bool done = ::lseek(from, 0, SEEK_SET) == 0 && copyContents(from, out)
-        && ::fchmod(out, mode) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+        && ::fchmod(out, mode) == 0 && source.giveTimesTo(out) && ::fsync(out) == 0;
     const int error = errno;
     ::close(out);
     if (!done) {
@@ -171,9 +171,8 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
 
     // The synchronisation takes equal times for an untouched pair, so the
     // copy carries the source's time, not the moment it was written.
-    const struct timespec times[2]
-        = { KVXFileState(sourceInfo).accessed(), KVXFileState(sourceInfo).modified() };
-    if (::fchmod(temp.fd, mode) != 0 || ::futimens(temp.fd, times) != 0)
+    const KVXFileState sourceState(sourceInfo);
+    if (::fchmod(temp.fd, mode) != 0 || !sourceState.giveTimesTo(temp.fd))
         return failure(QFileDevice::PermissionsError, errno);
     if (::fsync(temp.fd) != 0)
         return failure(QFileDevice::WriteError, errno);
@@ -191,7 +190,7 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
                    // Neither hard links nor a rename that keeps what is
                    // there (vfat, exFAT on older kernels): written once more,
                    // into a file only this copy can have made.
-                   if (!writeNew(temp.fd, targetName, mode, times))
+                   if (!writeNew(temp.fd, targetName, mode, sourceState))
                        return false;
                    ::unlink(temp.name.constData());
                    return true;

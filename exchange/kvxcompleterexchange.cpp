@@ -5,6 +5,7 @@
 #include "core/kvxchangedflag.h"
 #include "core/kvxplainfile.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -106,9 +107,11 @@ QString readError(const QString &message, qint64 line)
     return QStringLiteral("%1 in Zeile %2").arg(message, QString::number(line));
 }
 
-QDateTime fileTime(const QString &path)
+// The exchange file travels as the synchronised documents do, so it is
+// newer than the last exchange as a copy is (KVXFileState's copy time).
+QDateTime exchangeTime(const QString &path)
 {
-    return QFileInfo(path).lastModified();
+    return KVXFileState::at(path).copyTime();
 }
 
 } // namespace
@@ -226,7 +229,8 @@ const QList<QPair<QString, int>> &languages()
 
 QDateTime lastSync()
 {
-    return CWjSettings().value(LastSyncKey).toDateTime();
+    // Earlier runs kept milliseconds.
+    return KVXFileState::asCopyTime(CWjSettings().value(LastSyncKey).toDateTime());
 }
 
 void setLastSync(const QDateTime &time)
@@ -282,7 +286,7 @@ bool exportTexts(const QString &appFolder)
     if (!KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SuggestionTexts, QFile::encodeName(path),
                                    buffer.data(), S_IRUSR | S_IWUSR))
         return false;
-    setLastSync(fileTime(path));
+    setLastSync(exchangeTime(path));
     return true;
 }
 
@@ -332,7 +336,7 @@ KVXError importTexts(const QString &appFolder)
         : KVXError::failure(reason);
     if (read.isError())
         return readFailure(path, read.userText());
-    const QDateTime time = fileTime(path);
+    const QDateTime time = exchangeTime(path);
 
     CWjSettings settings;
     for (const auto &language : languages()) {
@@ -368,7 +372,7 @@ KVXError sync(const QString &appFolder)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return readFailure(path, KVXPlainFile::notPlainReason(path));
-    const Action action = decide(QFileInfo::exists(path), lastSync(), fileTime(path),
+    const Action action = decide(QFileInfo::exists(path), lastSync(), exchangeTime(path),
                                  completerTextsChanged()->isSet());
     switch (action) {
     case Action::Nothing:

@@ -2,6 +2,7 @@
 
 #include "document/kvxdocument.h"
 #include "document/kvxworkingcopyfiles.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,14 +24,9 @@ QString dropboxCopyOf(const QString &appFolder, const QString &localPath)
     return native(appFolder + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
-QDateTime toSecond(const QDateTime &time)
+QDateTime copyTime(const QString &path)
 {
-    return time.isValid() ? QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch()) : time;
-}
-
-QDateTime fileTime(const QString &path)
-{
-    return toSecond(QFileInfo(path).lastModified());
+    return KVXFileState::at(path).copyTime();
 }
 
 qint64 sizeInMegabytes(const QString &path)

@@ -14,11 +14,9 @@ constexpr qint64 LargeFileMegabytes = 10;
 QString native(const QString &path);
 // The Dropbox copy of a local document: its name in the app folder.
 QString dropboxCopyOf(const QString &appFolder, const QString &localPath);
-QDateTime toSecond(const QDateTime &time);
-// File times as the synchronisation compares them: to the second, since
-// not every file system or device on the way keeps more. Invalid for a
-// file that does not exist.
-QDateTime fileTime(const QString &path);
+// A file's time as the synchronisation compares it (KVXFileState's copy
+// time). Invalid for a file that does not exist.
+QDateTime copyTime(const QString &path);
 qint64 sizeInMegabytes(const QString &path);
 // The check a copy must pass before it takes a document's place, made on
 // the copy's temporary file: whether it is a whole document.

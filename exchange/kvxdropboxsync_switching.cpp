@@ -18,8 +18,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+using KVXDropboxFiles::copyTime;
 using KVXDropboxFiles::dropboxCopyOf;
-using KVXDropboxFiles::fileTime;
 using KVXDropboxFiles::LargeFileMegabytes;
 using KVXDropboxFiles::native;
 using KVXDropboxFiles::sizeInMegabytes;
@@ -229,7 +229,7 @@ bool KVXDropboxSync::copyTakenDocument(const TakeOver &take)
 void KVXDropboxSync::listTakenDocument(const TakeOver &take)
 {
     // The copy keeps the source's time; the list holds the copy's as it is now.
-    addSyncFile(take.target, QFileInfo(take.target).lastModified());
+    addSyncFile(take.target, copyTime(take.target));
     setLastSyncTime(take.target);
     if (box(QMessageBox::Information, tr("Dropbox Synchronisation"),
             tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "
@@ -276,7 +276,7 @@ bool KVXDropboxSync::start()
     if (!saveEditsBeforeStart(path, megabytes, shown)
         || !copyIntoDropbox(path, dropboxPath, appFolder, megabytes, shown))
         return false;
-    addSyncFile(path, fileTime(path));
+    addSyncFile(path, copyTime(path));
     // The copy just made is the synchronised state, content and all.
     setLastSyncTime(path);
     tellStarted(megabytes);
@@ -512,7 +512,8 @@ bool KVXDropboxSync::stop()
         stopForOnlyCopy(path);
         return true;
     }
-    if (fileTime(path) < fileTime(dropboxPath) && !takeNewerDropboxVersion(path, dropboxPath))
+    if (KVXFileState::at(path).olderCopyThan(KVXFileState::at(dropboxPath))
+        && !takeNewerDropboxVersion(path, dropboxPath))
         return false;
     return removeDropboxCopy(path, dropboxPath);
 }

@@ -15,11 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+using KVXDropboxFiles::copyTime;
 using KVXDropboxFiles::dropboxCopyOf;
-using KVXDropboxFiles::fileTime;
 using KVXDropboxFiles::native;
 
 namespace {
@@ -41,9 +38,7 @@ bool stampLaterThan(const QString &path, const QDateTime &latest)
     qint64 seconds = QDateTime::currentSecsSinceEpoch();
     if (latest.isValid() && seconds <= latest.toSecsSinceEpoch())
         seconds = latest.toSecsSinceEpoch() + 1;
-    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(seconds), 0 } };
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
-        == 0;
+    return KVXFileState::setCopyTime(path, seconds);
 }
 
 } // namespace
@@ -102,7 +97,7 @@ KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &loca
                                 .arg(native(localPath), native(dropboxPath))
                             + KVXDropboxNotice::findingsText(findings),
                         tr("Fehler Dropbox Synchronisation"));
-    // File times keep whole seconds. An upload whose time is not later than
+    // Copies compare in whole seconds. An upload whose time is not later than
     // the copy it replaces, or than the last synchronisation, would look
     // unchanged to every other device, which would then overwrite it.
     if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::RegularFile) {
@@ -110,7 +105,7 @@ KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &loca
         const QDateTime lastSync = m_list.lastSyncTime(localPath);
         if (lastSync.isValid() && (!latest.isValid() || lastSync > latest))
             latest = lastSync;
-        if (latest.isValid() && fileTime(localPath) <= latest)
+        if (latest.isValid() && copyTime(localPath) <= latest)
             stampLaterThan(localPath, latest);
     }
     const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);

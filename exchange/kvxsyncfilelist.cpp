@@ -12,8 +12,7 @@
 
 #include <sys/stat.h>
 
-using KVXDropboxFiles::fileTime;
-using KVXDropboxFiles::toSecond;
+using KVXDropboxFiles::copyTime;
 
 namespace {
 
@@ -112,13 +111,13 @@ QDateTime KVXSyncFileList::lastSyncTime(const QString &path) const
         if (record.filePath == absolute)
             time = record.lastSync;
     }
-    return toSecond(time);
+    return KVXFileState::asCopyTime(time);
 }
 
 bool KVXSyncFileList::setLastSyncTime(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QDateTime time = fileTime(absolute);
+    const QDateTime time = copyTime(absolute);
     const qint64 size = QFileInfo(absolute).size();
     const QByteArray hash = isSyncFile(absolute) ? contentHash(absolute) : QByteArray();
     bool matched = false;
@@ -143,7 +142,7 @@ void KVXSyncFileList::add(const QString &path, const QDateTime &lastSync)
 {
     KVXSyncFileRecord record;
     record.filePath = QFileInfo(path).absoluteFilePath();
-    record.lastSync = toSecond(lastSync);
+    record.lastSync = KVXFileState::asCopyTime(lastSync);
     // Content recorded at another time says nothing about this one.
     m_syncedContent.remove(record.filePath);
     m_failedUploads.remove(record.filePath);
@@ -202,7 +201,7 @@ QByteArray KVXSyncFileList::contentHash(const QString &path)
 
 QDateTime KVXSyncFileList::syncTime(const QString &localPath, const QString &file)
 {
-    const QDateTime time = fileTime(file);
+    const QDateTime time = copyTime(file);
     const QString absolute = QFileInfo(localPath).absoluteFilePath();
     const SyncedContent content = m_syncedContent.value(absolute);
     if (!time.isValid() || content.hash.isEmpty() || time != lastSyncTime(absolute))

@@ -15,6 +15,7 @@
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvxsketchsizedialog.h"
+#include "platform/kvxfilestate.h"
 #include "ui_kvximagemanagerwidget.h"
 #include "widgets/kvxtableview.h"
 
@@ -605,7 +606,8 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         const int id = stored.value();
         const QString &path = paths.at(index);
         const QDateTime taken = captureDateTime(path);
-        const QDate date = taken.isValid() ? taken.date() : QFileInfo(path).lastModified().date();
+        const QDate date
+            = taken.isValid() ? taken.date() : KVXFileState::at(path).modifiedAt().date();
         const QString caption = QFileInfo(path).fileName();
         if (!appendPhoto(m_document, m_category, m_reportId, date, caption, id)
             || !m_model->submitAll()) {

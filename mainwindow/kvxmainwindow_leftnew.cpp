@@ -4,17 +4,17 @@
 
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 bool KVXMainWindow::offerLeftNewDocuments()
 {
     const QStringList left = KVXDocument::leftNewDocuments();
     for (const QString &store : left) {
-        const QDateTime changed = QFileInfo(store).lastModified();
+        const QDateTime changed = KVXFileState::at(store).modifiedAt();
         KVXMessage::Request request;
         request.icon = QMessageBox::Warning;
         request.title = tr("Nicht gespeichertes neues Dokument");

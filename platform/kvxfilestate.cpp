@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+
 namespace {
 bool sameTime(const struct timespec &a, const struct timespec &b)
 {
@@ -103,6 +105,44 @@ bool KVXFileState::modifiedBefore(qint64 msecsSinceEpoch) const
     return m_exists
         && qint64(m_modified.tv_sec) * 1000 + qint64(m_modified.tv_nsec) / 1000000
         < msecsSinceEpoch;
+}
+
+QDateTime KVXFileState::copyTime() const
+{
+    return m_exists ? QDateTime::fromSecsSinceEpoch(qint64(m_modified.tv_sec)) : QDateTime();
+}
+
+QDateTime KVXFileState::asCopyTime(const QDateTime &time)
+{
+    return time.isValid() ? QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch()) : time;
+}
+
+bool KVXFileState::olderCopyThan(const KVXFileState &other) const
+{
+    return m_exists && other.m_exists && m_modified.tv_sec < other.m_modified.tv_sec;
+}
+
+bool KVXFileState::setCopyTime(const QString &path, qint64 secondsSinceEpoch)
+{
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(secondsSinceEpoch), 0 } };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+        == 0;
+}
+
+QDateTime KVXFileState::modifiedAt() const
+{
+    if (!m_exists)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(m_modified.tv_sec) * 1000
+                                          + qint64(m_modified.tv_nsec) / 1000000);
+}
+
+bool KVXFileState::giveTimesTo(int fd) const
+{
+    if (!m_exists)
+        return false;
+    const struct timespec times[2] = { m_accessed, m_modified };
+    return ::futimens(fd, times) == 0;
 }
 
 bool KVXFileState::sameResolvedName(const QString &a, const QString &b)

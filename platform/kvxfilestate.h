@@ -2,6 +2,7 @@
 #define KVXFILESTATE_H
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -64,6 +65,33 @@ public:
     // - whether it was last modified before the moment, in milliseconds
     //   since the epoch.
     bool modifiedBefore(qint64 msecsSinceEpoch) const;
+
+    // Which of two copies of one file is newer (a synchronised document and
+    // its Dropbox copy, the suggestions' exchange file against its last
+    // exchange) is asked of the modification time in whole seconds: not
+    // every file system, device or synchronising program on a copy's way
+    // keeps more (FAT keeps two seconds, the Dropbox service one), so a copy
+    // carried over would read as newer or older than itself by a fraction.
+    // A time kept to compare with later (the last synchronisation) is cut
+    // the same way.
+    // - the copy's time; invalid without a file;
+    QDateTime copyTime() const;
+    static QDateTime asCopyTime(const QDateTime &time);
+    // - whether it is older than the other copy: a copy of the same second is
+    //   neither older nor newer; a missing file is neither;
+    bool olderCopyThan(const KVXFileState &other) const;
+    // - gives what has the name (a link as a link) the modification time
+    //   `secondsSinceEpoch`, whole, and leaves its access time: a copy made
+    //   newer than every time another copy knows.
+    static bool setCopyTime(const QString &path, qint64 secondsSinceEpoch);
+
+    // When its bytes last changed, to show to the user (a file's date where
+    // nothing else dates it); no comparison.
+    QDateTime modifiedAt() const;
+
+    // Gives the file open as fd this state's access and modification time: a
+    // copy carries its source's times, not the moment it was written.
+    bool giveTimesTo(int fd) const;
 
     // Whether two names lead to one path once every symbolic link on the
     // way is followed; where either leads nowhere, whether they are one

@@ -242,12 +242,18 @@ QStringList sweepOffenders(const QMap<QString, QStringList> &sources)
 }
 
 // The places outside the file-state type where a file's own times are read
-// from what the system says of it (stat's modification, change or access
-// time): each comparison of them has one owner, which names the question it
-// answers (KVXFileState).
+// (stat's or statx's fields, QFileInfo's times, a function of our own that
+// answers with one) or set (utimensat and its kin, QFileDevice::setFileTime):
+// each comparison of them has one owner, which names the question it answers
+// and the precision it asks at (KVXFileState).
 QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
 {
-    static const QRegularExpression time(QStringLiteral("\\bst_[mca]tim(e|espec)?\\b"));
+    static const QRegularExpression time(QStringLiteral(
+        "\\bst_[mcab]tim(e|espec)?\\b|\\bstx_[mcab]time\\b"
+        "|\\b(utimensat|futimens|futimesat|utimes|lutimes|futimes|utime)\\s*\\("
+        "|\\b(lastModified|lastRead|birthTime|metadataChangeTime|fileTime|setFileTime)\\s*\\("
+        "|\\bQFileDevice::File(Access|Birth|Metadata|Modification)Time\\b"
+        "|\\.created\\s*\\(\\s*\\)"));
     QStringList offenders;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         if (it.key() == QLatin1String("platform/kvxfilestate.cpp"))
@@ -1327,7 +1333,23 @@ void TstSourceRules::fileTimeRuleFindsARawTime_data()
     QTest::newRow("old field") << "if (info.st_mtime < limit)" << true;
     QTest::newRow("access time") << "const struct timespec t[2] = { s.st_atim, s.st_mtim };"
                                  << true;
+    QTest::newRow("Qt's modification time")
+        << "if (fileTime(path) < QFileInfo(other).lastModified())" << true;
+    QTest::newRow("a time of our own") << "addSyncFile(path, fileTime(path));" << true;
+    QTest::newRow("Qt's other times") << "return info.birthTime() < info.lastRead();" << true;
+    QTest::newRow("change time") << "const QDateTime c = info.metadataChangeTime();" << true;
+    QTest::newRow("set by utimensat")
+        << "return ::utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) == 0;" << true;
+    QTest::newRow("set on a descriptor") << "ok = ::futimens(out, times) == 0;" << true;
+    QTest::newRow("set the old way") << "utime(name, &times);" << true;
+    QTest::newRow("set through Qt")
+        << "file.setFileTime(time, QFileDevice::FileModificationTime);" << true;
+    QTest::newRow("statx") << "return x.stx_mtime.tv_sec;" << true;
     QTest::newRow("through the owner") << "KVXFileState(info).modifiedBefore(limit)" << false;
+    QTest::newRow("which copy is newer, through the owner")
+        << "if (KVXFileState::at(path).olderCopyThan(KVXFileState::at(copy)))" << false;
+    QTest::newRow("a parameter of that name")
+        << "const QDateTime &fileTime, bool changed)" << false;
     QTest::newRow("size") << "info.st_size == expected.size()" << false;
     QTest::newRow("in a comment") << "// st_mtim keeps a write in its tick" << false;
 }

@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
+#include "platform/kvxfilestate.h"
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
@@ -89,6 +90,17 @@ void touchLater(const QString &path)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                             QFileDevice::FileModificationTime));
+}
+
+// The file's time a fraction of a second past its whole second, as a copy of
+// the same moment carries it where the other copy kept whole seconds.
+void touchWithinItsSecond(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 second = file.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+    QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(second * 1000 + 700),
                              QFileDevice::FileModificationTime));
 }
 
@@ -216,7 +228,7 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
     KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
-    QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
+    QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime());
 }
 
 // A table or field called like a signed number: "+1" was once written as
@@ -280,23 +292,25 @@ void TstCompleterSync::decision_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<bool>("lastStored");
-    QTest::addColumn<bool>("fileNewer");
+    QTest::addColumn<int>("fileNewer"); // 0 no, 1 by seconds, 2 within its second only
     QTest::addColumn<bool>("changed");
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("flagAfter");
     using A = KVXCompleterExchange::Action;
-    QTest::newRow("no file: export") << false << false << false << true << int(A::Export) << false;
+    QTest::newRow("no file: export") << false << false << 0 << true << int(A::Export) << false;
     QTest::newRow("no file, unchanged: export")
-        << false << true << false << false << int(A::Export) << false;
+        << false << true << 0 << false << int(A::Export) << false;
     QTest::newRow("never exchanged: import only")
-        << true << false << false << true << int(A::Import) << true;
-    QTest::newRow("in step: nothing") << true << true << false << false << int(A::Nothing) << false;
-    QTest::newRow("changed here: export")
-        << true << true << false << true << int(A::Export) << false;
+        << true << false << 0 << true << int(A::Import) << true;
+    QTest::newRow("in step: nothing") << true << true << 0 << false << int(A::Nothing) << false;
+    QTest::newRow("changed here: export") << true << true << 0 << true << int(A::Export) << false;
     QTest::newRow("newer file: import, export")
-        << true << true << true << false << int(A::ImportThenExport) << false;
+        << true << true << 1 << false << int(A::ImportThenExport) << false;
     QTest::newRow("both changed: import, export")
-        << true << true << true << true << int(A::ImportThenExport) << false;
+        << true << true << 1 << true << int(A::ImportThenExport) << false;
+    // Newer as the documents' copies are: by whole seconds.
+    QTest::newRow("newer within its second only: nothing")
+        << true << true << 2 << false << int(A::Nothing) << false;
 }
 
 // Each row run on real files: what the store and the file hold afterwards
@@ -305,7 +319,7 @@ void TstCompleterSync::decision()
 {
     QFETCH(bool, fileExists);
     QFETCH(bool, lastStored);
-    QFETCH(bool, fileNewer);
+    QFETCH(int, fileNewer);
     QFETCH(bool, changed);
     QFETCH(int, action);
     QFETCH(bool, flagAfter);
@@ -318,8 +332,10 @@ void TstCompleterSync::decision()
         CWjSettings().clear();
         if (lastStored)
             KVXCompleterExchange::setLastSync(QFileInfo(path).lastModified());
-        if (fileNewer)
+        if (fileNewer == 1)
             touchLater(path);
+        else if (fileNewer == 2)
+            touchWithinItsSecond(path);
     } else if (lastStored) {
         KVXCompleterExchange::setLastSync(QDateTime::currentDateTime());
     }
@@ -328,7 +344,7 @@ void TstCompleterSync::decision()
 
     const QDateTime last = KVXCompleterExchange::lastSync();
     QCOMPARE(int(KVXCompleterExchange::decide(QFileInfo::exists(path), last,
-                                              QFileInfo(path).lastModified(), changed)),
+                                              KVXFileState::at(path).copyTime(), changed)),
              action);
     const QByteArray fileBefore = fileBytes(path);
 
@@ -345,7 +361,7 @@ void TstCompleterSync::decision()
     QCOMPARE(exported, action == int(A::Export) || action == int(A::ImportThenExport));
     if (exported) {
         QVERIFY(file.contains("<centry>Bagger</centry>"));
-        QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
+        QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime());
     }
     QVERIFY(stored.contains(QStringLiteral("Bagger")));
 }

@@ -40,6 +40,9 @@ private slots:
     void sameResolvedName();
     void ownTimesAnswerTheirQuestions_data();
     void ownTimesAnswerTheirQuestions();
+    void whichCopyIsNewer_data();
+    void whichCopyIsNewer();
+    void aCopyTakesItsSourcesTimes();
 };
 
 void TstFileState::questionsAfterEachChange_data()
@@ -306,6 +309,91 @@ void TstFileState::ownTimesAnswerTheirQuestions()
     QCOMPARE(state.modifiedBefore(qint64(1700000005) * 1000), modifiedBeforeLimit);
     QVERIFY(!KVXFileState().keepsFineTimes());
     QVERIFY(!KVXFileState().lastTimeBefore({ 1700000010, 0 }, s));
+}
+
+// Two copies of one file compare in whole seconds: a copy carried through a
+// device that keeps seconds only is neither older nor newer than its source,
+// and a copy given a later second is newer. The times are set as the sync
+// sets them, on real files.
+void TstFileState::whichCopyIsNewer_data()
+{
+    QTest::addColumn<qint64>("firstNs");
+    QTest::addColumn<qint64>("secondNs");
+    QTest::addColumn<bool>("firstOlder");
+    QTest::addColumn<bool>("secondOlder");
+    const qint64 s = 1000000000;
+    QTest::newRow("the same time") << 1700000000 * s + 5 << 1700000000 * s + 5 << false << false;
+    QTest::newRow("a fraction apart, as a copy cut to its second")
+        << 1700000000 * s + 900000000 << 1700000000 * s << false << false;
+    QTest::newRow("a fraction apart, the later in the same second")
+        << 1700000000 * s + 1 << 1700000000 * s + 999999999 << false << false;
+    QTest::newRow("a second apart")
+        << 1700000000 * s + 999999999 << 1700000001 * s << true << false;
+    QTest::newRow("a day apart, the other way")
+        << 1700086400 * s << 1700000000 * s + 500000000 << false << true;
+}
+
+void TstFileState::whichCopyIsNewer()
+{
+    QFETCH(qint64, firstNs);
+    QFETCH(qint64, secondNs);
+    QFETCH(bool, firstOlder);
+    QFETCH(bool, secondOlder);
+    const qint64 s = 1000000000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first.wj2"));
+    const QString second = dir.filePath(QStringLiteral("second.wj2"));
+    const auto setTime = [](const QString &path, qint64 ns) {
+        const struct timespec times[2]
+            = { { 0, UTIME_OMIT }, { time_t(ns / 1000000000), long(ns % 1000000000) } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    QVERIFY(write(first, "bytes") && write(second, "bytes"));
+    QVERIFY(setTime(first, firstNs) && setTime(second, secondNs));
+    const KVXFileState one = KVXFileState::at(first);
+    const KVXFileState other = KVXFileState::at(second);
+    QCOMPARE(one.olderCopyThan(other), firstOlder);
+    QCOMPARE(other.olderCopyThan(one), secondOlder);
+    QCOMPARE(one.copyTime() < other.copyTime(), firstOlder);
+    QCOMPARE(one.copyTime().toSecsSinceEpoch(), firstNs / s);
+    QCOMPARE(KVXFileState::asCopyTime(one.modifiedAt()), one.copyTime());
+    QVERIFY(!one.olderCopyThan(KVXFileState()) && !KVXFileState().olderCopyThan(one));
+    QVERIFY(!KVXFileState().copyTime().isValid());
+
+    // A copy made newer than every time known: a whole second, the access
+    // time left as it was.
+    const struct timespec accessed = one.accessed();
+    QVERIFY(KVXFileState::setCopyTime(first, secondNs / s + 1));
+    const KVXFileState stamped = KVXFileState::at(first);
+    QVERIFY(other.olderCopyThan(stamped));
+    QCOMPARE(qint64(stamped.modified().tv_nsec), qint64(0));
+    QCOMPARE(qint64(stamped.accessed().tv_sec), qint64(accessed.tv_sec));
+    QCOMPARE(qint64(stamped.accessed().tv_nsec), qint64(accessed.tv_nsec));
+}
+
+// A copy carries its source's two times to the nanosecond, so the sync finds
+// an untouched pair with equal times.
+void TstFileState::aCopyTakesItsSourcesTimes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(write(source, "bytes") && write(copy, "bytes"));
+    const struct timespec times[2] = { { 1600000000, 123456789 }, { 1700000000, 987654321 } };
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0) == 0);
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const bool given = KVXFileState::at(source).giveTimesTo(fd);
+    ::close(fd);
+    QVERIFY(given);
+    const KVXFileState copied = KVXFileState::at(copy);
+    QVERIFY(copied.mayHoldSameBytesAs(KVXFileState::at(source)));
+    QCOMPARE(qint64(copied.accessed().tv_sec), qint64(1600000000));
+    QCOMPARE(qint64(copied.accessed().tv_nsec), qint64(123456789));
+    QCOMPARE(copied.modifiedAt(), QDateTime::fromMSecsSinceEpoch(qint64(1700000000) * 1000 + 987));
+    QVERIFY(!KVXFileState().giveTimesTo(fd));
 }
 
 KVX_TEST_MAIN(TstFileState, KvxTest::Names)
