@@ -269,6 +269,55 @@ QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
     return offenders;
 }
 
+// The places outside the hold of typed-ahead keys (KVXKeysAhead) where a key
+// is given to a window as if typed (QWindowSystemInterface's key events) or
+// a key event is built to be sent. A key built elsewhere is one of the few
+// below, each passing the key at hand on while it is handled, or giving one
+// given key again: any other, or one more of them in its file, is a second
+// hold whose keys could overtake or lose the ones held.
+QStringList keyHoldOffenders(const QMap<QString, QStringList> &sources)
+{
+    static const QRegularExpression given(
+        QStringLiteral("\\bQWindowSystemInterface::handle(\\w*Key\\w*|ShortcutEvent)\\b"));
+    static const QRegularExpression built(
+        QStringLiteral("\\bQKeyEvent\\s+\\w+\\s*[({]|\\bnew\\s+QKeyEvent\\b"
+                       "|\\bmake_(unique|shared)\\s*<\\s*QKeyEvent\\s*>|(^|\\W)QKeyEvent\\s*[({]"));
+    // File, and how many keys it builds.
+    static const QMap<QString, int> passing {
+        // Ctrl+Tab in a cell editor goes on at once to the form's pages.
+        { QStringLiteral("widgets/kvxitemdelegate_eventfilter.cpp"), 1 },
+        // The key that leaves a suggestion list goes on at once to its field.
+        { QStringLiteral("widgets/kvxcompleter.cpp"), 1 },
+        // A letter on the project form's address tick goes on at once to
+        // its picker.
+        { QStringLiteral("mainwindow/kvxprojectdatawidget.cpp"), 1 },
+        // The Tab or Return that offered a new name in a picker goes on once
+        // the name's question is answered.
+        { QStringLiteral("widgets/cwjcompanycombobox.cpp"), 1 },
+        // The key that opened the time recording goes to its table once the
+        // dialog is active (the keys typed after it are the hold's).
+        { QStringLiteral("widgets/kvxtimerecordingwidget.cpp"), 1 },
+    };
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("core/kvxkeysahead.")))
+            continue;
+        int builtHere = 0;
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString code = codeOf(it.value().at(i)).code;
+            const bool isBuilt = built.match(code).hasMatch();
+            if (isBuilt)
+                ++builtHere;
+            if (given.match(code).hasMatch() || (isBuilt && builtHere > passing.value(it.key(), 0)))
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    return offenders;
+}
+
 // The places in the cell editors' sources where a dialog, a box or a menu runs
 // past KVXEditorDialogScope, whose ask() and show() hand the editor's code
 // nothing to go on once the editor went under the window. The editors are
@@ -726,6 +775,9 @@ private slots:
     void layoutRuleFindsKeys_data();
     void layoutRuleFindsKeys();
     void peakMemoryReadByItsOwnerOnly();
+    void keysHeldByTheirOwnerOnly();
+    void keyHoldRuleFindsAKey_data();
+    void keyHoldRuleFindsAKey();
 };
 
 void TstSourceRules::initTestCase()
@@ -1607,6 +1659,87 @@ void TstSourceRules::peakMemoryReadByItsOwnerOnly()
         });
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// Keys typed ahead of a dialog are held and given again in one place; a key
+// given or built to be sent elsewhere is one the table of the rule names.
+void TstSourceRules::keysHeldByTheirOwnerOnly()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.value(QStringLiteral("core/kvxkeysahead.cpp"))
+                .join(QLatin1Char('\n'))
+                .contains(QLatin1String("QWindowSystemInterface::handleKeyEvent")));
+    const QStringList offenders = keyHoldOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above finds a key given or built outside the hold, and one more
+// key built in a file that may build one.
+void TstSourceRules::keyHoldRuleFindsAKey_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("found"); // the line found, 0 for none
+    const QString editor = QStringLiteral("editor/planted.cpp");
+    QTest::newRow("given as typed")
+        << editor
+        << QStringList { "QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, k, m);" }
+        << 1;
+    QTest::newRow("given as typed, extended")
+        << editor
+        << QStringList { "QWindowSystemInterface::handleExtendedKeyEvent(w, t, k, m, 0, 0, 0);" }
+        << 1;
+    QTest::newRow("built and sent")
+        << editor
+        << QStringList { "QKeyEvent again(QEvent::KeyPress, key, mods, text);",
+                         "QCoreApplication::sendEvent(target, &again);" }
+        << 1;
+    QTest::newRow("built and posted")
+        << editor
+        << QStringList { "QCoreApplication::postEvent(",
+                         "    target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, {}));" }
+        << 2;
+    QTest::newRow("kept for later")
+        << editor << QStringList { "m_keys.append(std::make_unique<QKeyEvent>(*key));" } << 1;
+    QTest::newRow("built as an argument")
+        << editor << QStringList { "m_table->take(QKeyEvent(QEvent::KeyPress, k, m));" } << 1;
+    QTest::newRow("braced") << editor << QStringList { "QKeyEvent key { QEvent::KeyPress, k, m };" }
+                            << 1;
+    QTest::newRow("a second one in a file that passes one on")
+        << "widgets/kvxcompleter.cpp"
+        << QStringList { "QKeyEvent leave(QEvent::KeyPress, k, m);",
+                         "QKeyEvent again(QEvent::KeyPress, k, m);" }
+        << 2;
+    QTest::newRow("the one a file passes on")
+        << "widgets/kvxcompleter.cpp" << QStringList { "QKeyEvent leave(QEvent::KeyPress, k, m);" }
+        << 0;
+    QTest::newRow("in the hold") << "core/kvxkeysahead.cpp"
+                                 << QStringList { "QWindowSystemInterface::handleKeyEvent<"
+                                                  "QWindowSystemInterface::SynchronousDelivery>(" }
+                                 << 0;
+    QTest::newRow("a key handled") << editor
+                                   << QStringList { "auto *key = static_cast<QKeyEvent *>(event);",
+                                                    "void keyPressEvent(QKeyEvent *event);",
+                                                    "bool take(const QKeyEvent &key)" }
+                                   << 0;
+    QTest::newRow("in a comment") << editor
+                                  << QStringList { "// QKeyEvent again(QEvent::KeyPress, k, m);" }
+                                  << 0;
+}
+
+void TstSourceRules::keyHoldRuleFindsAKey()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(int, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(file, lines);
+    const QStringList offenders = keyHoldOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY2(offenders.first().startsWith(file + QStringLiteral(":%1: ").arg(found)),
+                 qPrintable(offenders.first()));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)
