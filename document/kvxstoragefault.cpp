@@ -69,11 +69,13 @@ KVXError KVXStorageFault::askAtOpen(const QString &documentPath, KVXMessage::Use
     request.text
         = KVXDocument::tr(
               "Das Dokument\n%1\nenthält nicht mehr genau das, was zuletzt gespeichert wurde, "
-              "obwohl kein Programm die Datei geschrieben hat: Größe, Änderungsdatum und "
-              "Änderungszeit im Dateisystem sind dieselben wie nach der Speicherung. Das deutet "
-              "auf einen Fehler des Datenträgers hin (zum Beispiel ein USB-Stick, eine "
-              "Festplatte oder eine Verbindung, die Daten verfälscht). Die Datenbank findet "
-              "darin keinen Fehler, aber einzelne Werte können verfälscht sein.\n\n%2\n\n"
+              "obwohl Größe, Änderungsdatum und Änderungszeit im Dateisystem dieselben sind wie "
+              "nach der Speicherung. Meist deutet das auf einen Fehler des Datenträgers hin "
+              "(zum Beispiel ein USB-Stick, eine Festplatte oder eine Verbindung, die Daten "
+              "verfälscht). Es kann aber auch ein anderes Programm die Datei geändert haben, "
+              "so kurz nach der Speicherung, dass das Dateisystem keine neue Zeit vermerkt "
+              "hat. Die Datenbank findet darin keinen Fehler, aber einzelne Werte können "
+              "verfälscht sein.\n\n%2\n\n"
               "- Trotzdem öffnen: das Dokument wird mit dem jetzigen Inhalt der Datei "
               "geöffnet.\n"
               "- Abbrechen: das Dokument wird nicht geöffnet; es bleibt alles unverändert. "

@@ -22,6 +22,7 @@
 // (KvxTest::quickRun) walks one table for each editor type.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -410,7 +411,15 @@ bool TstCellDialogs::poke(const std::function<void()> &act)
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
     }
-    QTest::qWait(20);
+    // A dialog the poke queued came and was answered; no keys wait for one.
+    const bool settled = QTest::qWaitFor(
+        [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            return !KVXKeysAhead::isHolding() && (!modal || modal == m_context);
+        },
+        30000);
+    if (!settled)
+        qWarning("a dialog the poke set off is still up after 30 s");
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && window != m_report.window() && window != m_context
             && !window->isModal() && (window->windowFlags() & Qt::Tool) == Qt::Tool)

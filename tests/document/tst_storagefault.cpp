@@ -15,10 +15,12 @@
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -31,9 +33,11 @@ using KvxTest::sqlite;
 
 const QString FaultTitle = QStringLiteral("Speicherfehler");
 
-// Writes over the project name in place, the same number of bytes, and puts
-// the modification time back: a value changed within its row.
-bool changeNameInPlace(const QString &file, const QByteArray &from, const QByteArray &to)
+// Writes over the project name in place, the same number of bytes: a value
+// changed within its row. The file's modification time is then set to the
+// one it had moved by `later` seconds: 0 puts it back.
+bool changeNameInPlace(const QString &file, const QByteArray &from, const QByteArray &to,
+                       int later = 0)
 {
     struct stat before;
     QFile out(file);
@@ -46,8 +50,36 @@ bool changeNameInPlace(const QString &file, const QByteArray &from, const QByteA
         || !out.flush())
         return false;
     out.close();
-    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    struct timespec times[2] = { before.st_atim, before.st_mtim };
+    times[1].tv_sec += later;
     return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+}
+
+// Waits until the file system's clock has passed the file's change time: a
+// write from now on gets a later one. The clock ticks a few milliseconds
+// apart, so a write within a tick of the save keeps its change time.
+bool clockPastChangeOf(const QString &file)
+{
+    struct stat saved;
+    if (::stat(QFile::encodeName(file).constData(), &saved) != 0)
+        return false;
+    const QByteArray probe = QFile::encodeName(file + QStringLiteral(".clock"));
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        struct stat now;
+        const bool passed = fd >= 0 && ::write(fd, "x", 1) == 1 && ::fstat(fd, &now) == 0
+            && (now.st_ctim.tv_sec > saved.st_ctim.tv_sec
+                || (now.st_ctim.tv_sec == saved.st_ctim.tv_sec
+                    && now.st_ctim.tv_nsec > saved.st_ctim.tv_nsec));
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(probe.constData());
+        if (passed)
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
 }
 
 // The note as the storage fault leaves it: the file system shows the file
@@ -136,17 +168,26 @@ void TstStorageFault::cleanup()
 void TstStorageFault::changeBeneathIsNamed_data()
 {
     QTest::addColumn<bool>("beneath"); // else another program wrote it
+    QTest::addColumn<int>("later"); // seconds the modification time moves
     QTest::addColumn<int>("answer");
-    QTest::newRow("beneath the file system, opened all the same") << true << int(QMessageBox::Yes);
-    QTest::newRow("beneath the file system, cancelled") << true << int(QMessageBox::Cancel);
-    QTest::newRow("written by another program") << false << int(QMessageBox::Cancel);
+    QTest::newRow("beneath the file system, opened all the same")
+        << true << 0 << int(QMessageBox::Yes);
+    QTest::newRow("beneath the file system, cancelled") << true << 0 << int(QMessageBox::Cancel);
+    QTest::newRow("written by another program") << false << 2 << int(QMessageBox::Cancel);
+    // A copying or synchronising program that puts the time back: the
+    // change time, which the system alone sets, tells.
+    QTest::newRow("written by another program, its time put back")
+        << false << 0 << int(QMessageBox::Cancel);
 }
 
 void TstStorageFault::changeBeneathIsNamed()
 {
     QFETCH(bool, beneath);
+    QFETCH(int, later);
     QFETCH(int, answer);
-    QVERIFY(changeNameInPlace(m_file, "Stand 3", "Stand 9"));
+    if (!beneath && later == 0)
+        QVERIFY(clockPastChangeOf(m_file));
+    QVERIFY(changeNameInPlace(m_file, "Stand 3", "Stand 9", later));
     if (beneath)
         QVERIFY(noteKeepsTheSavedBytes(m_file));
     // SQLite finds nothing wrong with it.
@@ -175,6 +216,9 @@ void TstStorageFault::changeBeneathIsNamed()
     for (const QString &named : { m_file, m_file + QStringLiteral(".bak"), aside })
         QVERIFY2(question.text.contains(QDir::toNativeSeparators(named)),
                  qPrintable(question.text));
+    // Size and times say nothing changed; a program that wrote within the
+    // file system's tick of the save leaves them so too.
+    QVERIFY2(question.text.contains(QStringLiteral("anderes Programm")), qPrintable(question.text));
 
     if (answer == QMessageBox::Cancel) {
         QVERIFY(opened.isCancelled());

@@ -2,6 +2,7 @@
 // any field of any page, with or without a word typed there, and then a click
 // on another page's tab leave the editor and the list on that report, and a
 // row added on the page reached belongs to it in the saved file.
+#include "core/kvxkeysahead.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -246,8 +247,11 @@ void TstEntryStaysOnReport::pageTabKeepsTheReport()
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
         settle();
         QTRY_COMPARE(pages->currentIndex(), tab);
-        // Whatever the page change set off has run its course.
-        QTest::qWait(20);
+        // Whatever the page change set off has run its course: a dialog it
+        // queued came and went ("Neu..." declined), no keys wait for one.
+        QVERIFY(QTest::qWaitFor(
+            [] { return !KVXKeysAhead::isHolding() && !QApplication::activeModalWidget(); },
+            30000));
         settle();
         // The offscreen platform leaves no window active once a declined
         // "Neu..." has closed; the user works in the main window.

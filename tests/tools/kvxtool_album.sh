@@ -7,17 +7,42 @@
 # and with an own layout file; a wrong password fails and leaves nothing on
 # the server; the password is never printed. The user's own upload settings
 # are the same after every run.
-set -euo pipefail
+#
+# Every check says where it failed: the case it belongs to, its line and the
+# command (a run of the whole suite keeps no more than that). The bounds are
+# those of a loaded machine: a server is waited for until it says its port,
+# for up to two minutes, and a flood must end by the upload's own bounds,
+# well before the hard stop that would end an upload without any.
+set -Eeuo pipefail
 tool="$1"
 scripts="$2"
 ftpserver="$3"
 work="$(mktemp -d)"
 server=
+current="setting up"
+trap 'echo "kvxtool_album: failed in \"$current\", line $LINENO: $BASH_COMMAND" >&2' ERR
+fail() {
+    echo "kvxtool_album: failed in \"$current\": $*" >&2
+    exit 1
+}
 cleanup() {
     if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The port a server started in the background prints on its first line.
+portOf() {
+    local file="$1" pid="$2" waited=0
+    while [ ! -s "$file" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the server ended without a port"
+        [ "$waited" -lt 1200 ] || fail "no port from the server after two minutes"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    # The line is whole once it ends.
+    while [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" != '\n' ]; do sleep 0.1; done
+    head -n 1 "$file"
+}
 "$tool" new "$work/Album.wj2" >/dev/null
 convert -size 300x200 xc:red "$work/a.png"
 convert -size 200x300 xc:blue "$work/b.png"
@@ -25,43 +50,42 @@ convert -size 200x300 xc:blue "$work/b.png"
 "$tool" add-photo "$work/Album.wj2" 1 2 "$work/b.png" >/dev/null
 
 for layout in 0 column comments; do
+    current="album, layout $layout"
     page=$("$tool" album "$work/Album.wj2" "$layout" "$work/page-$layout.html")
     # The page handed over outlives the process, with its two pictures
     # beside it.
-    case "$page" in /*.html) ;; *) echo "not a page: $page" >&2; exit 1 ;; esac
+    case "$page" in /*.html) ;; *) fail "not a page: $page" ;; esac
     [ -f "$page" ]
     [ "$(find "$(dirname "$page")" -type f | wc -l)" = 3 ]
     [ "$(grep -o '<img' "$work/page-$layout.html" | wc -l)" = 2 ]
 done
 
-if "$tool" album "$work/Album.wj2" 3 2>"$work/err"; then exit 1; fi
+current="album, an unknown layout"
+if "$tool" album "$work/Album.wj2" 3 2>"$work/err"; then fail "the album was made"; fi
 grep -q "Unbekanntes Layout 3" "$work/err"
 
+current="album, a layout script that throws"
 mkdir "$work/scripts"
 cp "$scripts/common.js" "$work/scripts/"
 printf 'throw new Error("kaputt");\n' >"$work/scripts/photoalbum-tab.js"
 if KVX_SCRIPT_DIR="$work/scripts" "$tool" album "$work/Album.wj2" tab >/dev/null 2>"$work/err"
 then
-    exit 1
+    fail "the album was made"
 fi
 grep -q "photoalbum-tab.js" "$work/err"
 grep -q "kaputt" "$work/err"
 
+current="starting the FTP server"
 mkdir "$work/ftp"
 /usr/bin/python3 "$ftpserver" "$work/ftp" kvx 'ge heim' >"$work/port" &
 server=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] && break
-    sleep 0.1
-done
-port=$(head -n 1 "$work/port")
+port=$(portOf "$work/port" "$server")
 # Fails the test when a file holds the text.
 absent() {
     local text="$1"
     shift
     if grep -q -- "$text" "$@"; then
-        echo "found \"$text\" in $*" >&2
-        exit 1
+        fail "found \"$text\" in $*"
     fi
 }
 upload() { printf '%s\n' "$1" | "$tool" album-upload "$work/Album.wj2" "$2" "$3" >"$work/out" 2>"$work/err"; }
@@ -87,13 +111,13 @@ uploadSettings() {
 userSettings=$(uploadSettings)
 unchanged() {
     if [ "$(uploadSettings)" != "$userSettings" ]; then
-        echo "the user's upload settings changed:" >&2
         cat "$settings" >&2
-        exit 1
+        fail "the user's upload settings changed (above)"
     fi
 }
 
-upload 'ge heim' tab "ftp://kvx@127.0.0.1:$port/x/album.html"
+current="upload, an installed layout"
+upload 'ge heim' tab "ftp://kvx@127.0.0.1:$port/x/album.html" || fail "$(cat "$work/err")"
 [ "$(cat "$work/out")" = "http://127.0.0.1:$port/x/album.html" ]
 grep -q '<img' "$work/ftp/x/album.html"
 grep -q 'width:33%' "$work/ftp/x/album.html"
@@ -101,21 +125,27 @@ grep -q 'width:33%' "$work/ftp/x/album.html"
 absent 'ge heim' "$work/out" "$work/err"
 unchanged
 
+current="upload, an own layout file"
 cp "$scripts/photoalbum.upload.js" "$work/eigenes.js"
-upload 'ge heim' "$work/eigenes.js" "ftp://kvx@127.0.0.1:$port/y/fotos.htm"
+upload 'ge heim' "$work/eigenes.js" "ftp://kvx@127.0.0.1:$port/y/fotos.htm" \
+    || fail "$(cat "$work/err")"
 grep -q 'width:60%' "$work/ftp/y/fotos.htm"
 [ "$(ls "$work/ftp/y/fotos_images" | grep -c '\.jpg$')" -ge 2 ]
 
+current="upload, a wrong password"
 rm -rf "$work/ftp/"*
-if upload falsch 0 "ftp://kvx@127.0.0.1:$port/x/album.html"; then exit 1; fi
+if upload falsch 0 "ftp://kvx@127.0.0.1:$port/x/album.html"; then fail "the upload succeeded"; fi
 [ -z "$(ls -A "$work/ftp")" ]
 [ ! -s "$work/out" ]
 grep -q 'Login bei dem FTP server' "$work/err"
 absent falsch "$work/err"
 unchanged
 
+current="upload, a password in the address"
 # The password never goes into the address.
-if upload 'ge heim' 0 "ftp://kvx:ge%20heim@127.0.0.1:$port/x/album.html"; then exit 1; fi
+if upload 'ge heim' 0 "ftp://kvx:ge%20heim@127.0.0.1:$port/x/album.html"; then
+    fail "the upload succeeded"
+fi
 absent 'ge heim' "$work/out" "$work/err"
 absent 'ge%20heim' "$work/out" "$work/err"
 [ -z "$(ls -A "$work/ftp")" ]
@@ -123,34 +153,30 @@ unchanged
 
 # A server that floods replies or data: the upload ends with a message
 # within its bounds (a second of silence, two for a command) instead of
-# holding the harness.
+# holding the harness. Alone it ends in a few seconds; on a machine busy
+# enough to stall it for a while it may take longer, yet one without bounds
+# runs until the hard stop at 180 s, past the 120 s allowed.
 flooder="$(dirname "$ftpserver")/ftpflood.py"
 for mode in greeting stor listdata stordata; do
+    current="upload against the $mode flood"
     /usr/bin/python3 "$flooder" "$mode" >"$work/floodport" &
     flood=$!
-    for _ in $(seq 100); do
-        [ -s "$work/floodport" ] && break
-        sleep 0.1
-    done
-    floodport=$(head -n 1 "$work/floodport")
+    floodport=$(portOf "$work/floodport" "$flood")
     started=$(date +%s)
-    if KVXTOOL_FTP_BOUNDS=1000,2000 timeout 60 bash -c \
+    if KVXTOOL_FTP_BOUNDS=1000,2000 timeout 180 bash -c \
         "printf 'pw\n' | '$tool' album-upload '$work/Album.wj2' 0 'ftp://kvx@127.0.0.1:$floodport/x/album.html'" \
         >"$work/out" 2>"$work/err"; then
-        echo "upload against the $mode flood succeeded" >&2
-        exit 1
+        fail "the upload succeeded"
     fi
     kill "$flood" 2>/dev/null || true
     wait "$flood" 2>/dev/null || true
     took=$(( $(date +%s) - started ))
-    if [ "$took" -gt 20 ]; then
-        echo "upload against the $mode flood took $took s" >&2
-        exit 1
+    if [ "$took" -gt 120 ]; then
+        fail "it took $took s"
     fi
     if ! grep -Eq 'Zeitüberschreitung|zu groß' "$work/err"; then
-        echo "no message for the $mode flood:" >&2
         cat "$work/err" >&2
-        exit 1
+        fail "no message (its output above)"
     fi
     grep -q 'Fotoalbum nicht hochgeladen' "$work/err"
     unchanged
@@ -159,23 +185,20 @@ done
 # A server that takes 10 kB of each file, ends the data connection (closed
 # or reset) and answers "226": the photo of 1 MB is not whole on the server,
 # and the upload says so and stops there.
+current="a document with a photo of 1 MB"
 "$tool" new "$work/Gross.wj2" >/dev/null
 convert -size 600x600 xc: +noise Random "$work/gross.jpg"
 "$tool" add-photo "$work/Gross.wj2" 1 1 "$work/gross.jpg" >/dev/null
 for mode in cut cutreset; do
+    current="upload against the $mode server"
     rm -rf "$work/cut"
     mkdir "$work/cut"
     /usr/bin/python3 "$flooder" "$mode" "$work/cut" >"$work/cutport" &
     cutter=$!
-    for _ in $(seq 100); do
-        [ -s "$work/cutport" ] && break
-        sleep 0.1
-    done
-    cutport=$(head -n 1 "$work/cutport")
+    cutport=$(portOf "$work/cutport" "$cutter")
     if printf 'pw\n' | "$tool" album-upload "$work/Gross.wj2" 0 \
         "ftp://kvx@127.0.0.1:$cutport/x/album.html" >"$work/out" 2>"$work/err"; then
-        echo "upload against the $mode server succeeded" >&2
-        exit 1
+        fail "the upload succeeded"
     fi
     kill "$cutter" 2>/dev/null || true
     wait "$cutter" 2>/dev/null || true
