@@ -20,9 +20,15 @@ ftpserver="$3"
 work="$(mktemp -d)"
 server=
 current="setting up"
-trap 'echo "kvxtool_album: failed in \"$current\", line $LINENO: $BASH_COMMAND" >&2' ERR
+# What the harness said last goes with the failure.
+said() {
+    if [ -s "$work/err" ]; then sed 's/^/    stderr: /' "$work/err" >&2; fi
+    if [ -s "$work/out" ]; then sed 's/^/    stdout: /' "$work/out" >&2; fi
+}
+trap 'echo "kvxtool_album: failed in \"$current\", line $LINENO: $BASH_COMMAND" >&2; said' ERR
 fail() {
     echo "kvxtool_album: failed in \"$current\": $*" >&2
+    said
     exit 1
 }
 cleanup() {
