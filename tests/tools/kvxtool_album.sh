@@ -37,6 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # The port a server started in the background prints on its first line.
+# Each server writes a file of its own: the shell truncates a file named
+# again only once the new server's process runs, and a read before that
+# would find the port of the server before it, ended by then.
 portOf() {
     local file="$1" pid="$2" waited=0
     while [ ! -s "$file" ]; do
@@ -165,9 +168,9 @@ unchanged
 flooder="$(dirname "$ftpserver")/ftpflood.py"
 for mode in greeting stor listdata stordata; do
     current="upload against the $mode flood"
-    /usr/bin/python3 "$flooder" "$mode" >"$work/floodport" &
+    /usr/bin/python3 "$flooder" "$mode" >"$work/port-$mode" &
     flood=$!
-    floodport=$(portOf "$work/floodport" "$flood")
+    floodport=$(portOf "$work/port-$mode" "$flood")
     started=$(date +%s)
     if KVXTOOL_FTP_BOUNDS=1000,2000 timeout 180 bash -c \
         "printf 'pw\n' | '$tool' album-upload '$work/Album.wj2' 0 'ftp://kvx@127.0.0.1:$floodport/x/album.html'" \
@@ -199,9 +202,9 @@ for mode in cut cutreset; do
     current="upload against the $mode server"
     rm -rf "$work/cut"
     mkdir "$work/cut"
-    /usr/bin/python3 "$flooder" "$mode" "$work/cut" >"$work/cutport" &
+    /usr/bin/python3 "$flooder" "$mode" "$work/cut" >"$work/port-$mode" &
     cutter=$!
-    cutport=$(portOf "$work/cutport" "$cutter")
+    cutport=$(portOf "$work/port-$mode" "$cutter")
     if printf 'pw\n' | "$tool" album-upload "$work/Gross.wj2" 0 \
         "ftp://kvx@127.0.0.1:$cutport/x/album.html" >"$work/out" 2>"$work/err"; then
         fail "the upload succeeded"
