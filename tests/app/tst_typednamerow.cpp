@@ -228,7 +228,7 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft_data()
          { "a click on 001 in the report list", "the date search on 001's day",
            "the report navigation", "Neu (report)", "Neu (document)", "Öffnen",
            "the enlarged table's Schließen", "the enlarged table's title-bar close",
-           "Eintrag entfernen", "the window's close" })
+           "Eintrag entfernen", "Eintrag entfernen, Nein", "the window's close" })
         QTest::newRow(action) << QString::fromUtf8(action);
 }
 
@@ -243,6 +243,8 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
     const QString name = QStringLiteral("Wanda Weber");
     const bool enlarged = action.startsWith(QLatin1String("the enlarged table"));
     const bool removed = action == QLatin1String("Eintrag entfernen");
+    // Asked about the removal and kept, the row has its name offered after.
+    const bool kept = action == QLatin1String("Eintrag entfernen, Nein");
 
     int dialogs = 0;
     QString offered;
@@ -326,18 +328,19 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
         // The chooser is cancelled: the store before it is what counts.
         window->findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
         saved = true;
-    } else if (removed) {
+    } else if (removed || kept) {
         // The removal's question is a real box, which takes the keyboard
         // from the cell as the user sees it.
         boxes.reset();
-        KvxTest::whenModal<QMessageBox>([](QMessageBox *shown) {
+        const QMessageBox::StandardButton choice = removed ? QMessageBox::Yes : QMessageBox::No;
+        KvxTest::whenModal<QMessageBox>([choice](QMessageBox *shown) {
             // The question takes no click in its first moment: the user
-            // reads it, then clicks "Ja".
+            // reads it, then clicks "Ja" or "Nein".
             const QPointer<QMessageBox> box = shown;
             QElapsedTimer waited;
             waited.start();
             while (box && box->isVisible() && waited.elapsed() < 20000) {
-                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                QTest::mouseClick(box->button(choice), Qt::LeftButton);
                 if (box && box->isVisible())
                     QTest::qWait(50);
             }
