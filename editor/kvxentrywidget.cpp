@@ -17,6 +17,7 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtypednameoffers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -325,6 +326,16 @@ void KVXEntryWidget::customEvent(QEvent *event)
     if (int(event->type()) != GotoEntryRow)
         return;
     int row = static_cast<WjEvent *>(event)->at(0).toInt();
+    // The list was clicked as an edit ended with a name typed into a
+    // picker: the offer of "Neu..." came first, and its dialog runs what was
+    // queued before it, this switch among them. The report is left once the
+    // name is in its row.
+    if (KVXTypedNameOffers::isAsking()) {
+        KVXTypedNameOffers::whenNotAsking(this, [this, row] {
+            QCoreApplication::postEvent(this, new WjEvent(GotoEntryRow, row));
+        });
+        return;
+    }
     // The list follows the editor back after a failed store: the report and
     // its edits stay as they are.
     if (m_dirty && row == m_currentRow && m_submitFailed)
@@ -333,7 +344,8 @@ void KVXEntryWidget::customEvent(QEvent *event)
     // editor after every store): going there again would only reload it.
     if (!m_dirty && row == m_currentRow && m_currentId >= 0 && idOfRow(row) == m_currentId)
         return;
-    if (m_dirty) {
+    // A name still waiting to be offered is an edit of the report too.
+    if (m_dirty || KVXTypedNameOffers::isWaiting()) {
         // The row names the report the user chose in the list as it was; the
         // store re-reads the list and may re-sort it, so that report is held
         // by its id across the store.
@@ -580,6 +592,12 @@ bool KVXEntryWidget::actionAskForSubmit()
     // Taking the focus makes the field being edited lose it, which commits
     // its value through the mapper.
     setFocus(Qt::OtherFocusReason);
+    // Every way of leaving a report or storing it comes here first (a switch
+    // from the list, the date search or the navigation, a new or opened
+    // document, the window's close, a printout, the save): a name typed into
+    // a picker is offered now, in the row it was typed in, with its report
+    // still shown, and stored with it.
+    KVXTypedNameOffers::settle();
     // A cell that refused what was typed says so once its commit is over,
     // from the event queue. Whatever the caller does next (a save that takes
     // the document down and up again, a printout, a switch) must come after

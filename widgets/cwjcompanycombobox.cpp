@@ -10,7 +10,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxeditordialogscope.h"
+#include "widgets/kvxtypednameoffers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
@@ -95,6 +97,32 @@ void CWjCompanyComboBox::takeKeysFirst()
     }
     // Installed again, it is asked first.
     installEventFilter(m_firstKeys);
+    // Before the unfolded list's own handling, which would search with
+    // the letters and drop them.
+    view()->installEventFilter(this);
+}
+
+bool CWjCompanyComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != view() || event->type() != QEvent::KeyPress)
+        return QComboBox::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+    const bool plain
+        = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // A name typed into the unfolded list is the picker's typed name, as
+    // typed into its field: the list folds, and the letter goes on there.
+    // A space on its own stays the list's, as in the folded field.
+    const bool typed = plain && !text.isEmpty() && text.at(0).isPrint()
+        && (!text.at(0).isSpace() || !m_typed.isEmpty());
+    const bool takenBack = plain && key->key() == Qt::Key_Backspace && !m_typed.isEmpty();
+    if (isEditable() || (!typed && !takenBack))
+        return QComboBox::eventFilter(watched, event);
+    hidePopup();
+    QKeyEvent letter(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(),
+                     key->count());
+    keyPressEvent(&letter);
+    return true;
 }
 
 void CWjCompanyComboBox::showEvent(QShowEvent *event)
@@ -521,58 +549,12 @@ bool CWjCompanyComboBox::offerTypedNameAfterEdit(const QModelIndex &cell)
     if (name.isEmpty() || m_asking || !m_document || !offersNew() || !cell.isValid())
         return false;
     forgetTyped();
-    const QPointer<KVXDocument> document(m_document);
     const Target asked = target();
-    const QPersistentModelIndex into(cell);
-    const QPointer<QWidget> over(window());
-    // Opened through the keys' hold: what is typed on after the ending goes
-    // to the dialog, and a store that runs what the hold queued (a save
-    // from the toolbar or the menu) asks before it stores. The window is
-    // the context, since the picker goes with the edit.
-    KVXKeysAhead::openLater(this, over, [document, asked, name, into, over] {
-        offerName(document, asked, name, into, over);
-    });
+    const int mode = asked == Firms ? KVXCompanyDialog::FirmOnly
+        : asked == Persons          ? KVXCompanyDialog::PersonOnly
+                                    : KVXCompanyDialog::PersonOrFirm;
+    KVXTypedNameOffers::add(this, m_document, mode, name, cell);
     return true;
-}
-
-void CWjCompanyComboBox::offerName(const QPointer<KVXDocument> &document, Target target,
-                                   const QString &name, const QPersistentModelIndex &cell,
-                                   const QPointer<QWidget> &window)
-{
-    // A row gone meanwhile (the report switched, read afresh) has no cell
-    // for the entry.
-    if (!document || !cell.isValid())
-        return;
-    const int mode = target == Firms ? KVXCompanyDialog::FirmOnly
-        : target == Persons          ? KVXCompanyDialog::PersonOnly
-                                     : KVXCompanyDialog::PersonOrFirm;
-    const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, window.data());
-    dialog->setTypedName(name);
-    const int answer = dialog->exec();
-    if (!dialog)
-        return;
-    const QString company = dialog->company();
-    const QString entered = dialog->name();
-    const QString type = dialog->type();
-    const int category = dialog->category();
-    delete dialog;
-    if (answer != QDialog::Accepted || !document)
-        return;
-    if (target == ByCategory && category != 1 && category != 2)
-        return;
-    const bool person = target == Persons || (target == ByCategory && category == 1);
-    KVXError why;
-    const int id = storeCompany(document, person, company, entered, type, &why);
-    markDocumentModified();
-    if (id < 0) {
-        QString text = tr("Der neue Eintrag konnte nicht gespeichert werden.");
-        if (why.isError() && !why.fullText().isEmpty())
-            text += QStringLiteral("\n\n") + why.fullText();
-        KVXMessage::critical(window.data(), tr("Fehler"), text);
-        return;
-    }
-    if (cell.isValid())
-        const_cast<QAbstractItemModel *>(cell.model())->setData(cell, id, Qt::EditRole);
 }
 
 bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, const QString &name,

@@ -4,8 +4,6 @@
 #include "core/kvxerror.h"
 
 #include <QComboBox>
-#include <QPersistentModelIndex>
-#include <QPointer>
 
 class KVXDocument;
 
@@ -13,9 +11,10 @@ class KVXDocument;
 // Entry 0, "Neu...", creates a new one on the spot: it is stored in the
 // document at once, whether or not the cell edit is committed.
 //
-// Letters typed into the folded picker are a name: they show in its field
-// as typed and pick the first entry whose text, person's name or firm's name
-// begins with them. A name no entry has stays; Tab or Return then offers it
+// Letters typed into the picker, folded or with its list unfolded (the list
+// folds at the first one), are a name: they show in its field as typed and
+// pick the first entry whose text, person's name or firm's name begins with
+// them. A name no entry has stays; Tab or Return then offers it
 // as a new entry, the dialog of "Neu..." filled with it.
 //
 // The dialog of "Neu..." is never run inside a signal of Qt's: it starts
@@ -58,15 +57,17 @@ public:
     QString typedName() const { return m_ownName ? m_typed : QString(); }
     // The edit ends with a name typed that no entry has, by whatever ends it
     // (a click elsewhere, the window losing the keyboard, a store of the
-    // report): the name is offered in the dialog of "Neu..." once the ending
-    // is over, as Tab offers it, and the entry made goes into cell. The
-    // offer is queued with the keys' hold, so that a store running what the
-    // hold queued first (KVXEntryWidget::actionAskForSubmit) asks before it
-    // stores.
+    // report): the name is offered in the dialog of "Neu..." as Tab offers
+    // it, and the entry made goes into cell. The offer waits with
+    // KVXTypedNameOffers, which settles it before anything leaves its row.
     // False when there is no such name to offer.
     bool offerTypedNameAfterEdit(const QModelIndex &cell);
     // Whether the picker offers "Neu..." as its first entry.
     bool offersNew() const;
+
+    // Stores a new person (list 1) or firm (list 2); its id, or -1.
+    static int storeCompany(KVXDocument *document, bool person, const QString &company,
+                            const QString &name, const QString &type, KVXError *why);
 
     // The texts an entry is found by beside its shown text (a person's and
     // a firm's name), as a list of strings under this role.
@@ -90,6 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Target { Persons, Firms, ByCategory };
@@ -107,13 +109,6 @@ private:
     void sayNoMatch();
     void forgetTyped();
     void dropLetterChoice();
-    // Stores a new person (list 1) or firm (list 2); its id, or -1.
-    static int storeCompany(KVXDocument *document, bool person, const QString &company,
-                            const QString &name, const QString &type, KVXError *why);
-    // The dialog of "Neu..." for a name whose picker is gone, over window;
-    // the entry made goes into cell.
-    static void offerName(const QPointer<KVXDocument> &document, Target target, const QString &name,
-                          const QPersistentModelIndex &cell, const QPointer<QWidget> &window);
     bool storePerson(int entryIndex, const QString &company, const QString &name,
                      const QString &type);
     bool storeFirm(int entryIndex, const QString &company, const QString &name,

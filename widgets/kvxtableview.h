@@ -69,6 +69,11 @@ public:
     // end or start may stop at.
     static bool takesTypedKeys(const QWidget *widget);
 
+    // The cell being edited, if any, takes what its editor shows and
+    // closes, as a click elsewhere ends it: before its table goes or its
+    // row changes, nothing typed is dropped unasked.
+    void commitOpenEdit();
+
     void setCurrentRow(int row);
     void setEditable(bool editable);
     bool confirmDelete() const { return m_confirmDelete; }

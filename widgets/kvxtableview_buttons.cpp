@@ -7,6 +7,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview_p.h"
 #include "widgets/kvxtableviewdialog.h"
+#include "widgets/kvxtypednameoffers.h"
+
+#include <QApplication>
 
 #include <QToolButton>
 
@@ -46,8 +49,38 @@ void KVXTableView::slotButtonAddClicked()
         enterNewRow(added);
 }
 
+void KVXTableView::commitOpenEdit()
+{
+    if (state() != EditingState)
+        return;
+    // The editor is the viewport's child that holds the keyboard (a
+    // picker's unfolded list is the picker's).
+    QWidget *editor = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w && !editor; w = w->parentWidget()) {
+        if (w->parentWidget() == viewport())
+            editor = w;
+    }
+    if (!editor) {
+        // The window does not hold the keyboard: the editor shown over a cell.
+        const QList<QWidget *> children
+            = viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            const QPoint centre = child->geometry().center();
+            if (!editor && child->isVisible() && indexAt(centre).isValid())
+                editor = child;
+        }
+    }
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void KVXTableView::slotButtonDeleteClicked()
 {
+    // The cell being edited ends before the question: a name typed into a
+    // picker of the row is known as the row's, and goes with it.
+    commitOpenEdit();
     if (!m_confirmDelete) {
         emit signalButtonDeleteClicked();
         return;
@@ -58,12 +91,16 @@ void KVXTableView::slotButtonDeleteClicked()
         emit signalButtonDeleteClicked();
         return;
     }
+    const int row = selected.first().row();
+    // A name typed into the row is not offered while its removal is asked,
+    // nor at all for a row removed.
+    KVXTypedNameOffers::RemovalAsked asked(model(), row);
     if (KVXMessage::question(this, tr("Eintrag entfernen"),
                              tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    const int row = selected.first().row();
+    asked.removing();
     KVXSqlTableModel *sql = sqlModel();
     const QModelIndex source = toSource(selected.first());
     if (sql && source.isValid() && sql->tableName() == KVXTableViewTables::Workforce

@@ -4,6 +4,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtimerecordingwidget.h"
+#include "widgets/kvxtypednameoffers.h"
 
 #include "ui_kvxtableviewdialog.h"
 
@@ -28,6 +29,13 @@ KVXTableViewDialog::~KVXTableViewDialog()
 KVXTableView *KVXTableViewDialog::tableView() const
 {
     return ui->tableView;
+}
+
+void KVXTableViewDialog::done(int result)
+{
+    ui->tableView->commitOpenEdit();
+    KVXTypedNameOffers::settle(ui->tableView->model());
+    QDialog::done(result);
 }
 
 void KVXTableViewDialog::on_pushButtonClose_clicked()

@@ -23,6 +23,11 @@ public:
 
     KVXTableView *tableView() const;
 
+    // The cell being edited commits, and a name typed into a picker is
+    // offered in its row while the table is still up, however the dialog
+    // ends ("Schließen", the window's close, Escape).
+    void done(int result) override;
+
 public slots:
     void on_pushButtonClose_clicked();
     void slot_startTimeRecording(int row, int workforceId, int entryId);
