@@ -435,25 +435,12 @@ CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int colu
 
 CWjRecordRow CWjReportTablePainter::record_row(int index) const
 {
-    const int first = m_firstRecordColumn;
-    QVector<CWjCellParts> lead;
-    for (int c = 0; c < first; ++c) {
-        CWjCellParts parts;
-        for (const CWjTextCell &cell : cwjBlockAt(m_data.at(c), index))
-            parts << cell_parts(cell, c);
-        lead << parts;
-    }
-    int records = 0;
-    for (int c = first; c < m_columns.size(); ++c)
-        records = qMax(records, int(cwjBlockAt(m_data.at(c), index).size()));
-    QVector<QVector<CWjCellParts>> cells(records);
-    for (int j = 0; j < records; ++j) {
-        for (int c = first; c < m_columns.size(); ++c) {
-            const CWjTextBlock block = cwjBlockAt(m_data.at(c), index);
-            cells[j] << (j < block.size() ? cell_parts(block.at(j), c) : CWjCellParts());
-        }
-    }
-    return CWjRecordRow(lead, cells);
+    QVector<CWjTextBlock> blocks;
+    for (int c = 0; c < m_columns.size(); ++c)
+        blocks << cwjBlockAt(m_data.value(c), index);
+    return CWjRecordRow::build(
+        blocks, m_firstRecordColumn,
+        [this](int column, const CWjTextCell &cell) { return cell_parts(cell, column); });
 }
 
 int CWjReportTablePainter::print_record_row(int index)

@@ -720,6 +720,7 @@ private slots:
     void layoutRuleFindsKeys_data();
     void layoutRuleFindsKeys();
     void peakMemoryReadByItsOwnerOnly();
+    void recordRowsBuiltByTheirBuilderOnly();
 };
 
 void TstSourceRules::initTestCase()
@@ -1582,6 +1583,24 @@ void TstSourceRules::peakMemoryReadByItsOwnerOnly()
         [](const QString &relative) {
             return relative == QLatin1String("tests/common/cputime.cpp")
                 || relative == QLatin1String("tests/core/tst_sourcerules.cpp");
+        });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// A table row of time records is split into its lead lines and its records
+// in one place, CWjRecordRow::build, whatever printout measures the cells:
+// a second split (the table of records by hand, a row made from its parts,
+// a copy of the row's line type) would drift from the first.
+void TstSourceRules::recordRowsBuiltByTheirBuilderOnly()
+{
+    const Scan scan = scanSources(
+        ProgramFolders,
+        QRegularExpression(QStringLiteral("QVector<\\s*QVector<\\s*CWjCellParts\\s*>\\s*>"
+                                          "|\\bCWjRecordRow\\s*[({]"
+                                          "|:\\s*(public\\s+)?CWjRowPart\\b")),
+        [](const QString &relative) {
+            return relative.startsWith(QLatin1String("printout/cwjrecordrow."));
         });
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
