@@ -145,6 +145,11 @@ void TstWorkforceRecords::recordsShareALine_data()
                            { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
     const Records twoWords { { 10, QStringLiteral("TypQ0014 Helfer"), 85, QStringLiteral("85,00") },
                              { 7, QStringLiteral("Polier"), 59.5, QStringLiteral("59,50") } };
+    // Columns of records wider than the page leaves beside a fifth for the
+    // company: the type gives way, a count of four digits stays whole.
+    const Records wide { { 1234, QStringLiteral("BETONSTAHLVERLEGERMEISTER"), 9872,
+                           QStringLiteral("9.872,00") },
+                         { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
     // The script printout lays its pages out without the margins.
     for (int printout : { int(Report), int(WorkforceList), int(Script) }) {
         const QList<int> margins = printout == Script
@@ -157,6 +162,10 @@ void TstWorkforceRecords::recordsShareALine_data()
             QTest::addRow("%s, %d mm, a type of two words", printoutName(printout), margin)
                 << printout << margin << twoWords << "17"
                 << "144,50";
+            if (margin == CWjConfig::defaultLeftMargin())
+                QTest::addRow("%s, %d mm, a count of four digits", printoutName(printout), margin)
+                    << printout << margin << wide << "1246"
+                    << "9.974,00";
         }
     }
 }
