@@ -13,6 +13,23 @@ CWjRecordRow::CWjRecordRow(const QVector<CWjCellParts> &lead,
         record.resize(m_recordColumns);
 }
 
+CWjRowPart CWjRowPart::line(const QString &text, const QFont &font, int emptyHeight,
+                            const std::function<QRect()> &measure, int ownLh, int baseLh)
+{
+    CWjRowPart part;
+    part.text = text;
+    part.font = font;
+    if (text.isEmpty()) {
+        part.height = emptyHeight;
+        return part;
+    }
+    part.rect = measure();
+    if (baseLh > 0)
+        part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / qMax(1, ownLh)) * baseLh);
+    part.height = part.rect.height();
+    return part;
+}
+
 CWjRecordRow CWjRecordRow::build(const QVector<CWjTextBlock> &blocks, int firstRecord,
                                  const CellParts &cellParts)
 {

@@ -19,6 +19,13 @@ struct CWjRowPart
     QFont font;
     QRect rect;
     int height = 0;
+
+    // A line of a cell as a printout measures it: an empty one is
+    // emptyHeight high; any other gets its rect from measure and is as high
+    // as that, or, where the column counts in base lines (baseLh > 0), as
+    // many of those as it has lines of its own height ownLh.
+    static CWjRowPart line(const QString &text, const QFont &font, int emptyHeight,
+                           const std::function<QRect()> &measure, int ownLh, int baseLh);
 };
 using CWjCellParts = QList<CWjRowPart>;
 

@@ -416,18 +416,10 @@ CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int colu
     // As print_cells sets a cell: its lines broken in its own font, each of
     // them a base line high where the column counts in base lines.
     for (const QString &text : r.cell_lines(painter, cell.text, c.width, c.flags)) {
-        CWjRowPart part;
-        part.text = text;
-        part.font = font;
-        if (text.isEmpty()) {
-            part.height = lh;
-        } else {
-            part.rect = r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags);
-            if (c.baseFontMetrics)
-                part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
-            part.height = part.rect.height();
-        }
-        parts << part;
+        parts << CWjRowPart::line(
+            text, font, lh,
+            [&] { return r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags); }, ownLh,
+            c.baseFontMetrics ? baseLh : 0);
     }
     painter->restore();
     return parts;

@@ -111,19 +111,13 @@ CWjCellParts KVXReportListPrintout::cell_parts(QPainter *painter, const QFont &f
     const QStringList texts = text_lines(painter, cell.text, column.width, column.flags,
                                          body_bottom - page_body_top() + 1);
     for (const QString &text : texts) {
-        CWjRowPart part;
-        part.text = text;
-        part.font = cellFont;
-        if (text.isEmpty()) {
-            part.height = lh;
-        } else {
-            painter->setFont(cellFont);
-            part.rect = measured(painter, cellKey, column.width, text, column.flags);
-            if (column.baseFontMetrics)
-                part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
-            part.height = part.rect.height();
-        }
-        parts << part;
+        parts << CWjRowPart::line(
+            text, cellFont, lh,
+            [&] {
+                painter->setFont(cellFont);
+                return measured(painter, cellKey, column.width, text, column.flags);
+            },
+            ownLh, column.baseFontMetrics ? baseLh : 0);
     }
     painter->restore();
     return parts;

@@ -8,8 +8,6 @@
 // at 70 mm on every side it has not, and the remarks stay level all the
 // same. At the default margins and at 30, 50 and 70 mm.
 #include "core/cwjconfig.h"
-#include "core/kvxfiledialog.h"
-#include "lists/cwjprintoutequipment.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/printedreport.h"
 #include "tests/common/testmain.h"
@@ -19,11 +17,6 @@
 
 namespace {
 enum Printout { Report, EquipmentList };
-
-bool shareALine(const QRectF &a, const QRectF &b)
-{
-    return qAbs(a.center().y() - b.center().y()) < 0.5 * qMin(a.height(), b.height());
-}
 
 QString at(const KvxTest::PdfWord &word)
 {
@@ -55,8 +48,16 @@ private:
 void TstEquipmentRemarks::init()
 {
     openPrintedReport();
-    if (!QTest::currentTestFailed())
-        dateWorkforceReport();
+    if (QTest::currentTestFailed())
+        return;
+    dateWorkforceReport();
+    // A machine whose name takes the third of the width the machines may
+    // have.
+    insertMachine(QStringLiteral("Raupenmobilkranfahrzeug mit Teleskopausleger und Spezialgreifer"),
+                  QStringLiteral("07:30:00"), QStringLiteral("15:45:00"), 420, 45,
+                  QStringLiteral("Tank voll"));
+    insertMachine(QStringLiteral("Raupenkran"), QStringLiteral("06:45:00"),
+                  QStringLiteral("16:15:00"), 540, 30, QStringLiteral("Kette geprüft"));
 }
 
 void TstEquipmentRemarks::cleanup()
@@ -66,22 +67,9 @@ void TstEquipmentRemarks::cleanup()
 
 QString TstEquipmentRemarks::print(int printout)
 {
-    const QString out = m_dir->filePath(QStringLiteral("%1.pdf").arg(printout));
-    KVXFileDialog::Recorder dialogs;
-    dialogs.queueAnswer(out);
-    bool written = false;
-    if (printout == Report) {
-        written = printReport(out);
-    } else {
-        QBitArray scope(3);
-        scope.setBit(1);
-        QBitArray sort(2);
-        sort.setBit(0);
-        CWjPrintoutEquipment list(nullptr, m_entry, QList<int>());
-        written = list.print(true, scope, sort, false, QDate(), QDate(), {}, 0, out)
-            == KVXReportListPrintout::PrintResult::Printed;
-    }
-    return written ? out : QString();
+    return printedInto(QStringLiteral("%1.pdf").arg(printout), [&](const QString &out) {
+        return printout == Report ? printReport(out) : printEquipmentList(out, 0);
+    });
 }
 
 void TstEquipmentRemarks::remarksLevelWithTheirLines_data()
@@ -109,15 +97,6 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
     QFETCH(QString, reasonsBeside);
     QFETCH(QString, noteBeside);
     QFETCH(bool, whole);
-    // A machine whose name takes the third of the width the machines may
-    // have.
-    insertMachine(QStringLiteral("Raupenmobilkranfahrzeug mit Teleskopausleger und Spezialgreifer"),
-                  QStringLiteral("07:30:00"), QStringLiteral("15:45:00"), 420, 45,
-                  QStringLiteral("Tank voll"));
-    insertMachine(QStringLiteral("Raupenkran"), QStringLiteral("06:45:00"),
-                  QStringLiteral("16:15:00"), 540, 30, QStringLiteral("Kette geprüft"));
-    if (QTest::currentTestFailed())
-        return;
     setMargins(margin);
     const QString pdf = print(printout);
     QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
@@ -142,7 +121,7 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
                 break;
             }
             const KvxTest::PdfWord &word = words.at(next);
-            if (word.page != words.at(i).page || !shareALine(words.at(i).box, word.box)) {
+            if (word.page != words.at(i).page || !KvxTest::shareALine(words.at(i).box, word.box)) {
                 faults << QStringLiteral("%1 wraps: %2").arg(at(words.at(i)), at(word));
                 break;
             }
@@ -178,7 +157,7 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
         QStringList level;
         for (const KvxTest::PdfWord &word : words) {
             if (word.page == remark.page && word.box.right() <= remark.box.left()
-                && shareALine(word.box, remark.box))
+                && KvxTest::shareALine(word.box, remark.box))
                 level << word.text;
         }
         const QStringList starts = level.filter(

@@ -71,10 +71,6 @@ const KvxTest::PdfWord *lastWord(const QList<KvxTest::PdfWord> &words, int page,
     return found;
 }
 
-bool shareALine(const QRectF &a, const QRectF &b)
-{
-    return qAbs(a.center().y() - b.center().y()) < 0.5 * qMin(a.height(), b.height());
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Records)
@@ -216,7 +212,7 @@ void TstWorkforceRecords::recordsShareALine()
             continue;
         }
         for (const KvxTest::PdfWord *other : { type, time, hours }) {
-            if (!shareALine(count->box, other->box))
+            if (!KvxTest::shareALine(count->box, other->box))
                 faults << QStringLiteral("record %1: \"%2\" at %3, \"%4\" at %5")
                               .arg(i + 1)
                               .arg(count->text)
@@ -237,7 +233,7 @@ void TstWorkforceRecords::recordsShareALine()
                           .arg(word->box.top())
                           .arg(recordsBottom);
     }
-    if (!shareALine(total->box, hoursTotal->box))
+    if (!KvxTest::shareALine(total->box, hoursTotal->box))
         faults << QStringLiteral("totals on different lines: %1, %2")
                       .arg(total->box.top())
                       .arg(hoursTotal->box.top());
@@ -307,7 +303,7 @@ void TstWorkforceRecords::recordCellsStayWhole()
                 break;
             }
             const KvxTest::PdfWord &word = words.at(next);
-            if (word.page != first.page || !shareALine(first.box, word.box)) {
+            if (word.page != first.page || !KvxTest::shareALine(first.box, word.box)) {
                 faults << QStringLiteral("\"%1\" wraps: \"%2\" at %3, \"%4\" at %5")
                               .arg(line.join(QLatin1Char(' ')), first.text)
                               .arg(first.box.top())
