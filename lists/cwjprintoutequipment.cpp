@@ -34,6 +34,25 @@ bool hasText(const CWjTextBlock &block)
     return false;
 }
 
+// The times of a row as records beside its remarks (cell k of the remarks
+// is record k): one line of the times a record, so that remark k begins
+// level with line k (the date the first) whatever wraps, and the last
+// remark beside the rest of the lines. Without remarks the times stay as
+// they are.
+CWjTextBlock timesBesideRemarks(const CWjTextBlock &times, int remarks)
+{
+    if (remarks == 0)
+        return times;
+    QStringList lines;
+    for (const CWjTextCell &cell : times)
+        lines << cell.text.split(QLatin1Char('\n'));
+    CWjTextBlock records;
+    for (int k = 0; k < remarks - 1; ++k)
+        records << CWjTextCell(lines.value(k));
+    records << CWjTextCell(lines.mid(remarks - 1).join(QLatin1Char('\n')));
+    return records;
+}
+
 QString dateText(const QVariant &stored)
 {
     const QDate date = QDate::fromString(stored.toString().trimmed().left(10), Qt::ISODate);
@@ -279,21 +298,41 @@ KVXReportListPrintout::PrintResult CWjPrintoutEquipment::print(
 
 void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColumn &equipmentBlocks,
                                            const CWjTextColumn &dateTimeBlocks,
-                                           const CWjTextColumn &, int &w1, int &w2, int &w3)
+                                           const CWjTextColumn &remarkBlocks, int &w1, int &w2,
+                                           int &w3)
 {
     const int G = char_width;
     const int W = usable_width - G;
-    const int inner = int(W - 2.5 * G);
-    w1 = widest(painter, equipmentBlocks, inner / 3);
-    w2 = widest(painter, dateTimeBlocks, (inner - w1) / 2);
-    // A time or duration never breaks inside: the times keep their longest
-    // word, and the machines and remarks beside them give way.
-    const int timesWord = longest_word(painter, dateTimeBlocks);
-    if (w2 < timesWord + 1) {
-        w2 = qMin(timesWord + 1, inner - 4 * G);
-        w1 = qMin(w1, (inner - w2) / 2);
-    }
-    w3 = inner - w1 - w2;
+    const int inner = qMax(0, int(W - 2.5 * G));
+    // The remarks stand beside the lines of the times they belong to, an
+    // empty cell a line: every line of the times must stay one line, or
+    // each remark below a wrapped one stands a line off. So the times take
+    // their widest line, and the machines and remarks give way, down to a
+    // few letters a line where the margins leave little room (their words
+    // break; no word leaves its column). Only a line wider than that room
+    // wraps, and then the machines and remarks keep their longest words.
+    auto floor = [&](const CWjTextColumn &column) {
+        return is_blank(column) ? 0 : qMin(qMin(longest_word(painter, column), 150), inner / 3);
+    };
+    const int floor1 = floor(equipmentBlocks);
+    const int floor3 = floor(remarkBlocks);
+    const int least1 = qMin(floor1, 2 * G);
+    const int least3 = qMin(floor3, 2 * G);
+    const int timesLine = widest_line(painter, dateTimeBlocks);
+    if (timesLine <= inner - least1 - least3)
+        w2 = timesLine;
+    else
+        w2 = qBound(0, qMax(inner - floor1 - floor3, longest_word(painter, dateTimeBlocks) + 1),
+                    inner);
+    const int rest = inner - w2;
+    // The machines as wide as their widest block within a third of the
+    // width, unless that leaves the remarks less than their longest word;
+    // then the two share what is left.
+    const int machines = widest(painter, equipmentBlocks, inner / 3);
+    w1 = qMin(machines, qMax(rest / 2, rest - floor3));
+    const int low = qMin(least1, rest);
+    w1 = qBound(low, w1, qMax(low, rest - least3));
+    w3 = rest - w1;
 }
 
 bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn &equipmentBlocks,
@@ -309,8 +348,8 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     const int x3 = int(x2 + w2 + 0.5 * G);
     const int flags1 = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
     const int totalsFlags = Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap;
-    // The times wrap where the page leaves their column less than their
-    // widest line.
+    // The times wrap only where the page leaves their column less than
+    // their widest line.
     const int flags2 = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextWordWrap;
     const int flags3 = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     const int rows = qMax(equipmentBlocks.size(), qMax(dateTimeBlocks.size(), remarkBlocks.size()));
@@ -319,9 +358,11 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
         QVector<RowColumn> columns(3);
         columns[0] = { x1, w1, cwjBlockAt(equipmentBlocks, i),
                        afterSeparator ? totalsFlags : flags1, false };
-        columns[1] = { x2, w2, cwjBlockAt(dateTimeBlocks, i), flags2, false };
-        columns[2] = { x3, w3, cwjBlockAt(remarkBlocks, i), flags3, false };
-        const int height = row_height(painter, contents_font, columns);
+        const CWjTextBlock remarks = cwjBlockAt(remarkBlocks, i);
+        columns[1] = { x2, w2, timesBesideRemarks(cwjBlockAt(dateTimeBlocks, i), remarks.size()),
+                       flags2, false };
+        columns[2] = { x3, w3, remarks, flags3, false };
+        const int height = record_row_height(painter, contents_font, columns, 1);
         if (breaks_before(height))
             next_page(painter);
         if (!hasText(columns.at(0).block) && !hasText(columns.at(1).block)
@@ -336,7 +377,7 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
             afterSeparator = true;
             continue;
         }
-        const QVector<int> bottoms = print_row(painter, contents_font, columns);
+        const QVector<int> bottoms = print_record_row(painter, contents_font, columns, 1);
         current_y = *std::max_element(bottoms.cbegin(), bottoms.cend());
         current_y += afterSeparator ? 2 * H : H;
         afterSeparator = false;

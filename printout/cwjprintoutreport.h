@@ -111,6 +111,10 @@ public:
     // The width of the column's longest word in the contents font: below it
     // a column breaks its words.
     int longest_word(QPainter *painter, const CWjTextColumn &column);
+    // The width of the column's widest line in the contents font, laid out
+    // without wrapping, a unit more than its bounding width; 0 for none:
+    // at it no line of the column wraps.
+    int widest_line(QPainter *painter, const CWjTextColumn &column);
     // Widths for columns side by side that together may take no more than
     // room: each as wide as it wants where all fit; otherwise each gives way
     // in proportion to what it wants beyond its floor (its longest word),

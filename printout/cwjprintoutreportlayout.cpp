@@ -133,6 +133,17 @@ int CWjPrintoutReport::longest_word(QPainter *painter, const CWjTextColumn &colu
     return widest;
 }
 
+int CWjPrintoutReport::widest_line(QPainter *painter, const CWjTextColumn &column)
+{
+    int widest = 0;
+    for (const CWjTextBlock &block : column)
+        widest
+            = qMax(widest, lines_rect(painter, contents_font, 1 << 20, block, BodyFlags).width());
+    // Laid out at its own bounding width a line may wrap once more: the text
+    // engine may want a unit more.
+    return widest > 0 ? widest + 1 : 0;
+}
+
 QVector<int> CWjPrintoutReport::shared_widths(const QVector<int> &wanted,
                                               const QVector<int> &floors, int room)
 {
@@ -598,18 +609,11 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
             w = qMax(w, cells_rect(painter, contents_font, 1, block).width());
         return w;
     };
-    // A column of dates needs its widest line: "bis: 10.06." over "26"
-    // reads as another date.
-    auto widestLine = [&](const CWjTextColumn &column) {
-        int w = 0;
-        for (const CWjTextBlock &block : column)
-            w = qMax(w, lines_rect(painter, contents_font, 1 << 20, block, BodyFlags).width());
-        // The text engine may want a unit more than the bounding width.
-        return w + 1;
-    };
     int m1 = longestWord(column1);
     int m2 = longestWord(column2);
-    int m3 = wholeLastColumn ? widestLine(column3) : longestWord(column3);
+    // A column of dates needs its widest line: "bis: 10.06." over "26"
+    // reads as another date.
+    int m3 = wholeLastColumn ? widest_line(painter, column3) : longestWord(column3);
     if (inner < m1 + m2 + m3) {
         if (!breakLongWords)
             return -2;
@@ -922,17 +926,26 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             const int room = W - 2 * gap;
             // The times take their widest line, and the columns beside them
             // give way first: their lines wrap, down to their longest words
-            // (a long word breaks down to a reasonable column). Only where
-            // that leaves too little room do the times wrap too, and on a
-            // narrow page no further than their longest word: a letter a
-            // line beside them would not be read.
+            // (a long word breaks down to a reasonable column), and where the
+            // margins leave little room further, down to a few letters a
+            // line: each line of the times stays one line, level with the
+            // remark beside it. Only a line wider than that room wraps, and
+            // then the columns beside keep their longest words and the times
+            // wrap no further than theirs: a letter a line beside them
+            // would not be read.
             auto floor = [&](bool blank, const CWjTextColumn &column) {
                 return blank ? 0 : qMin(qMin(longest_word(painter, column), 150), room / 3);
             };
             const int floor1 = floor(blank1, c1);
             const int floor3 = floor(blank3, c3);
+            const int least1 = qMin(floor1, 2 * gap);
+            const int least3 = qMin(floor3, 2 * gap);
+            const int timesLine = widest_line(painter, c2);
             const int timesWord = qMin(longest_word(painter, c2), room / 3);
-            w[1] = qMin(qMin(room, widest), qMax(room - floor1 - floor3, timesWord));
+            if (timesLine <= room - least1 - least3)
+                w[1] = timesLine;
+            else
+                w[1] = qMin(qMin(room, widest), qMax(room - floor1 - floor3, timesWord));
             const int rest = room - w[1];
             if (blank1) {
                 w[2] = rest;

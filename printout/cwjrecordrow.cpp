@@ -13,6 +13,46 @@ CWjRecordRow::CWjRecordRow(const QVector<CWjCellParts> &lead,
         record.resize(m_recordColumns);
 }
 
+CWjRowPart CWjRowPart::line(const QString &text, const QFont &font, int emptyHeight,
+                            const std::function<QRect()> &measure, int ownLh, int baseLh)
+{
+    CWjRowPart part;
+    part.text = text;
+    part.font = font;
+    if (text.isEmpty()) {
+        part.height = emptyHeight;
+        return part;
+    }
+    part.rect = measure();
+    if (baseLh > 0)
+        part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / qMax(1, ownLh)) * baseLh);
+    part.height = part.rect.height();
+    return part;
+}
+
+CWjRecordRow CWjRecordRow::build(const QVector<CWjTextBlock> &blocks, int firstRecord,
+                                 const CellParts &cellParts)
+{
+    const int columns = blocks.size();
+    const int first = qBound(0, firstRecord, columns);
+    QVector<CWjCellParts> lead(first);
+    for (int c = 0; c < first; ++c) {
+        for (const CWjTextCell &cell : blocks.at(c))
+            lead[c] << cellParts(c, cell);
+    }
+    int records = 0;
+    for (int c = first; c < columns; ++c)
+        records = qMax(records, int(blocks.at(c).size()));
+    QVector<QVector<CWjCellParts>> cells(records);
+    for (int j = 0; j < records; ++j) {
+        for (int c = first; c < columns; ++c) {
+            const CWjTextBlock &block = blocks.at(c);
+            cells[j] << (j < block.size() ? cellParts(c, block.at(j)) : CWjCellParts());
+        }
+    }
+    return CWjRecordRow(lead, cells);
+}
+
 namespace {
 int partsHeight(const CWjCellParts &parts)
 {

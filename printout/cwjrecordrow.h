@@ -1,6 +1,8 @@
 #ifndef CWJRECORDROW_H
 #define CWJRECORDROW_H
 
+#include "printout/cwjtextcell.h"
+
 #include <QFont>
 #include <QList>
 #include <QRect>
@@ -17,6 +19,13 @@ struct CWjRowPart
     QFont font;
     QRect rect;
     int height = 0;
+
+    // A line of a cell as a printout measures it: an empty one is
+    // emptyHeight high; any other gets its rect from measure and is as high
+    // as that, or, where the column counts in base lines (baseLh > 0), as
+    // many of those as it has lines of its own height ownLh.
+    static CWjRowPart line(const QString &text, const QFont &font, int emptyHeight,
+                           const std::function<QRect()> &measure, int ownLh, int baseLh);
 };
 using CWjCellParts = QList<CWjRowPart>;
 
@@ -38,9 +47,16 @@ public:
     // Record j begins at top; pageTop is where the row began on that page.
     using RecordStarts = std::function<void(int record, int top, int pageTop)>;
 
-    // lead: every lead column's lines; records[j]: record j's lines in each
-    // record column (an empty list where that column has no cell j).
-    CWjRecordRow(const QVector<CWjCellParts> &lead, const QVector<QVector<CWjCellParts>> &records);
+    // The lines one cell makes in column (an index into the row's blocks):
+    // each printout measures its cells its own way.
+    using CellParts = std::function<CWjCellParts(int column, const CWjTextCell &cell)>;
+
+    // The row of these blocks, one per column: the columns before
+    // firstRecord are lead columns, each the lines of all its cells; from
+    // firstRecord on, cell j of every column is record j (no lines where a
+    // column has no cell j).
+    static CWjRecordRow build(const QVector<CWjTextBlock> &blocks, int firstRecord,
+                              const CellParts &cellParts);
 
     // The row's height when no page breaks it.
     int height() const;
@@ -52,6 +68,8 @@ public:
                        const RecordStarts &recordStarts = {}) const;
 
 private:
+    CWjRecordRow(const QVector<CWjCellParts> &lead, const QVector<QVector<CWjCellParts>> &records);
+
     int recordHeight(int record) const;
     bool recordIsBlank(int record) const;
 

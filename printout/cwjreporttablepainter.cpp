@@ -416,18 +416,10 @@ CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int colu
     // As print_cells sets a cell: its lines broken in its own font, each of
     // them a base line high where the column counts in base lines.
     for (const QString &text : r.cell_lines(painter, cell.text, c.width, c.flags)) {
-        CWjRowPart part;
-        part.text = text;
-        part.font = font;
-        if (text.isEmpty()) {
-            part.height = lh;
-        } else {
-            part.rect = r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags);
-            if (c.baseFontMetrics)
-                part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
-            part.height = part.rect.height();
-        }
-        parts << part;
+        parts << CWjRowPart::line(
+            text, font, lh,
+            [&] { return r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags); }, ownLh,
+            c.baseFontMetrics ? baseLh : 0);
     }
     painter->restore();
     return parts;
@@ -435,25 +427,12 @@ CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int colu
 
 CWjRecordRow CWjReportTablePainter::record_row(int index) const
 {
-    const int first = m_firstRecordColumn;
-    QVector<CWjCellParts> lead;
-    for (int c = 0; c < first; ++c) {
-        CWjCellParts parts;
-        for (const CWjTextCell &cell : cwjBlockAt(m_data.at(c), index))
-            parts << cell_parts(cell, c);
-        lead << parts;
-    }
-    int records = 0;
-    for (int c = first; c < m_columns.size(); ++c)
-        records = qMax(records, int(cwjBlockAt(m_data.at(c), index).size()));
-    QVector<QVector<CWjCellParts>> cells(records);
-    for (int j = 0; j < records; ++j) {
-        for (int c = first; c < m_columns.size(); ++c) {
-            const CWjTextBlock block = cwjBlockAt(m_data.at(c), index);
-            cells[j] << (j < block.size() ? cell_parts(block.at(j), c) : CWjCellParts());
-        }
-    }
-    return CWjRecordRow(lead, cells);
+    QVector<CWjTextBlock> blocks;
+    for (int c = 0; c < m_columns.size(); ++c)
+        blocks << cwjBlockAt(m_data.value(c), index);
+    return CWjRecordRow::build(
+        blocks, m_firstRecordColumn,
+        [this](int column, const CWjTextCell &cell) { return cell_parts(cell, column); });
 }
 
 int CWjReportTablePainter::print_record_row(int index)

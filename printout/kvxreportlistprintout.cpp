@@ -84,11 +84,9 @@ QRect KVXReportListPrintout::measured(QPainter *painter, const QString &fontKey,
     return r;
 }
 
-QList<KVXReportListPrintout::Part>
-KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowColumn &column)
+CWjCellParts KVXReportListPrintout::cell_parts(QPainter *painter, const QFont &font,
+                                               const RowColumn &column, const CWjTextCell &cell)
 {
-    QList<Part> parts;
-    const QString baseKey = font.key();
     auto lineHeight = [&](const QFont &f, const QString &key) {
         auto found = m_lineHeights.constFind(key);
         if (found != m_lineHeights.constEnd())
@@ -98,40 +96,44 @@ KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
         m_lineHeights.insert(key, lh);
         return lh;
     };
+    CWjCellParts parts;
     painter->save();
+    const QString baseKey = font.key();
     const int baseLh = lineHeight(font, baseKey);
-    for (int i = 0; i < column.block.size(); ++i) {
-        const CWjTextCell &cell = column.block.at(i);
-        const int firstOfCell = parts.size();
-        const QFont &cellFont = cell.has_font ? cell.font : font;
-        const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
-        const int ownLh = lineHeight(cellFont, cellKey);
-        const int lh = column.baseFontMetrics ? baseLh : ownLh;
-        // A paragraph taller than a fresh page's body goes on line by line.
-        // A cell breaks its lines in its own font, the one it is drawn in;
-        // with the base font's metrics each of its lines takes a base line.
-        painter->setFont(cellFont);
-        const QStringList texts = text_lines(painter, cell.text, column.width, column.flags,
-                                             body_bottom - page_body_top() + 1);
-        for (const QString &text : texts) {
-            Part part;
-            part.text = text;
-            part.font = cellFont;
-            if (text.isEmpty()) {
-                part.height = lh;
-            } else {
+    const QFont &cellFont = cell.has_font ? cell.font : font;
+    const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
+    const int ownLh = lineHeight(cellFont, cellKey);
+    const int lh = column.baseFontMetrics ? baseLh : ownLh;
+    // A paragraph taller than a fresh page's body goes on line by line.
+    // A cell breaks its lines in its own font, the one it is drawn in;
+    // with the base font's metrics each of its lines takes a base line.
+    painter->setFont(cellFont);
+    const QStringList texts = text_lines(painter, cell.text, column.width, column.flags,
+                                         body_bottom - page_body_top() + 1);
+    for (const QString &text : texts) {
+        parts << CWjRowPart::line(
+            text, cellFont, lh,
+            [&] {
                 painter->setFont(cellFont);
-                part.rect = measured(painter, cellKey, column.width, text, column.flags);
-                if (column.baseFontMetrics)
-                    part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / ownLh) * baseLh);
-                part.height = part.rect.height();
-            }
-            parts << part;
-        }
-        if (i == column.block.size() - 1 && firstOfCell < parts.size())
-            parts[firstOfCell].lastCellStart = true;
+                return measured(painter, cellKey, column.width, text, column.flags);
+            },
+            ownLh, column.baseFontMetrics ? baseLh : 0);
     }
     painter->restore();
+    return parts;
+}
+
+CWjCellParts KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font,
+                                             const RowColumn &column, int *lastCellStart)
+{
+    CWjCellParts parts;
+    int last = -1;
+    for (const CWjTextCell &cell : column.block) {
+        last = parts.size();
+        parts << cell_parts(painter, font, column, cell);
+    }
+    if (lastCellStart)
+        *lastCellStart = last < parts.size() ? last : -1;
     return parts;
 }
 
@@ -141,7 +143,7 @@ int KVXReportListPrintout::row_height(QPainter *painter, const QFont &font,
     int height = 0;
     for (const RowColumn &column : columns) {
         int h = 0;
-        for (const Part &part : parts_of(painter, font, column))
+        for (const CWjRowPart &part : parts_of(painter, font, column))
             h += part.height;
         height = qMax(height, h);
     }
@@ -153,9 +155,10 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
                                               QVector<int> *totalTops)
 {
     QVector<int> tops(columns.size(), -1);
-    QVector<QList<Part>> parts;
-    for (const RowColumn &column : columns)
-        parts << parts_of(painter, font, column);
+    QVector<CWjCellParts> parts;
+    QVector<int> lastCellStarts(columns.size(), -1);
+    for (int c = 0; c < columns.size(); ++c)
+        parts << parts_of(painter, font, columns.at(c), &lastCellStarts[c]);
     QVector<int> next(columns.size(), 0);
     QVector<int> bottoms(columns.size(), current_y);
     bool freshPage = false;
@@ -166,7 +169,7 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
             int &y = bottoms[c];
             bool first = true;
             while (next.at(c) < parts.at(c).size()) {
-                const Part &part = parts.at(c).at(next.at(c));
+                const CWjRowPart &part = parts.at(c).at(next.at(c));
                 // A line taller than a whole body goes clipped onto its own
                 // page; anything else waits for the next page.
                 if (y + part.height - 1 > body_bottom && !(freshPage && first))
@@ -178,7 +181,7 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
                     draw_measured_text(painter, column.x, y, column.width, shown, part.text,
                                        column.flags);
                 }
-                if (part.lastCellStart)
+                if (next.at(c) == lastCellStarts.at(c))
                     tops[c] = y;
                 y += part.height;
                 ++next[c];
@@ -203,37 +206,12 @@ QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &fo
 CWjRecordRow KVXReportListPrintout::record_row(QPainter *painter, const QFont &font,
                                                const QVector<RowColumn> &columns, int firstRecord)
 {
-    auto partsOf = [&](const RowColumn &column, const CWjTextBlock &block) {
-        RowColumn one = column;
-        one.block = block;
-        CWjCellParts cell;
-        for (const Part &part : parts_of(painter, font, one)) {
-            CWjRowPart p;
-            p.text = part.text;
-            p.font = part.font;
-            p.rect = part.rect;
-            p.height = part.height;
-            cell << p;
-        }
-        return cell;
-    };
-    QVector<CWjCellParts> lead;
-    int records = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        if (c < firstRecord)
-            lead << partsOf(columns.at(c), columns.at(c).block);
-        else
-            records = qMax(records, int(columns.at(c).block.size()));
-    }
-    QVector<QVector<CWjCellParts>> cells(records);
-    for (int j = 0; j < records; ++j) {
-        for (int c = firstRecord; c < columns.size(); ++c) {
-            const CWjTextBlock &block = columns.at(c).block;
-            cells[j] << (j < block.size() ? partsOf(columns.at(c), { block.at(j) })
-                                          : CWjCellParts());
-        }
-    }
-    return CWjRecordRow(lead, cells);
+    QVector<CWjTextBlock> blocks;
+    for (const RowColumn &column : columns)
+        blocks << column.block;
+    return CWjRecordRow::build(blocks, firstRecord, [&](int column, const CWjTextCell &cell) {
+        return cell_parts(painter, font, columns.at(column), cell);
+    });
 }
 
 int KVXReportListPrintout::record_row_height(QPainter *painter, const QFont &font,

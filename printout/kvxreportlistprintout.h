@@ -97,16 +97,14 @@ public:
     int page_body_top() const { return body_top + list_title_height + line_height; }
 
 private:
-    struct Part
-    {
-        QString text;
-        QFont font;
-        int height = 0;
-        QRect rect;
-        // The first line of the block's last cell.
-        bool lastCellStart = false;
-    };
-    QList<Part> parts_of(QPainter *painter, const QFont &font, const RowColumn &column);
+    // The lines one cell of the column makes, measured as print_row places
+    // them.
+    CWjCellParts cell_parts(QPainter *painter, const QFont &font, const RowColumn &column,
+                            const CWjTextCell &cell);
+    // The lines of the column's whole block; lastCellStart: the index of
+    // the first line of its last cell (-1 for an empty block).
+    CWjCellParts parts_of(QPainter *painter, const QFont &font, const RowColumn &column,
+                          int *lastCellStart = nullptr);
     CWjRecordRow record_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
                             int firstRecord);
     // text_rect in the painter's font, remembered: every row is measured

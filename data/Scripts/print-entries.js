@@ -158,6 +158,25 @@ function entryTextWidth(text) {
     return Math.ceil(em * 37 * 1.05);
 }
 
+// The widths of the widest words with a digit in each record column (a
+// count, a time, a value of breaks or hours), 0 for none.
+function entryRecordValueWidths(rows) {
+    var values = [0, 0, 0, 0, 0];
+    for (var i = 0; i < rows.length; ++i) {
+        var lines = rows[i].records.concat(rows[i].total ? [rows[i].total] : []);
+        for (var j = 0; j < lines.length; ++j) {
+            for (var c = 0; c < 5; ++c) {
+                var words = String(lines[j][c]).split(/\s+/);
+                for (var k = 0; k < words.length; ++k) {
+                    if (/[0-9]/.test(words[k]))
+                        values[c] = Math.max(values[c], entryTextWidth(words[k]));
+                }
+            }
+        }
+    }
+    return values;
+}
+
 // The workforce rows in their order, each with its time records: company and
 // comment, then per record the persons, their type, the time, the breaks and
 // the man-hours, and a sum line when the row has persons or hours. The
@@ -247,13 +266,40 @@ function entryWorkforce(output, id) {
     var companyMinimum = Math.round(PRINT_WIDTH * 0.2);
     var company = PRINT_WIDTH - records;
     if (company < companyMinimum) {
-        // Not even the company's least: the record columns give way alike
-        // and wrap, record by record.
-        var room = PRINT_WIDTH - companyMinimum - gap * 4 - spacing;
-        var wanted = records - gap * 4 - spacing;
-        for (var c3 = 0; c3 < 5; ++c3)
-            widths[c3] = Math.floor(widths[c3] * room / wanted);
+        // Not even the company's least: the type gives way first and wraps,
+        // as in the program's printouts; a count, time, breaks or hours
+        // value never breaks ("1234" over two lines reads as two numbers),
+        // and where the type's few letters and the values' whole lines do
+        // not fit, the units beside the values ("Uhr", "Mannstunden") wrap.
         company = companyMinimum;
+        var room = PRINT_WIDTH - company - gap * 4 - spacing;
+        var numbers = [0, 2, 3, 4];
+        var typeLeast = Math.min(widths[1], entryTextWidth("Mmmm"));
+        var numbersWanted = 0;
+        for (var c3 = 0; c3 < numbers.length; ++c3)
+            numbersWanted += widths[numbers[c3]];
+        if (numbersWanted + typeLeast <= room) {
+            widths[1] = room - numbersWanted;
+        } else {
+            var values = entryRecordValueWidths(rows);
+            var valuesWanted = 0;
+            for (var c4 = 0; c4 < numbers.length; ++c4)
+                valuesWanted += values[numbers[c4]];
+            // The company gives up the rest of its least before a value breaks.
+            var numbersRoom = Math.max(valuesWanted, room - typeLeast);
+            for (var c5 = 0; c5 < numbers.length; ++c5) {
+                var n5 = numbers[c5];
+                var beyond = numbersWanted - valuesWanted;
+                widths[n5] = beyond > 0
+                    ? values[n5] + Math.floor((widths[n5] - values[n5]) * (numbersRoom - valuesWanted) / beyond)
+                    : widths[n5];
+            }
+            widths[1] = typeLeast;
+            company = PRINT_WIDTH - gap * 4 - spacing - typeLeast;
+            for (var c6 = 0; c6 < numbers.length; ++c6)
+                company -= widths[numbers[c6]];
+            company = Math.min(companyMinimum, company);
+        }
     }
     var f = print.flags;
     var table = output.createTable(f.POSITION_LEFT, lo(PRINT_WIDTH));

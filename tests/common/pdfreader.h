@@ -41,6 +41,13 @@ struct PdfWord
 
 QList<PdfWord> pdfWords(const QString &pdf);
 
+// Whether two word boxes stand on one line: their middles less than half
+// the lower box apart.
+inline bool shareALine(const QRectF &a, const QRectF &b)
+{
+    return qAbs(a.center().y() - b.center().y()) < 0.5 * qMin(a.height(), b.height());
+}
+
 // Device units of a 150 dpi printout in PDF points.
 double pointsOf(int deviceUnits);
 

@@ -2,8 +2,10 @@
 #define KVX_TESTS_PRINTEDREPORT_H
 
 #include "core/cwjconfig.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "lists/cwjprintoutequipment.h"
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintouttimerecording.h"
 #include "tests/common/documentfixture.h"
@@ -15,6 +17,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace KvxTest {
 
@@ -127,13 +131,46 @@ protected:
     // list as companyListOutput (a Qt::CheckState); whether it was written.
     bool printWorkforceList(const QString &pdf, int companyListOutput)
     {
+        CWjPrintoutTimeRecording list(nullptr, m_entry, QList<int>());
+        return list.print(true, listScope(), listSort(), false, QDate(), QDate(), {},
+                          companyListOutput, pdf)
+            == KVXReportListPrintout::PrintResult::Printed;
+    }
+
+    // The equipment list (list 9) of the report into pdf, the companies'
+    // list as companyListOutput (a Qt::CheckState); whether it was written.
+    bool printEquipmentList(const QString &pdf, int companyListOutput)
+    {
+        CWjPrintoutEquipment list(nullptr, m_entry, QList<int>());
+        return list.print(true, listScope(), listSort(), false, QDate(), QDate(), {},
+                          companyListOutput, pdf)
+            == KVXReportListPrintout::PrintResult::Printed;
+    }
+
+    // The lists' choice as the tests make it: every report's rows, also
+    // those without a company, dates ascending.
+    static QBitArray listScope()
+    {
         QBitArray scope(3);
         scope.setBit(1);
+        return scope;
+    }
+    static QBitArray listSort()
+    {
         QBitArray sort(2);
         sort.setBit(0);
-        CWjPrintoutTimeRecording list(nullptr, m_entry, QList<int>());
-        return list.print(true, scope, sort, false, QDate(), QDate(), {}, companyListOutput, pdf)
-            == KVXReportListPrintout::PrintResult::Printed;
+        return sort;
+    }
+
+    // The printout that print writes into the file it is given, under the
+    // name the file dialog is answered with: that file, or none where
+    // print says nothing was written.
+    QString printedInto(const QString &name, const std::function<bool(const QString &)> &print)
+    {
+        const QString out = m_dir->filePath(name);
+        KVXFileDialog::Recorder dialogs;
+        dialogs.queueAnswer(out);
+        return print(out) ? out : QString();
     }
 
     // The end of a test that gathers what it finds wrong on paper: none, or

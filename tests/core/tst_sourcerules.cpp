@@ -778,6 +778,7 @@ private slots:
     void keysHeldByTheirOwnerOnly();
     void keyHoldRuleFindsAKey_data();
     void keyHoldRuleFindsAKey();
+    void recordRowsBuiltByTheirBuilderOnly();
 };
 
 void TstSourceRules::initTestCase()
@@ -1740,6 +1741,24 @@ void TstSourceRules::keyHoldRuleFindsAKey()
     if (found)
         QVERIFY2(offenders.first().startsWith(file + QStringLiteral(":%1: ").arg(found)),
                  qPrintable(offenders.first()));
+}
+
+// A table row of time records is split into its lead lines and its records
+// in one place, CWjRecordRow::build, whatever printout measures the cells:
+// a second split (the table of records by hand, a row made from its parts,
+// a copy of the row's line type) would drift from the first.
+void TstSourceRules::recordRowsBuiltByTheirBuilderOnly()
+{
+    const Scan scan = scanSources(
+        ProgramFolders,
+        QRegularExpression(QStringLiteral("QVector<\\s*QVector<\\s*CWjCellParts\\s*>\\s*>"
+                                          "|\\bCWjRecordRow\\s*[({]"
+                                          "|:\\s*(public\\s+)?CWjRowPart\\b")),
+        [](const QString &relative) {
+            return relative.startsWith(QLatin1String("printout/cwjrecordrow."));
+        });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

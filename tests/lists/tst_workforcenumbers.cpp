@@ -135,13 +135,7 @@ QString TstWorkforceNumbers::print(int printout)
     } else if (printout == WorkforceList) {
         written = printWorkforceList(out, Qt::Checked);
     } else {
-        QBitArray scope(3);
-        scope.setBit(1);
-        QBitArray sort(2);
-        sort.setBit(0);
-        CWjPrintoutEquipment list(nullptr, m_entry, QList<int>());
-        written = list.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
-            == KVXReportListPrintout::PrintResult::Printed;
+        written = printEquipmentList(out, Qt::Checked);
     }
     return written ? out : QString();
 }

@@ -71,10 +71,6 @@ const KvxTest::PdfWord *lastWord(const QList<KvxTest::PdfWord> &words, int page,
     return found;
 }
 
-bool shareALine(const QRectF &a, const QRectF &b)
-{
-    return qAbs(a.center().y() - b.center().y()) < 0.5 * qMin(a.height(), b.height());
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Records)
@@ -145,6 +141,11 @@ void TstWorkforceRecords::recordsShareALine_data()
                            { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
     const Records twoWords { { 10, QStringLiteral("TypQ0014 Helfer"), 85, QStringLiteral("85,00") },
                              { 7, QStringLiteral("Polier"), 59.5, QStringLiteral("59,50") } };
+    // Columns of records wider than the page leaves beside a fifth for the
+    // company: the type gives way, a count of four digits stays whole.
+    const Records wide { { 1234, QStringLiteral("BETONSTAHLVERLEGERMEISTER"), 9872,
+                           QStringLiteral("9.872,00") },
+                         { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
     // The script printout lays its pages out without the margins.
     for (int printout : { int(Report), int(WorkforceList), int(Script) }) {
         const QList<int> margins = printout == Script
@@ -157,6 +158,10 @@ void TstWorkforceRecords::recordsShareALine_data()
             QTest::addRow("%s, %d mm, a type of two words", printoutName(printout), margin)
                 << printout << margin << twoWords << "17"
                 << "144,50";
+            if (margin == CWjConfig::defaultLeftMargin())
+                QTest::addRow("%s, %d mm, a count of four digits", printoutName(printout), margin)
+                    << printout << margin << wide << "1246"
+                    << "9.974,00";
         }
     }
 }
@@ -207,7 +212,7 @@ void TstWorkforceRecords::recordsShareALine()
             continue;
         }
         for (const KvxTest::PdfWord *other : { type, time, hours }) {
-            if (!shareALine(count->box, other->box))
+            if (!KvxTest::shareALine(count->box, other->box))
                 faults << QStringLiteral("record %1: \"%2\" at %3, \"%4\" at %5")
                               .arg(i + 1)
                               .arg(count->text)
@@ -228,7 +233,7 @@ void TstWorkforceRecords::recordsShareALine()
                           .arg(word->box.top())
                           .arg(recordsBottom);
     }
-    if (!shareALine(total->box, hoursTotal->box))
+    if (!KvxTest::shareALine(total->box, hoursTotal->box))
         faults << QStringLiteral("totals on different lines: %1, %2")
                       .arg(total->box.top())
                       .arg(hoursTotal->box.top());
@@ -298,7 +303,7 @@ void TstWorkforceRecords::recordCellsStayWhole()
                 break;
             }
             const KvxTest::PdfWord &word = words.at(next);
-            if (word.page != first.page || !shareALine(first.box, word.box)) {
+            if (word.page != first.page || !KvxTest::shareALine(first.box, word.box)) {
                 faults << QStringLiteral("\"%1\" wraps: \"%2\" at %3, \"%4\" at %5")
                               .arg(line.join(QLatin1Char(' ')), first.text)
                               .arg(first.box.top())

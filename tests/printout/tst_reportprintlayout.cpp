@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
+#include "printout/cwjrecordrow.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -85,6 +86,7 @@ private slots:
     void equipmentWidths();
     void equipmentTimesLeaveTheirNeighboursTheirWords();
     void missingBlocksReadAsEmpty();
+    void recordRowFromItsCells();
 
 private:
     // A report printout painting on a page canvas in memory, at 150 dpi, its
@@ -772,6 +774,51 @@ void TstReportPrintLayout::missingBlocksReadAsEmpty()
                                     emptyBlock, emptyBlock));
     QVERIFY(r.print_equipment_table(m_painter, heading, three, {}, one));
     QCOMPARE(r.current_page, 1);
+}
+
+// The one builder of a row of records: the lead column holds the lines of
+// all its cells, and cell j of every record column begins record j on one
+// line, below the tallest cell of the record before; a column short of a
+// cell leaves that record's place empty.
+void TstReportPrintLayout::recordRowFromItsCells()
+{
+    const QVector<CWjTextBlock> blocks {
+        { CWjTextCell(QStringLiteral("Firma")), CWjTextCell(QStringLiteral("Kolonne")) },
+        { CWjTextCell(QStringLiteral("10")), CWjTextCell(QStringLiteral("2")) },
+        { CWjTextCell(QStringLiteral("Maurer\nPolier")) },
+    };
+    // One line of 10 units for each "\n"-separated part of a cell.
+    QList<int> asked;
+    const CWjRecordRow row
+        = CWjRecordRow::build(blocks, 1, [&](int column, const CWjTextCell &cell) {
+              asked << column;
+              CWjCellParts parts;
+              for (const QString &text : cell.text.split(QLatin1Char('\n'))) {
+                  CWjRowPart part;
+                  part.text = text;
+                  part.height = 10;
+                  parts << part;
+              }
+              return parts;
+          });
+    QCOMPARE(asked, QList<int>({ 0, 0, 1, 2, 1 }));
+    QCOMPARE(row.recordCount(), 2);
+    QCOMPARE(row.height(), 30);
+    QMap<QString, QPair<int, int>> placed;
+    const QVector<int> bottoms = row.print(
+        100, 1000,
+        [&](int column, const CWjRowPart &part, int y) {
+            placed.insert(part.text, qMakePair(column, y));
+        },
+        [] { return 0; });
+    QCOMPARE(placed.value(QStringLiteral("Firma")), qMakePair(0, 100));
+    QCOMPARE(placed.value(QStringLiteral("Kolonne")), qMakePair(0, 110));
+    QCOMPARE(placed.value(QStringLiteral("10")), qMakePair(1, 100));
+    QCOMPARE(placed.value(QStringLiteral("Maurer")), qMakePair(2, 100));
+    QCOMPARE(placed.value(QStringLiteral("Polier")), qMakePair(2, 110));
+    // The second record begins below the first one's two lines.
+    QCOMPARE(placed.value(QStringLiteral("2")), qMakePair(1, 120));
+    QCOMPARE(bottoms, QVector<int>({ 120, 130, 130 }));
 }
 
 KVX_TEST_MAIN(TstReportPrintLayout, KvxTest::DocumentApp | KvxTest::Fonts)
