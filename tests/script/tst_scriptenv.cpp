@@ -560,7 +560,7 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
                      "var path = gui.api.getSaveFileName('Textdateien (*.txt)');\n"
                      "var w = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Text);\n"
                      "w.write('Größe: 5 m²\\nZeile 2');\n"
-                     "w.flush();\n"
+                     "report(w.close());\n"
                      "var r = io.api.openFileStream(path, io.flags.ReadOnly | io.flags.Text);\n"
                      "report(r.readLine()); report(r.pos()); report(r.readLine());\n"
                      "report(r.atEnd() + '|' + r.readLine().length);\n"
@@ -576,8 +576,9 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
     QCOMPARE(dialogs.requests().first().kind, KVXFileDialog::Kind::SaveFileName);
     QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Datei speichern"));
     QCOMPARE(dialogs.requests().first().filter, QStringLiteral("Textdateien (*.txt)"));
-    QCOMPARE(output(),
-             (QStringList { "Größe: 5 m²", "12", "Zeile 2", "true|0", "true|öße|14", "true" }));
+    QCOMPARE(
+        output(),
+        (QStringList { "true", "Größe: 5 m²", "12", "Zeile 2", "true|0", "true|öße|14", "true" }));
     // On disk in Windows-1252, one byte per letter.
     QFile file(picked);
     QVERIFY(file.open(QIODevice::ReadOnly));
