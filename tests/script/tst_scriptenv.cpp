@@ -725,9 +725,22 @@ void TstScriptEnv::pdfRun()
     QVERIFY(written.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(m_dir->path()).entryList({ "b.pdf*" }, QDir::Files), QStringList { "b.pdf" });
 
-    // A folder that is not there: no PDF, and the run says so.
-    QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {},
-                          m_dir->filePath(QStringLiteral("fehlt/b.pdf")), nullptr));
+    QCOMPARE(m_messages->requests().size(), 0);
+
+    // A folder that is not there, a FIFO at the name: no PDF, and the run
+    // says so, as the report printout does.
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.pdf"))).constData(), 0600),
+        0);
+    for (const QString &name : { QStringLiteral("fehlt/b.pdf"), QStringLiteral("pipe.pdf") }) {
+        const QString path = m_dir->filePath(name);
+        m_messages->clear();
+        QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {}, path, nullptr));
+        QCOMPARE(m_messages->requests().size(), 1);
+        QCOMPARE(m_messages->lastText(),
+                 QStringLiteral("Die Datei\n%1\nkann nicht geschrieben werden.")
+                     .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void TstScriptEnv::pdfNotWrittenAfterScriptError_data()
@@ -769,6 +782,8 @@ void TstScriptEnv::pdfNotWrittenAfterScriptError()
     connectErrors(env);
     QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {}, pdf, nullptr));
     QVERIFY(!m_errors.isEmpty());
+    // The script error said it; no second word on the file.
+    QCOMPARE(m_messages->requests().size(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList({ "Bericht.pdf*" }, QDir::Files),
              older ? QStringList { "Bericht.pdf" } : QStringList());
     if (older) {
