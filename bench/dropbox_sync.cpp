@@ -11,6 +11,7 @@
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -135,6 +136,9 @@ int startUpRun(const QString &sample, const QString &work, int count, int runs)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     KVXResources::init();
     QApplication app(argc, argv);
     KVXServices::install();

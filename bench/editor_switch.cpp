@@ -9,6 +9,7 @@
 #include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -35,6 +36,9 @@ double median(QVector<double> values)
 
 int main(int argc, char **argv)
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     QApplication app(argc, argv);
     KVXServices::install();
     KVXResources::init();

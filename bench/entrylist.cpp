@@ -16,6 +16,7 @@
 #include "document/kvxdocument.h"
 #include "editor/kvxentrylistwidget.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 #include "widgets/advancedcalendar.h"
 
@@ -69,6 +70,9 @@ void paintYear(QCalendarWidget &calendar, int year, QImage &image)
 
 int main(int argc, char **argv)
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     QApplication app(argc, argv);
     KVXServices::install();
     KVXResources::init();

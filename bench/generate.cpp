@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -518,6 +519,9 @@ QMessageBox::StandardButton answer(const KVXMessage::Request &request)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();

@@ -20,6 +20,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -220,6 +221,9 @@ int decodeAlone(const QString &folder)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     KVXResources::init();
     QApplication app(argc, argv);
     KVXServices::install();

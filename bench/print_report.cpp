@@ -15,6 +15,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "printout/cwjprintoutreport.h"
 #include "resources/kvxresources.h"
 
@@ -91,6 +92,9 @@ int pages(const CWjPrintoutReport &report)
 
 int main(int argc, char **argv)
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     QApplication app(argc, argv);
     KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));

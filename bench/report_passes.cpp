@@ -13,6 +13,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -157,6 +158,9 @@ int onReport(const QString &folder, int rows, const char *what, Operation operat
 
 int main(int argc, char **argv)
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     QApplication app(argc, argv);
     KVXServices::install();
     KVXResources::init();

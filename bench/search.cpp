@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -59,6 +60,9 @@ int usage()
 
 int main(int argc, char *argv[])
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();

@@ -12,6 +12,7 @@
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxservices.h"
+#include "platform/kvxfileplacing.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -62,6 +63,9 @@ double median(int runs, const std::function<void()> &step)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread runs, as the program does: the files written get
+    // their rights from it.
+    KVXFilePlacing::readUmaskAtStart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();

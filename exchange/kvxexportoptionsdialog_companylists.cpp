@@ -4,6 +4,7 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
+#include "core/kvxplainfile.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavepoint.h"
@@ -13,6 +14,7 @@
 
 #include <QTextCodec>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -49,12 +51,23 @@ bool fitsCodePage(const QString &text)
 }
 
 // Writes the whole file; the old file stays until the new one is complete.
-// Opening fails silently, as a cancelled choice does; a failed write is said.
+// A name that cannot be written (a folder, a FIFO, a file the user may not
+// write, a folder that takes no new file) is said before anything is
+// written, naming what lies there where it is no file; a failed write is
+// said too.
 bool writeCompanyFile(QWidget *parent, const QString &path, const QByteArray &bytes)
 {
     KVXFilePlacing::SaveFile file(path);
-    if (!file.open())
+    if (!file.open()) {
+        const int error = file.error();
+        QString text = QCoreApplication::translate("KVXExportoptionsDialog",
+                                                   "Die Datei %1 kann nicht geschrieben werden.")
+                           .arg(path);
+        if (error == EISDIR || error == EINVAL)
+            text += QLatin1Char('\n') + KVXPlainFile::notPlainReason(path);
+        KVXMessage::warning(parent, QStringLiteral("Export"), text);
         return false;
+    }
     if (!file.write(bytes) || !file.commit()) {
         KVXMessage::warning(parent, QStringLiteral("Export"),
                             QCoreApplication::translate("KVXExportoptionsDialog",

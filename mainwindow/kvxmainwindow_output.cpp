@@ -257,8 +257,8 @@ void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QStrin
     connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
             &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
     QStringList pages;
-    scripts.runPrint(3, 0, m_document, QList<int> { entryId }, QString(), &pages, text,
-                     caseSensitive, wholeWord);
+    scripts.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, QList<int> { entryId },
+                     QString(), &pages, text, caseSensitive, wholeWord);
     showPrintPreviewPages(pages);
     // The user asked for the hit: the preview opens on its page.
     const int hitPage = m_printPreviewWidget->firstPageWithText(
@@ -455,13 +455,21 @@ void KVXMainWindow::runReportPrint(const QString &path)
     KVXReport report;
     if (!prepareReport(report, path))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setCopyCount(1);
-    if (!KVXPrintDialogSeam::exec(&printer, nullptr))
-        return;
-    if (!report.runReportToPrinter(&printer))
-        KVXMessage::critical(nullptr, tr("Fehler bei Berichtsvorlage"), report.lastErrorMsg());
+    KVXPrintDialogSeam::PrintFile file;
+    bool printed = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setCopyCount(1);
+        if (!KVXPrintDialogSeam::exec(&printer, nullptr, file))
+            return;
+        printed = report.runReportToPrinter(&printer);
+        if (!printed)
+            KVXMessage::critical(nullptr, tr("Fehler bei Berichtsvorlage"), report.lastErrorMsg());
+    }
+    // The printer is gone and its file closed: a file chosen in the dialog
+    // gets its name.
+    file.finish(printed);
 }
 
 bool KVXMainWindow::runReportPdf(const QString &path, QString &pdfFileName)
@@ -667,7 +675,7 @@ void KVXMainWindow::on_actionEntryExportPocketPC_triggered()
     KVXScriptEnv scripts;
     connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
             &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
-    scripts.runImportExport(1, 2, m_document, id);
+    scripts.runImportExport(ScriptSetMobileDevice, ScriptExportEntry, m_document, id);
 }
 
 void KVXMainWindow::on_actionEntryExportPocketPCCompany_triggered()
@@ -688,7 +696,7 @@ void KVXMainWindow::on_actionEntryImportPocketPC_triggered()
     KVXScriptEnv scripts;
     connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
             &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
-    scripts.runImportExport(1, 0, m_document, -1);
+    scripts.runImportExport(ScriptSetMobileDevice, ScriptImportEntry, m_document, -1);
 }
 
 void KVXMainWindow::on_actionEntryExportTextCompany_triggered()

@@ -251,14 +251,6 @@ std::atomic<int> &startUmask()
     static std::atomic<int> mask { -1 };
     return mask;
 }
-// The umask now, as the kernel tells it (never by setting it), else the one
-// read at start-up: nothing in the program changes it, but a test may.
-mode_t currentUmask()
-{
-    const int mask = umaskFromKernel();
-    return mask >= 0 ? mode_t(mask) : umaskAtStart();
-}
-
 // The copy of the plain file open as `in`, from where it stands; `in` stays
 // open.
 bool copyFrom(int in, const QByteArray &to, mode_t mode)
@@ -300,7 +292,7 @@ bool copyOwn(Beside kind, const QByteArray &from, const QByteArray &to, const mo
     const mode_t mode = fixedMode
         ? *fixedMode
         : mode_t(source.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)
-                 & ~currentUmask());
+                 & ~umaskAtStart());
     const bool copied = copyFrom(in, to, mode);
     const int error = errno;
     ::close(in);
@@ -373,11 +365,18 @@ bool SaveFile::open()
     m_error = 0;
     const QByteArray target = QFile::encodeName(QFileInfo(m_target).absoluteFilePath());
     struct stat named;
-    if (::lstat(target.constData(), &named) == 0 && !S_ISREG(named.st_mode)
-        && !S_ISLNK(named.st_mode)) {
+    const bool taken = ::lstat(target.constData(), &named) == 0;
+    if (taken && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
         errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
         return noted(false);
     }
+    // A file the user may not write is not the user's to replace, though
+    // the folder lets the name go to another file (a read-only file of the
+    // user's own, a file of another account's): refused as a write into it
+    // would be. A link is replaced itself, whatever it leads to.
+    if (taken && S_ISREG(named.st_mode)
+        && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return noted(false);
     // Private while it is written: the rights it gets come on commit.
     m_fd = openTemporaryBeside(target, S_IRUSR | S_IWUSR, &m_part);
     if (m_fd < 0)

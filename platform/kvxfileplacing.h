@@ -118,7 +118,9 @@ mode_t umaskAtStart();
 // and renamed over the name on commit, so that the name holds the old file
 // or the new one at every moment. A link at the name is replaced by the
 // file, as the document's save-as does, never written through, dangling
-// or not; a folder or a FIFO at the name is refused. The new file keeps the
+// or not; a folder or a FIFO at the name is refused, and so is a file the
+// user may not write (read-only, or another account's), as a write into it
+// would be refused. The new file keeps the
 // rights of the plain file it replaces; a new one gets what the umask at
 // start-up lets a file have. Dropped without commit, the part file goes.
 // The part file's name is one of the program's own (a placing's
@@ -133,7 +135,8 @@ public:
     SaveFile &operator=(const SaveFile &) = delete;
 
     // Makes the part file; false with errno set where it cannot be made or
-    // the name holds what is never replaced (EISDIR, EINVAL).
+    // the name holds what is never replaced (EISDIR, EINVAL) or a file the
+    // user may not write (EACCES, EROFS).
     bool open();
     bool isOpen() const { return m_fd >= 0; }
     // The part file, for writers that open a file by its name (a printer,

@@ -128,6 +128,22 @@ bool Found::removeName() const
     return ::unlinkat(m_folderFd, m_encoded.constData(), 0) == 0;
 }
 
+bool Found::removeUnlocked() const
+{
+    const int fd = ::openat(m_folderFd, m_encoded.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Held while the name goes: a writer that made the file a moment ago
+    // waits for the lock, then finds its name gone and makes another.
+    struct stat opened;
+    const bool removed = ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && statted
+        && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
+        && ::unlinkat(m_folderFd, m_encoded.constData(), 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
 namespace {
 // Empties the folder open as fd of what belongs to the running user, depth
 // first, never following a link; true where nothing is left in it.
@@ -267,12 +283,15 @@ bool isStale(const Found &found)
 {
     switch (found.named.kind) {
     case Kind::PlacingTemporary:
-        // Names without a host come from the program before it named its
-        // host; they were left on this one. Only a plain file of this
+        // A name without a host is taken for this host's: the sweep runs in
+        // the folder the file was written in, and a host mark that is
+        // missing says nothing of another host. Only a plain file of this
         // user's: a link, a folder or anything of another user's with such
-        // a name was made by someone else.
+        // a name was made by someone else. Whether its writer still lives,
+        // the lock says, as for a run's folder: the number may name a live
+        // process that is not the writer.
         return found.isOfThisHost(true) && found.isPlainFile() && found.isOwnedByRunningUser()
-            && found.processGone() && found.canLock();
+            && found.canLock();
     case Kind::RunFolder:
         // Another host's run may live on: its number says nothing here. The
         // system's temporary folder is everyone's: only a folder of this
@@ -297,7 +316,7 @@ int removeStale(const QByteArray &folder, Kind kind)
     return sweep(folder, { kind }, [](const Found &found) {
         return isStale(found)
             && (KVXOwnNames::namesFolder(found.named.kind) ? found.removeFolder()
-                                                           : found.removeName());
+                                                           : found.removeUnlocked());
     });
 }
 

@@ -60,6 +60,10 @@ public:
 
     // Removes the name from the folder (a link as a link).
     bool removeName() const;
+    // Removes the name of the plain file found there while holding the lock
+    // a run keeps on what it made; false where a run holds it or another
+    // file has the name by now.
+    bool removeUnlocked() const;
     // Removes the folder through its handle, and in it only what belongs to
     // the running user; the folder stays where anything else is inside.
     // True where the folder went.
@@ -106,9 +110,9 @@ int sweep(const QByteArray &folder, const QVector<KVXOwnNames::Kind> &kinds, con
 bool holdForRun(int fd, const QByteArray &path);
 
 // The rules of the kinds whose name and file alone say they are stale:
-// - a placing's temporary: a plain file of the running user, of a process of
-//   this host (or of a build that named no host) that has ended, and that
-//   no run holds locked;
+// - a placing's temporary: a plain file of the running user, named by a
+//   process of this host (or without a host), that no run holds locked
+//   (the lock, not the number, says whether its writer lives);
 // - a run's folder: a folder of the running user named by a run of this
 //   host, holding that run's mark and no run holding it locked (the lock,
 //   not the number, says whether the run lives).

@@ -137,7 +137,8 @@ bool CWjPrintout::setup_output(const QString &fileName, bool ask)
         printer->setResolution(300);
         printer->setPageSize(QPageSize(QPageSize::A4));
         printer->setOutputFormat(QPrinter::NativeFormat);
-        if (!KVXPrintDialogSeam::exec(printer, nullptr))
+        m_printFile = std::make_unique<KVXPrintDialogSeam::PrintFile>();
+        if (!KVXPrintDialogSeam::exec(printer, nullptr, *m_printFile))
             return false;
         calc_page_margins();
         return true;
@@ -340,7 +341,13 @@ void CWjPrintout::end_print()
         preview_files.clear();
         return;
     }
+    // A file the print dialog chose gets its name now that the printer
+    // closed it.
     m_outputWritten = m_painted;
+    if (m_printFile) {
+        m_outputWritten = m_printFile->finish(m_painted) && m_painted;
+        m_printFile.reset();
+    }
 }
 
 void CWjPrintout::prepare(QPainter *painter)

@@ -22,6 +22,9 @@ class SaveFile;
 namespace KVXMessage {
 class Busy;
 }
+namespace KVXPrintDialogSeam {
+class PrintFile;
+}
 
 class QPainter;
 class QPaintDevice;
@@ -225,6 +228,8 @@ private:
 
     // The PDF while it is written: beside output_file, in place on commit.
     std::unique_ptr<KVXFilePlacing::SaveFile> m_pdfFile;
+    // The file the print dialog chose, where it chose one: placed the same way.
+    std::unique_ptr<KVXPrintDialogSeam::PrintFile> m_printFile;
     bool m_painted = false;
     bool m_outputWritten = false;
     // From the first page laid out to the end of the print, whichever way it ends.

@@ -54,11 +54,11 @@ const char *const albumLayoutScripts[]
 QString exchangeKindScript(int kind)
 {
     switch (kind) {
-    case 0:
+    case ScriptImportEntry:
         return QStringLiteral("import-pocketpc-entry.js");
-    case 2:
+    case ScriptExportEntry:
         return QStringLiteral("export-pocketpc-entry.js");
-    case 3:
+    case ScriptExportCompanyList:
         return QStringLiteral("export-pocketpc-companylist.js");
     default:
         return QString();
@@ -123,6 +123,20 @@ QString createFontLine(const QString &name, const QString &family, const QString
 QString newPageFile(KVXDocument *document)
 {
     return document ? document->getFreeTempFile(QStringLiteral("pic")) : QString();
+}
+
+// A PDF the run cannot write is said, as the report printout says it: where
+// the name holds what is never replaced or cannot be written (before), or
+// where the finished file cannot be put in place (after).
+void sayPdfNotWritten(const QString &path, bool tried)
+{
+    const QString text = tried
+        ? QCoreApplication::translate("KVXScriptEnv",
+                                      "Die Datei\n%1\nkonnte nicht geschrieben werden.")
+        : QCoreApplication::translate("KVXScriptEnv",
+                                      "Die Datei\n%1\nkann nicht geschrieben werden.");
+    KVXMessage::critical(nullptr, QCoreApplication::translate("KVXScriptEnv", "Fehler"),
+                         text.arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace
@@ -328,17 +342,21 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     // The PDF is written beside its target and replaces it only when done, so
     // a run that fails leaves an older file with that name as it was.
     std::unique_ptr<KVXFilePlacing::SaveFile> partFile;
+    // A file chosen in the print dialog goes the same way.
+    KVXPrintDialogSeam::PrintFile printFile;
     if (mode == ScriptPrintPdf || mode == ScriptPrintPdfDialog) {
         partFile = std::make_unique<KVXFilePlacing::SaveFile>(pdfFile);
-        if (!partFile->open())
+        if (!partFile->open()) {
+            sayPdfNotWritten(pdfFile, false);
             return false;
+        }
         printer = print::adapter::PrintQTJob::newPdfPrinter(partFile->partPath());
     } else if (mode != ScriptPrintPreview) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setFullPage(true);
         printer->setPageSize(QPageSize(QPageSize::A4));
         printer->setPageOrientation(QPageLayout::Portrait);
-        if (!KVXPrintDialogSeam::exec(printer.get()))
+        if (!KVXPrintDialogSeam::exec(printer.get(), nullptr, printFile))
             return false;
     }
 
@@ -411,9 +429,16 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     printer.reset();
     disconnect(countErrors);
 
+    // A printout whose scripts failed has been said by the script error.
+    if (printFile.isFile() && !printFile.finish(scriptErrors == 0 && !aborted))
+        return false;
     if (partFile) {
-        if (scriptErrors > 0 || QFileInfo(partFile->partPath()).size() <= 0 || !partFile->commit())
+        if (scriptErrors > 0)
             return false;
+        if (QFileInfo(partFile->partPath()).size() <= 0 || !partFile->commit()) {
+            sayPdfNotWritten(pdfFile, true);
+            return false;
+        }
         if (mode == ScriptPrintPdfDialog)
             KVXOpenPdf::open(pdfFile);
     }
@@ -440,7 +465,7 @@ bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *documen
 
     loadScript(engine, QStringLiteral("common.js"), QString());
     loadScript(engine, QStringLiteral("importexport-common.js"), QString());
-    if (scriptSet == 1) {
+    if (scriptSet == ScriptSetMobileDevice) {
         const QString script = exchangeKindScript(kind);
         if (!script.isEmpty())
             loadScript(engine, script, QString());

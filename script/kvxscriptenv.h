@@ -31,6 +31,20 @@ enum KVXScriptPrintKind {
     ScriptPrintCompanyList = 3
 };
 
+// Which scripts an import/export run loads after the common ones.
+enum KVXScriptSet {
+    ScriptSetCommon = 0, // the common scripts alone
+    ScriptSetMobileDevice = 1 // and the kind's script of the mobile device's exchange
+};
+
+// The kind of an exchange with the mobile device (script set 1).
+enum KVXScriptExchangeKind {
+    ScriptImportEntry = 0, // a daily report read from the device's file
+    ScriptExchangeNone = 1, // no script of its own
+    ScriptExportEntry = 2, // the current daily report written for the device
+    ScriptExportCompanyList = 3 // the company list written for the device
+};
+
 // Runs the installed JavaScript files (the folder Scripts beside bin/): the
 // printouts, the exchange with the mobile device and the photo album. Every
 // run builds a fresh engine, gives it the globals of its kind (tr, document,

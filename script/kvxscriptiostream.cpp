@@ -1,10 +1,21 @@
 #include "script/kvxscriptiostream.h"
 
 #include "core/kvxplainfile.h"
+#include "platform/kvxfileplacing.h"
 
 #include <QFile>
 #include <QTextCodec>
 #include <QTextStream>
+
+namespace {
+// Written anew: what had the name is replaced as a whole, never written into.
+bool writesAnew(QIODevice::OpenMode mode)
+{
+    if (!(mode & QIODevice::WriteOnly) || (mode & QIODevice::Append))
+        return false;
+    return !(mode & QIODevice::ReadOnly) || (mode & QIODevice::Truncate);
+}
+} // namespace
 
 KVXScriptIoStream::KVXScriptIoStream(const QString &path, QObject *parent)
     : QObject(parent)
@@ -14,14 +25,29 @@ KVXScriptIoStream::KVXScriptIoStream(const QString &path, QObject *parent)
 
 KVXScriptIoStream::~KVXScriptIoStream()
 {
-    delete m_stream;
-    m_file->close();
+    close();
 }
 
 bool KVXScriptIoStream::open(QIODevice::OpenMode mode)
 {
-    if (m_stream || !KVXPlainFile::open(*m_file, m_file->fileName(), mode))
+    if (m_stream || m_placing)
         return false;
+    if (writesAnew(mode)) {
+        m_placing = std::make_unique<KVXFilePlacing::SaveFile>(m_file->fileName());
+        // The part file is the program's own, new and plain: opened by its
+        // name, written from its start.
+        if (!m_placing->open()) {
+            m_placing.reset();
+            return false;
+        }
+        m_file->setFileName(m_placing->partPath());
+        if (!m_file->open(mode & (QIODevice::ReadWrite | QIODevice::Text))) {
+            m_placing.reset();
+            return false;
+        }
+    } else if (!KVXPlainFile::open(*m_file, m_file->fileName(), mode)) {
+        return false;
+    }
     m_stream = new QTextStream(m_file);
     m_stream->setCodec(QTextCodec::codecForName("Windows-1252"));
     return true;
@@ -29,8 +55,31 @@ bool KVXScriptIoStream::open(QIODevice::OpenMode mode)
 
 void KVXScriptIoStream::write(const QString &text)
 {
-    if (m_stream)
-        *m_stream << text;
+    if (!m_stream)
+        return;
+    *m_stream << text;
+    if (m_stream->status() == QTextStream::WriteFailed)
+        m_writeFailed = true;
+}
+
+bool KVXScriptIoStream::close()
+{
+    if (!m_stream)
+        return false;
+    m_stream->flush();
+    const bool written = !m_writeFailed && m_stream->status() != QTextStream::WriteFailed
+        && m_file->error() == QFileDevice::NoError;
+    delete m_stream;
+    m_stream = nullptr;
+    m_file->close();
+    if (!m_placing)
+        return written;
+    std::unique_ptr<KVXFilePlacing::SaveFile> placing = std::move(m_placing);
+    if (!written) {
+        placing->cancel();
+        return false;
+    }
+    return placing->commit();
 }
 
 QString KVXScriptIoStream::read(int maxlen)

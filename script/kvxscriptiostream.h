@@ -6,8 +6,13 @@
 #include <QScriptable>
 #include <QString>
 
+#include <memory>
+
 class QFile;
 class QTextStream;
+namespace KVXFilePlacing {
+class SaveFile;
+}
 
 // One text file opened by a script. The text is Windows-1252, as the files
 // of the mobile device and the album pages expect it, whatever the system's
@@ -15,6 +20,13 @@ class QTextStream;
 //
 // Only a plain file is opened, without blocking on the name: a FIFO or a
 // device picked in a file dialog is refused, not waited on.
+//
+// A file opened to be written anew (neither read nor appended, or
+// truncated) is a file at a name the user chose: the stream writes a part
+// file beside the name (KVXFilePlacing::SaveFile), which takes the name on
+// close(), or when the stream goes without it. The file that had the name
+// stays whole until then, a link there is replaced, and a hard link's other
+// name keeps the old file.
 //
 // Ownership: the file is a child; the text stream exists only when the file
 // opened and is deleted first, which writes what is still buffered.
@@ -36,6 +48,11 @@ public:
     Q_INVOKABLE int pos();
     Q_INVOKABLE bool atEnd();
     Q_INVOKABLE void flush();
+    // Writes what is buffered and closes the file; a file written anew gets
+    // its name. False where a write or the placing failed (the file that
+    // had the name stays as it was). A closed stream reads and writes
+    // nothing.
+    Q_INVOKABLE bool close();
     // The file's size in bytes, so a script can refuse a file before it
     // reads any of it; -1 when no file is open.
     Q_INVOKABLE double size();
@@ -43,6 +60,9 @@ public:
 private:
     QFile *m_file;
     QTextStream *m_stream = nullptr;
+    // The placing of a file written anew; null for the other modes.
+    std::unique_ptr<KVXFilePlacing::SaveFile> m_placing;
+    bool m_writeFailed = false;
 };
 
 #endif // KVXSCRIPTIOSTREAM_H

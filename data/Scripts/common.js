@@ -115,14 +115,14 @@ function kvxProject(field) {
     return document.modelKvx().dataById(1, field);
 }
 
-// Writes the text as the whole file; false when it cannot be opened.
+// Writes the text as the whole file; false when it cannot be opened or
+// written. The file that had the name stays whole until the new one is.
 function kvxWriteFile(path, text) {
     var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
     if (!stream)
         return false;
     stream.write(text);
-    stream.flush();
-    return true;
+    return stream.close();
 }
 
 // --- photo album pages ---------------------------------------------------------

@@ -128,11 +128,12 @@ void TstLeftovers::temporariesOfAKilledWriteGo()
     const QString folder = m_dir.filePath(QStringLiteral("notes"));
     QVERIFY(QDir().mkpath(folder));
     const QByteArray target = QFile::encodeName(folder + QStringLiteral("/Bau.note"));
-    // Each child is stopped halfway through a write, its temporary file made.
+    // Each child is stopped halfway through a write, its temporary file made
+    // and locked as every writer holds it while it lives.
     const auto halfWritten = [&target]() {
         const QByteArray temp = KVXFilePlacing::temporaryName(target, ::getpid(), 0);
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 || ::write(fd, "halb", 4) != 4)
+        if (fd < 0 || !KVXOwnSweep::holdForRun(fd, temp) || ::write(fd, "halb", 4) != 4)
             _exit(3);
         return temp;
     };

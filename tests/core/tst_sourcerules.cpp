@@ -126,6 +126,9 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
         // A script's own file streams, and files the user picked, open
         // through the opener of plain files.
         in("^core/kvxplainfile\\.cpp$", "O_CREAT"),
+        // A script's stream written anew writes the part file of its
+        // placing, which it opens by the part's name.
+        in("^script/kvxscriptiostream\\.cpp$", "m_file->open\\(mode &"),
         // The program's private temporary folder, which nobody else can
         // reach: its own files, the pictures handed to scripts, the copy a
         // settings file is checked in.
@@ -779,6 +782,7 @@ private slots:
     void keyHoldRuleFindsAKey_data();
     void keyHoldRuleFindsAKey();
     void recordRowsBuiltByTheirBuilderOnly();
+    void scriptRunsCalledByNamedValues();
 };
 
 void TstSourceRules::initTestCase()
@@ -1757,6 +1761,24 @@ void TstSourceRules::recordRowsBuiltByTheirBuilderOnly()
         [](const QString &relative) {
             return relative.startsWith(QLatin1String("printout/cwjrecordrow."));
         });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// The script runs' mode, kind and script set are named where the program
+// and its harness call them: a bare number reads as any of them.
+void TstSourceRules::scriptRunsCalledByNamedValues()
+{
+    const QRegularExpression bare(QStringLiteral(
+        "\\b(runPrint|runImportExport)\\s*\\(\\s*(\\d|[^,()]*\\?\\s*\\d|[^,()]*,\\s*\\d)"));
+    QVERIFY(bare.match(QStringLiteral("scripts.runPrint(3, 0, m_document,")).hasMatch());
+    QVERIFY(bare.match(QStringLiteral("env.runPrint(pdf ? 1 : 3, kind,")).hasMatch());
+    QVERIFY(bare.match(QStringLiteral("scripts.runImportExport(ScriptSetMobileDevice, 2, d, id);"))
+                .hasMatch());
+    QVERIFY(!bare.match(QStringLiteral("scripts.runImportExport(ScriptSetMobileDevice, "
+                                       "ScriptExportEntry, m_document, id);"))
+                 .hasMatch());
+    const Scan scan = scanSources(KvxTest::programFolders(), bare);
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }

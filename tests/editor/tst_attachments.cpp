@@ -9,6 +9,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "platform/kvxfileplacing.h"
 #include "platform/kvxopener.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
@@ -212,11 +213,15 @@ void TstAttachments::copyKeepsTheSourcesAccess()
     QFETCH(int, copy);
     const QString plan = makeFile(QStringLiteral("Plan.pdf"), "%PDF-1.4 plan");
     QCOMPARE(::chmod(QFile::encodeName(plan).constData(), mode_t(source)), 0);
+    // The program's umask is the one it started with: the row's, as if the
+    // program had started under it.
     const mode_t before = ::umask(mode_t(umask));
+    KVXFilePlacing::readUmaskAtStart();
     KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.show();
     const QString attached = attach(field, plan);
     ::umask(before);
+    KVXFilePlacing::readUmaskAtStart();
     QCOMPARE(attached, QStringLiteral("Plan_00001.pdf"));
     struct stat info;
     QCOMPARE(

@@ -29,7 +29,9 @@
 
 #include <memory>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +163,8 @@ private slots:
     void exportOffersToCutWhatWouldComeBackCut_data();
     void exportOffersToCutWhatWouldComeBackCut();
     void fifoIsRefusedAtOnce();
+    void exportSaysWhyANameCannotBeWritten_data();
+    void exportSaysWhyANameCannotBeWritten();
     void screenshot();
 
 private:
@@ -670,6 +674,71 @@ void TstCompanyFiles::fifoIsRefusedAtOnce()
                  && boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
              qPrintable(boxes.lastText()));
     QCOMPARE(companies(), Defaults);
+}
+
+void TstCompanyFiles::exportSaysWhyANameCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("mobile");
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("reason");
+    const QString notPlain
+        = QStringLiteral("\nUnter diesem Namen liegt keine gewöhnliche Datei, sondern %1.");
+    for (const bool mobile : { false, true }) {
+        const char *list = mobile ? "mobile device's list" : "text list";
+        QTest::addRow("%s, FIFO", list) << mobile << "fifo" << notPlain.arg("eine Pipe");
+        QTest::addRow("%s, folder", list) << mobile << "folder" << notPlain.arg("ein Ordner");
+        QTest::addRow("%s, read-only folder", list) << mobile << "read-only folder" << QString();
+    }
+}
+
+// A name the export cannot write is said before anything is written, and
+// nothing is left at or beside it. Root writes into a read-only folder, so
+// that row writes as "nobody" there.
+void TstCompanyFiles::exportSaysWhyANameCannotBeWritten()
+{
+    QFETCH(bool, mobile);
+    QFETCH(QString, plant);
+    QFETCH(QString, reason);
+    QTemporaryDir dir(QStringLiteral("/tmp/kvx-companyfiles-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("Mappe"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path
+        = folder + (mobile ? QStringLiteral("/firmen.wjm") : QStringLiteral("/firmen.csv"));
+    if (plant == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (plant == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const bool asNobody = plant == QLatin1String("read-only folder") && ::geteuid() == 0;
+    const struct passwd *nobody = asNobody ? ::getpwnam("nobody") : nullptr;
+    QVERIFY(!asNobody || nobody);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    bool written = false;
+    if (asNobody)
+        QCOMPARE(::seteuid(nobody->pw_uid), 0);
+    if (mobile) {
+        KVXFileDialog::Recorder files;
+        files.queueAnswer(path);
+        written = KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document);
+    } else {
+        written = runOptions(m_document, 0, "3,59,type,company", path);
+    }
+    if (asNobody)
+        QCOMPARE(::seteuid(0), 0);
+    QVERIFY(!written);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path) + reason);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot),
+             plant == QLatin1String("read-only folder")
+                 ? QStringList()
+                 : QStringList { QFileInfo(path).fileName() });
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
 }
 
 void TstCompanyFiles::awkwardValuesReadBack_data()

@@ -275,11 +275,11 @@ void TstOwnSweep::eachKindOfName()
     }
 
     // Taken where the kind's own rule says it is stale, and nothing else:
-    // never what a link leads to. A run's folder that no run holds locked
-    // goes whatever its number names here (number 1 is always alive in a
-    // container, whichever run it was): the live row holds no lock.
-    const bool goes = (c == Case::Stale || (c == Case::Live && kind == Kind::RunFolder))
-        && KVXOwnSweep::judgesAlone(kind);
+    // never what a link leads to. A run's folder or a placing's temporary
+    // that no run holds locked goes whatever its number names here (number
+    // 1 is always alive in a container, whichever run it was): the live row
+    // holds no lock.
+    const bool goes = (c == Case::Stale || c == Case::Live) && KVXOwnSweep::judgesAlone(kind);
     QCOMPARE(KVXOwnSweep::removeStale(QFile::encodeName(folder), kind), goes ? 1 : 0);
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !goes);
     if (c == Case::Link)

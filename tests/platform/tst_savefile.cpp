@@ -16,9 +16,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,7 +99,9 @@ QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources)
         const QString &file = it.key();
         // The printer maker of the script printouts hands on the name its
         // callers give (checked at the call), and the print dialog's seam
-        // stands in for the dialog, whose own file goes where Qt puts it.
+        // answers as the dialog does, with the chosen name on the printer,
+        // which it then turns to the name's part file before a byte is
+        // written (tst_printfile).
         const bool handsOn = file == QLatin1String("script/print/printqtjob.cpp")
             || file == QLatin1String("core/kvxprintdialogseam.cpp");
         const bool store = file.startsWith(QLatin1String("platform/"))
@@ -118,6 +124,53 @@ QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources)
     return offenders;
 }
 
+// The programs that write files (those that use a floor of the program's
+// beyond the script printouts' engine) and do not read the umask first
+// thing in main(), before an application object starts threads: every file
+// at a chosen name gets its rights from the one value read there.
+QStringList umaskStartOffenders(const QMap<QString, QStringList> &sources)
+{
+    const QRegularExpression main(QStringLiteral("^int\\s+main\\s*\\("));
+    const QRegularExpression floorInclude(QStringLiteral("^#include\\s+\"(\\w+(/\\w+)?)/"));
+    const QRegularExpression application(QStringLiteral("\\b(QApplication|QGuiApplication|"
+                                                        "QCoreApplication)\\s+\\w+\\s*\\("));
+    const QStringList writeNothing { QStringLiteral("script/print"), QStringLiteral("updater"),
+                                     QStringLiteral("resources") };
+    // The developer's drawing of the image editor's icons links Qt alone.
+    const QStringList placingUnlinked { QStringLiteral("images/icons/make_icons.cpp") };
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (placingUnlinked.contains(it.key()))
+            continue;
+        const QStringList &lines = it.value();
+        int mainLine = -1;
+        bool writes = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString code = codeOnly(lines.at(i));
+            const QRegularExpressionMatch included = floorInclude.match(code);
+            if (included.hasMatch() && !writeNothing.contains(included.captured(1)))
+                writes = true;
+            if (mainLine < 0 && main.match(code).hasMatch())
+                mainLine = i;
+        }
+        if (mainLine < 0 || !writes)
+            continue;
+        bool read = false;
+        for (int i = mainLine; i < lines.size(); ++i) {
+            const QString code = codeOnly(lines.at(i));
+            if (code.contains(QLatin1String("KVXFilePlacing::readUmaskAtStart()"))) {
+                read = true;
+                break;
+            }
+            if (application.match(code).hasMatch())
+                break;
+        }
+        if (!read)
+            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(mainLine + 1);
+    }
+    return offenders;
+}
+
 } // namespace
 
 class TstSaveFile : public QObject
@@ -130,10 +183,16 @@ private slots:
     void namesNeverReplaced_data();
     void namesNeverReplaced();
     void droppedWriteLeavesNothing();
+    void fileTheUserMayNotWrite_data();
+    void fileTheUserMayNotWrite();
+    void killedWritersPartIsSwept_data();
     void killedWritersPartIsSwept();
     void writersToChosenNamesGoThroughTheSaveFile();
     void chosenNameRuleFindsWrites_data();
     void chosenNameRuleFindsWrites();
+    void everyProgramReadsTheUmaskAtStart();
+    void umaskRuleFindsAMainWithoutIt_data();
+    void umaskRuleFindsAMainWithoutIt();
 };
 
 // What has the name decides the file's rights and what becomes of it; a
@@ -248,11 +307,104 @@ void TstSaveFile::droppedWriteLeavesNothing()
     QCOMPARE(othersIn(dir.path(), { QStringLiteral("Firmen.wjm") }), QStringList());
 }
 
+// A file at the name that the user may not write is not replaced, though
+// the folder would let its name go: refused as a write into it is, before
+// a byte is written, and the file stays as it was. A link is replaced
+// itself, whatever it leads to. Root writes through every mode, so the
+// writer runs as an ordinary account ("nobody") where the test runs as
+// root, in a folder of that account's; another account's file can only be
+// planted there by root.
+void TstSaveFile::fileTheUserMayNotWrite_data()
+{
+    QTest::addColumn<QString>("atName"); // "read-only", "root's", "writable", "link"
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("read-only file of the user's own (0444)") << "read-only" << true;
+    QTest::newRow("root's file in the user's folder (0644)") << "root's" << true;
+    QTest::newRow("file the user may write (0644)") << "writable" << false;
+    QTest::newRow("link to a read-only file") << "link" << false;
+}
+
+void TstSaveFile::fileTheUserMayNotWrite()
+{
+    QFETCH(QString, atName);
+    QFETCH(bool, refused);
+    const bool root = ::geteuid() == 0;
+    if (atName == QLatin1String("root's") && !root)
+        QSKIP("only root gives a file to another account");
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (root) {
+        const struct passwd *nobody = ::getpwnam("nobody");
+        QVERIFY2(nobody, "no account \"nobody\"");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
+    // The test's own temporary folder may lie where the ordinary account
+    // cannot enter (a build tree in root's home).
+    QTemporaryDir dir(root ? QStringLiteral("/tmp/kvx-savefile-XXXXXX")
+                           : QDir::tempPath() + QStringLiteral("/kvx-savefile-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("Mappe"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/Firmen.csv");
+    const QString kept = folder + QStringLiteral("/Vorlage.csv");
+    if (atName == QLatin1String("link")) {
+        writeFile(kept, "alte Fassung", 0444);
+        QVERIFY(QFile::link(kept, target));
+    } else {
+        writeFile(target, "alte Fassung",
+                  atName == QLatin1String("read-only") ? mode_t(0444) : mode_t(0644));
+    }
+    const QByteArray encoded = QFile::encodeName(folder);
+    QCOMPARE(::chown(encoded.constData(), uid, gid), 0);
+    for (const QString &name : { target, kept }) {
+        if (atName != QLatin1String("root's") && QFileInfo::exists(name))
+            QCOMPARE(::lchown(QFile::encodeName(name).constData(), uid, gid), 0);
+    }
+
+    // 0: written; else errno of the refusal (or 255 where the account could
+    // not be taken).
+    const pid_t child = KvxTest::forkAlone();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(255);
+        KVXFilePlacing::SaveFile file(target);
+        if (!file.open())
+            ::_exit(file.error() & 0xff);
+        ::_exit(file.write("neue Fassung") && file.commit() ? 0 : 254);
+    }
+    int status = 0;
+    QVERIFY(KvxTest::waitForChild(child, &status));
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), refused ? EACCES : 0);
+    QCOMPARE(readAll(target), refused ? QByteArray("alte Fassung") : QByteArray("neue Fassung"));
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                              | QDir::NoDotAndDotDot);
+    left.removeAll(QStringLiteral("Vorlage.csv"));
+    QCOMPARE(left, QStringList { QStringLiteral("Firmen.csv") });
+    if (atName == QLatin1String("link")) {
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(readAll(kept), QByteArray("alte Fassung"));
+    }
+}
+
 // A run killed while it writes leaves its part file: locked while the run
 // lives, so that no sweep takes it from under a writer (in another PID
-// namespace too), and taken by the sweep once the run is gone.
+// namespace too), and taken by the sweep once the run is gone, whatever
+// process its number names by then (a run that was the first process of a
+// container, number 1, which is always alive here).
+void TstSaveFile::killedWritersPartIsSwept_data()
+{
+    QTest::addColumn<bool>("numberLives");
+    QTest::newRow("its number names no process") << false;
+    QTest::newRow("its number names a live process (1)") << true;
+}
+
 void TstSaveFile::killedWritersPartIsSwept()
 {
+    QFETCH(bool, numberLives);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("Bericht 001.pdf"));
@@ -276,8 +428,17 @@ void TstSaveFile::killedWritersPartIsSwept()
     ::close(ready[0]);
     QCOMPARE(said, 'y');
 
-    const QStringList parts = othersIn(dir.path(), {});
+    QStringList parts = othersIn(dir.path(), {});
     QCOMPARE(parts.size(), 1);
+    if (numberLives) {
+        // The writer as a namespace's first process names itself 1.
+        const QByteArray asFirst
+            = KVXOwnNames::placingTemporaryName("Bericht 001.pdf", 1, 0, KVXOwnNames::hostName());
+        QVERIFY(
+            QFile::rename(dir.filePath(parts.first()), dir.filePath(QFile::decodeName(asFirst))));
+        parts = othersIn(dir.path(), {});
+        QCOMPARE(parts, QStringList { QFile::decodeName(asFirst) });
+    }
     const KVXOwnNames::Named named = KVXOwnNames::whatIs(parts.first());
     QCOMPARE(named.kind, KVXOwnNames::Kind::PlacingTemporary);
     QCOMPARE(named.target, QStringLiteral("Bericht 001.pdf"));
@@ -341,6 +502,59 @@ void TstSaveFile::chosenNameRuleFindsWrites()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("exchange/planted.cpp:2: ")));
+}
+
+void TstSaveFile::everyProgramReadsTheUmaskAtStart()
+{
+    QMap<QString, QStringList> sources;
+    const QMap<QString, QString> texts
+        = KvxTest::sourceTexts(KvxTest::programFolders() << QStringLiteral("bench"));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        sources.insert(it.key(), it.value().split(QLatin1Char('\n')));
+    // The program, the harness and the benchmarks are among them.
+    for (const char *program : { "app/main.cpp", "tools/kvxtool/main.cpp", "bench/generate.cpp" })
+        QVERIFY2(sources.contains(QLatin1String(program)), program);
+    const QStringList offenders = umaskStartOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+void TstSaveFile::umaskRuleFindsAMainWithoutIt_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("found");
+    const QString include = QStringLiteral("#include \"mainwindow/kvxservices.h\"");
+    QTest::newRow("a program that never reads it")
+        << QStringList { include, "int main(int argc, char **argv)", "{",
+                         "    QApplication app(argc, argv);", "}" }
+        << true;
+    QTest::newRow("read after the application starts")
+        << QStringList { include,
+                         "int main(int argc, char **argv)",
+                         "{",
+                         "    QApplication app(argc, argv);",
+                         "    KVXFilePlacing::readUmaskAtStart();",
+                         "}" }
+        << true;
+    QTest::newRow("read first") << QStringList { include,
+                                                 "int main(int argc, char **argv)",
+                                                 "{",
+                                                 "    KVXFilePlacing::readUmaskAtStart();",
+                                                 "    QApplication app(argc, argv);",
+                                                 "}" }
+                                << false;
+    QTest::newRow("the script printouts' engine alone")
+        << QStringList { "#include \"script/print/layout.h\"", "int main(int argc, char **argv)",
+                         "{", "    QGuiApplication app(argc, argv);", "}" }
+        << false;
+}
+
+void TstSaveFile::umaskRuleFindsAMainWithoutIt()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("bench/planted.cpp"), lines);
+    QCOMPARE(umaskStartOffenders(sources).size(), found ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSaveFile)

@@ -60,6 +60,15 @@ public:
     Q_INVOKABLE bool atEnd() { return m_stream->atEnd(); }
     Q_INVOKABLE void flush() { m_stream->flush(); }
     Q_INVOKABLE double size() { return double(m_file.size()); }
+    Q_INVOKABLE bool close()
+    {
+        if (!m_stream)
+            return false;
+        m_stream->flush();
+        m_stream.reset();
+        m_file.close();
+        return true;
+    }
 
 private:
     QFile m_file;

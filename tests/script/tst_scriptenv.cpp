@@ -560,7 +560,7 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
                      "var path = gui.api.getSaveFileName('Textdateien (*.txt)');\n"
                      "var w = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Text);\n"
                      "w.write('Größe: 5 m²\\nZeile 2');\n"
-                     "w.flush();\n"
+                     "report(w.close());\n"
                      "var r = io.api.openFileStream(path, io.flags.ReadOnly | io.flags.Text);\n"
                      "report(r.readLine()); report(r.pos()); report(r.readLine());\n"
                      "report(r.atEnd() + '|' + r.readLine().length);\n"
@@ -576,8 +576,9 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
     QCOMPARE(dialogs.requests().first().kind, KVXFileDialog::Kind::SaveFileName);
     QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Datei speichern"));
     QCOMPARE(dialogs.requests().first().filter, QStringLiteral("Textdateien (*.txt)"));
-    QCOMPARE(output(),
-             (QStringList { "Größe: 5 m²", "12", "Zeile 2", "true|0", "true|öße|14", "true" }));
+    QCOMPARE(
+        output(),
+        (QStringList { "true", "Größe: 5 m²", "12", "Zeile 2", "true|0", "true|öße|14", "true" }));
     // On disk in Windows-1252, one byte per letter.
     QFile file(picked);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -724,9 +725,22 @@ void TstScriptEnv::pdfRun()
     QVERIFY(written.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(m_dir->path()).entryList({ "b.pdf*" }, QDir::Files), QStringList { "b.pdf" });
 
-    // A folder that is not there: no PDF, and the run says so.
-    QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {},
-                          m_dir->filePath(QStringLiteral("fehlt/b.pdf")), nullptr));
+    QCOMPARE(m_messages->requests().size(), 0);
+
+    // A folder that is not there, a FIFO at the name: no PDF, and the run
+    // says so, as the report printout does.
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.pdf"))).constData(), 0600),
+        0);
+    for (const QString &name : { QStringLiteral("fehlt/b.pdf"), QStringLiteral("pipe.pdf") }) {
+        const QString path = m_dir->filePath(name);
+        m_messages->clear();
+        QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {}, path, nullptr));
+        QCOMPARE(m_messages->requests().size(), 1);
+        QCOMPARE(m_messages->lastText(),
+                 QStringLiteral("Die Datei\n%1\nkann nicht geschrieben werden.")
+                     .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void TstScriptEnv::pdfNotWrittenAfterScriptError_data()
@@ -768,6 +782,8 @@ void TstScriptEnv::pdfNotWrittenAfterScriptError()
     connectErrors(env);
     QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {}, pdf, nullptr));
     QVERIFY(!m_errors.isEmpty());
+    // The script error said it; no second word on the file.
+    QCOMPARE(m_messages->requests().size(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList({ "Bericht.pdf*" }, QDir::Files),
              older ? QStringList { "Bericht.pdf" } : QStringList());
     if (older) {

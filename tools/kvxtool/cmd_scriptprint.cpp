@@ -61,8 +61,8 @@ int runScriptPrint(const QStringList &args)
         clock.start();
         const QString out = pdf ? QFileInfo(args.at(4)).absoluteFilePath() : QString();
         const QString text = !pdf && args.size() == 5 ? args.at(4) : QString();
-        const bool ran
-            = env.runPrint(pdf ? 1 : 3, kind, &document, ids, out, &pages, text, false, false);
+        const bool ran = env.runPrint(pdf ? ScriptPrintPdf : ScriptPrintPreview, kind, &document,
+                                      ids, out, &pages, text, false, false);
         const qint64 elapsed = clock.elapsed();
         // A script error has been printed already; a run that wrote nothing
         // (a PDF in a folder that is missing or cannot be written) says so.
