@@ -268,9 +268,8 @@ int httpGetWithinDeadline(const std::string &host, const std::string &path,
     if (socket < 0)
         return -1;
 
-    g_connectBy = g_connectTimeout > 0
-        ? Clock::now() + std::chrono::milliseconds(g_connectTimeout)
-        : Clock::time_point::max();
+    g_connectBy = g_connectTimeout > 0 ? Clock::now() + std::chrono::milliseconds(g_connectTimeout)
+                                       : Clock::time_point::max();
     sockaddr_in address;
     const int resolved = host.size() < hostLimit ? resolve(host, address) : -2;
     if (resolved != 0) {

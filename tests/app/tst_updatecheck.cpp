@@ -648,7 +648,8 @@ void TstUpdateCheck::slowNameLookup()
     // Far beyond the bounds: it answers once the test lets it.
     KvxTest::SlowLookup::hold("slow-lookup.test", 120 * 1000);
     KVXHooks::UpdateCheck overrides {
-        folder, [] { return true; },
+        folder,
+        [] { return true; },
         QUrl(QStringLiteral("http://slow-lookup.test:%1/update.php").arg(server.serverPort())),
         {}
     };
@@ -819,9 +820,8 @@ void TstUpdateCheck::noUpdateServerBoxTakesNoEarlyKey()
         // The box has said that it dropped the letters; the Return comes
         // while it still holds (nothing ran in between that could end the
         // hold, however long the machine stalls).
-        QTRY_VERIFY_WITH_TIMEOUT(box && box->findChild<QLabel *>(
-                                            QStringLiteral("kvxKeysDroppedNote")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            box && box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")), 5000);
         heldAtReturn = !box->property("kvxKeysTaken").toBool();
         QTest::keyClick(keys(), Qt::Key_Return);
         QCoreApplication::processEvents();

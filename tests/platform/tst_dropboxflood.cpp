@@ -116,9 +116,8 @@ void TstDropboxFlood::silenceEndsBeforeTheWhole()
     const char *const host = slowLookup ? "slow-lookup.test" : "127.0.0.1";
     if (slowLookup)
         KvxTest::SlowLookup::hold(host, 120 * 1000);
-    const QUrl api(QStringLiteral("http://%1:%2/1")
-                       .arg(QLatin1String(host))
-                       .arg(service.serverPort()));
+    const QUrl api(
+        QStringLiteral("http://%1:%2/1").arg(QLatin1String(host)).arg(service.serverPort()));
     QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
                      QUrl(QStringLiteral("http://127.0.0.1/authorize")));
     const int whole = 9000;

@@ -727,8 +727,8 @@ void TstVerprobeHelpers::readServerList_data()
                       "Transfer-Encoding: chunked\r\n\r\n9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
         << false << QStringList();
     QTest::newRow("100 Continue in mixed letters before a plain reply")
-        << QByteArray("Http/1.1 100 Continue\r\n\r\nhTTP/1.0 200 OK\r\n\r\nA:1.1")
-        << false << QStringList();
+        << QByteArray("Http/1.1 100 Continue\r\n\r\nhTTP/1.0 200 OK\r\n\r\nA:1.1") << false
+        << QStringList();
     QTest::newRow("a status line in small letters is a status line")
         << QByteArray("http/1.0 200 OK\r\n\r\nA:1.1") << true << QStringList { "A:1.1" };
     QTest::newRow("an interim status alone")
