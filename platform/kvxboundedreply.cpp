@@ -23,6 +23,15 @@ constexpr int LongestPollMs = 200;
 // larger one grows as it comes and may take twice its bytes meanwhile.
 constexpr qint64 ReservedBody = 64 * 1024 * 1024;
 
+// Bytes that reach neither the header count nor the body (chunk sizes, the
+// extensions the library skips behind them, the line ends around chunks)
+// may come up to the header bound, this much, and so many per body byte (a
+// body sent in chunks of one byte takes some six). Beyond that the server
+// sends bytes that carry nothing, and would keep the transfer busy to its
+// last second.
+constexpr qint64 FramingAllowance = 64 * 1024;
+constexpr qint64 FramingPerBodyByte = 8;
+
 void initLibrary()
 {
     static std::once_flag once;
@@ -53,6 +62,8 @@ struct KVXBoundedReply::Transfer
     int lineStatus = 0;
     int status = 0;
     qint64 headerBytes = 0;
+    // Every byte of the answer the library received, before any decoding.
+    qint64 received = 0;
     qint64 announced = -1;
     QByteArray body;
     QString errorText;
@@ -79,6 +90,28 @@ struct KVXBoundedReply::Transfer
     {
         return static_cast<Transfer *>(user)->bodyPart(data, size * count);
     }
+    // The library hands its debug function what it received as it came off
+    // the connection, chunk framing included.
+    static int onDebug(CURL *, curl_infotype type, char *, size_t size, void *user)
+    {
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN)
+            static_cast<Transfer *>(user)->received += qint64(size);
+        return 0;
+    }
+
+    bool carriesNothing() const
+    {
+        const qint64 counted = headerBytes + qint64(body.size());
+        return received - counted
+            > limits.maxHeader + FramingAllowance + FramingPerBodyByte * qint64(body.size());
+    }
+
+    // "HTTP/" in any letter case begins a status line, as the library reads
+    // it.
+    static bool isStatusLine(const QByteArray &line)
+    {
+        return line.size() >= 5 && qstrnicmp(line.constData(), "HTTP/", 5) == 0;
+    }
 
     // Returning less than was handed over ends the transfer there.
     size_t header(const char *data, size_t size)
@@ -92,7 +125,7 @@ struct KVXBoundedReply::Transfer
             return 0;
         }
         const QByteArray line = QByteArray(data, int(size)).trimmed();
-        if (line.startsWith("HTTP/")) {
+        if (isStatusLine(line)) {
             // Each answer, interim or final, begins with its own status.
             const QList<QByteArray> words = line.split(' ');
             bool ok = false;
@@ -181,6 +214,10 @@ struct KVXBoundedReply::Transfer
             if (performed != CURLM_OK) {
                 outcome = Failed;
                 errorText = QString::fromUtf8(curl_multi_strerror(performed));
+                break;
+            }
+            if (carriesNothing()) {
+                outcome = TooLarge;
                 break;
             }
             if (running == 0) {
@@ -273,6 +310,16 @@ KVXBoundedReply::KVXBoundedReply(const QNetworkRequest &request, const QByteArra
     // No proxy from the environment: the program never used one.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup under way is not waited for when the transfer ends: the
+    // library's resolver thread is left to end by itself, so a name server
+    // that answers late holds neither the answer past its bounds nor the
+    // thread that stops it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // What came off the connection is counted through the debug function;
+    // nothing is written anywhere.
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);

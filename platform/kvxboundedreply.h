@@ -14,12 +14,17 @@
 // known time, nor go on reading once it gave up: the header is counted as it
 // comes, interim answers ("100 Continue") included, the body is kept up to a
 // limit, and past either limit or a time bound the connection is closed at
-// once. Compressed bodies are neither asked for nor inflated.
+// once. Bytes that reach neither count (chunk framing, a chunk extension
+// without end) are counted against what framing may take, and end the
+// answer as too large past it. Compressed bodies are neither asked for nor
+// inflated.
 //
 // The transfer runs on a thread of its own, which only this object starts
 // and ends: destroying it, abort() and every bound end that thread within
 // a poll of a few milliseconds, so neither a later request nor the end of
-// the program waits for a server.
+// the program waits for a server. Nor for a name server: the bounds count
+// from the start, the name lookup included, and a lookup still under way
+// at the end is left to end by itself on the library's thread.
 class KVXBoundedReply : public QObject
 {
     Q_OBJECT
@@ -32,7 +37,8 @@ public:
         qint64 maxBody = 0;
         // Bytes of header lines, all interim answers' lines counted too.
         qint64 maxHeader = 64 * 1024;
-        // No byte for this long ends the answer; so does this total.
+        // No header or body byte for this long ends the answer (the name
+        // lookup and the connect count as waiting); so does this total.
         int idleMs = 10000;
         int totalMs = 30000;
     };

@@ -1029,23 +1029,32 @@ void KVXFtp::finishPut()
 
 void KVXFtp::checkListedSizes()
 {
-    QHash<QString, qint64> listed;
+    // Every size the listing names for a name: a listing that names a file
+    // twice (a half-written copy beside the whole one, a server listing two
+    // stores) vouches for it only where every entry names the size sent.
+    QHash<QString, QList<qint64>> listed;
     for (QByteArray raw : m_listData.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         const KVXUrlInfo info = KVXUrlInfo::fromMlsdLine(QString::fromUtf8(raw));
         if (info.isValid() && info.isFile() && info.size() >= 0)
-            listed.insert(info.name(), info.size());
+            listed[info.name()].append(info.size());
     }
     m_listData.clear();
     QStringList mismatches;
     QList<SentFile> untold;
     for (const SentFile &file : qAsConst(m_unchecked)) {
         const auto found = listed.constFind(file.name);
-        if (found == listed.constEnd())
+        if (found == listed.constEnd()) {
             untold << file;
-        else if (found.value() != file.size)
-            mismatches << heldSizeMessage(file.name, found.value(), file.size);
+            continue;
+        }
+        for (const qint64 size : found.value()) {
+            if (size != file.size) {
+                mismatches << heldSizeMessage(file.name, size, file.size);
+                break;
+            }
+        }
     }
     if (!mismatches.isEmpty()) {
         QString message = mismatches.first();

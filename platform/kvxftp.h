@@ -64,7 +64,8 @@ private:
 // After the put the server is asked the file's SIZE: one that holds another
 // size, or names it in a shape that is no size, fails the put with its words.
 // Where it gives no 213 answer, the folder's MLSD listing is asked once the
-// puts into that folder are done (the last of them waits for it); a file no
+// puts into that folder are done (the last of them waits for it), and any
+// entry of it that names another size fails the put; a file no
 // answer gives a size for is reported by sizeUnconfirmed(), the put standing.
 // Data connections are passive (EPSV, else PASV) and always go to the
 // address of the control connection, whatever a PASV answer names.

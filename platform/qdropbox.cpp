@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 #include <QtNetworkAuth/QOAuth1>
 
+#include <algorithm>
+
 namespace {
 
 // QOAuth1 signs a request only for its subclasses; this one lends the
@@ -100,7 +102,9 @@ bool QDropbox::tokenRequest(const QString &path)
     static_cast<Signer *>(m_oauth)->sign(&request);
     KVXBoundedReply::Limits limits;
     limits.maxBody = MaxAnswer;
-    limits.idleMs = m_timeoutMs;
+    // A token answer is a line: a third of the whole without a byte of it
+    // ends the request long before the whole is up.
+    limits.idleMs = std::max(1, m_timeoutMs / IdleParts);
     limits.totalMs = m_timeoutMs;
     const QScopedPointer<KVXBoundedReply> reply(
         KVXBoundedReply::post(request, QByteArray(), limits));

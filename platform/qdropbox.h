@@ -47,8 +47,11 @@ public:
     int error() const { return m_error; }
     QString errorString() const { return m_errorString; }
 
-    // How long one token request may take before it counts as failed.
+    // How long one token request may take before it counts as failed; a
+    // request that gets no byte of its answer for a third of that (the name
+    // lookup and the connect included) fails then.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    static constexpr int IdleParts = 3;
 
     // A token answer is a line of two short values: a service that sends
     // more than this is cut off at once rather than held in memory until

@@ -233,6 +233,14 @@ bool undecodedFraming(const std::string &header)
     return false;
 }
 
+// A status line begins "HTTP/" in any letter case: a server (or whatever
+// answers on its path) may write it in small letters, and a client reads it
+// so.
+bool statusLineAt(const std::string &reply, std::size_t at)
+{
+    return at <= reply.size() && lowered(reply.substr(at, 5)) == "http/";
+}
+
 // A reply whose header is not the final answer's, or not in lines the
 // checker splits as a server would: an interim status (1xx) with the real
 // header behind it, a second status line where the body begins, or a bare CR
@@ -246,10 +254,10 @@ bool notTheFinalHeader(const std::string &reply, std::size_t headerEnd, std::siz
     const std::size_t lineEnd = std::min(reply.find('\n'), headerEnd);
     const std::string status = reply.substr(0, lineEnd);
     const std::size_t blank = status.find(' ');
-    if (status.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos
-        && blank + 1 < status.size() && status[blank + 1] == '1')
+    if (statusLineAt(status, 0) && blank != std::string::npos && blank + 1 < status.size()
+        && status[blank + 1] == '1')
         return true;
-    return reply.compare(bodyStart, 5, "HTTP/") == 0;
+    return statusLineAt(reply, bodyStart);
 }
 
 } // namespace

@@ -5,12 +5,17 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -29,6 +34,11 @@ Clock::time_point g_deadline = Clock::time_point::max();
 
 const std::size_t readChunk = 4096;
 
+// When the connection must stand: the name looked up and the connect made
+// count together against the connect time-out; Clock::time_point::max() for
+// none.
+Clock::time_point g_connectBy = Clock::time_point::max();
+
 // The wait in milliseconds for poll: the given time-out (0: none), cut to
 // what is left until the deadline; -1 waits without end.
 int boundedWait(int milliseconds)
@@ -42,6 +52,18 @@ int boundedWait(int milliseconds)
         wait = wait < 0 ? bounded : std::min(wait, bounded);
     }
     return static_cast<int>(wait);
+}
+
+// What is left of the connect time-out after the lookup, in milliseconds
+// for waitFor (0: no time-out); at least 1, so that a lookup that used it
+// up still leaves a connect that waits for nothing.
+int connectTimeLeft()
+{
+    if (g_connectBy == Clock::time_point::max())
+        return 0;
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(g_connectBy - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 1));
 }
 
 bool deadlinePassed()
@@ -99,6 +121,54 @@ bool parsePort(const std::string &text, unsigned short &port)
     return true;
 }
 
+// The first IPv4 address of a name. getaddrinfo() has no time-out of its
+// own: a resolver that answers late (a captive portal, a VPN gone, a name
+// server down) would hold the check for as long as it likes, past every
+// bound of the download. So the lookup runs on a thread of its own and is
+// waited for only until the connection must stand; one given up ends on its
+// thread by itself, and what it finds then goes nowhere.
+bool lookUp(const std::string &name, in_addr &found)
+{
+    struct Lookup
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool found = false;
+        in_addr address {};
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, name] {
+            addrinfo hints {};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo *result = nullptr;
+            const bool ok = ::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result;
+            const std::lock_guard<std::mutex> lock(lookup->mutex);
+            if (ok)
+                lookup->address = reinterpret_cast<sockaddr_in *>(result->ai_addr)->sin_addr;
+            if (result)
+                ::freeaddrinfo(result);
+            lookup->found = ok;
+            lookup->done = true;
+            lookup->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: no lookup either.
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    const Clock::time_point until = std::min(g_connectBy, g_deadline);
+    const auto done = [&lookup] { return lookup->done; };
+    if (until == Clock::time_point::max())
+        lookup->ended.wait(lock, done);
+    else if (!lookup->ended.wait_until(lock, until, done))
+        return false;
+    found = lookup->address;
+    return lookup->found;
+}
+
 // Name (or dotted address) and port of a host text "name" or "name:port".
 // A name that begins with a digit is a dotted address and is never looked up.
 int resolve(const std::string &host, sockaddr_in &address)
@@ -119,15 +189,7 @@ int resolve(const std::string &host, sockaddr_in &address)
     if (std::isdigit(static_cast<unsigned char>(name[0])))
         return ::inet_pton(AF_INET, name.c_str(), &address.sin_addr) == 1 ? 0 : -3;
 
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return -2;
-    address.sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-    return 0;
+    return lookUp(name, address.sin_addr) ? 0 : -2;
 }
 
 bool sendAll(int socket, const std::string &data)
@@ -206,6 +268,8 @@ int httpGetWithinDeadline(const std::string &host, const std::string &path,
     if (socket < 0)
         return -1;
 
+    g_connectBy = g_connectTimeout > 0 ? Clock::now() + std::chrono::milliseconds(g_connectTimeout)
+                                       : Clock::time_point::max();
     sockaddr_in address;
     const int resolved = host.size() < hostLimit ? resolve(host, address) : -2;
     if (resolved != 0) {
@@ -217,7 +281,7 @@ int httpGetWithinDeadline(const std::string &host, const std::string &path,
         ::close(socket);
         return -4;
     }
-    if (!connectWithin(socket, address, g_connectTimeout)) {
+    if (!connectWithin(socket, address, connectTimeLeft())) {
         ::close(socket);
         return -3;
     }

@@ -1,7 +1,8 @@
 // The version list download: one HTTP/1.0 GET, the reply handed back
-// unparsed. Results: -1 no socket, -2 host not resolvable, -3 no connection,
-// -4 request not sent, -5 a reply came but not whole (cut short, or beyond
-// the limit), 0 nothing received, above 0 the bytes received.
+// unparsed. Results: -1 no socket, -2 host not resolvable (or not in time),
+// -3 no connection, -4 request not sent, -5 a reply came but not whole (cut
+// short, or beyond the limit), 0 nothing received, above 0 the bytes
+// received.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,8 @@ int setReceiveTimeout(int milliseconds);
 // the start of the program after it) for hours. A reply not complete by then
 // counts as no connection.
 constexpr int downloadDeadlineMs = 30000;
+// The name looked up and the connection made, together; a name server that
+// answers late counts against this as a host that drops the attempt does.
 constexpr int connectTimeoutMs = 10000;
 
 // Process-wide limits in milliseconds (0: none); each returns the old one.

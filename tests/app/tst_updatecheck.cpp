@@ -9,12 +9,14 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/cputime.h"
 #include "tests/common/floodinghttp.h"
+#include "tests/common/lookupshim/slowlookup.h"
 #include "tests/common/noticechecker.h"
 #include "tests/common/storedlanguagecases.h"
 #include "tests/common/testservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -151,6 +153,7 @@ private slots:
     void serverRefusesConnection();
     void serverNeverAnswers_data();
     void serverNeverAnswers();
+    void slowNameLookup();
     void boundsAreTheCheckers();
     void floodedBody_data();
     void floodedBody();
@@ -634,6 +637,49 @@ void TstUpdateCheck::serverNeverAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 2, 10000);
 }
 
+// A name server that answers late (a captive portal, a VPN gone): the
+// action's request keeps its bound without a byte, the lookup included, and
+// says the server cannot be reached while the lookup still waits.
+void TstUpdateCheck::slowNameLookup()
+{
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    // Far beyond the bounds: it answers once the test lets it.
+    KvxTest::SlowLookup::hold("slow-lookup.test", 120 * 1000);
+    KVXHooks::UpdateCheck overrides {
+        folder,
+        [] { return true; },
+        QUrl(QStringLiteral("http://slow-lookup.test:%1/update.php").arg(server.serverPort())),
+        {}
+    };
+    overrides.idleTimeout = 500;
+    overrides.totalTimeout = 2500;
+    setOverridesWithServer(overrides);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 20000);
+    const qint64 waited = clock.elapsed();
+    const int stillWaiting = KvxTest::SlowLookup::waiting();
+    const int begun = KvxTest::SlowLookup::begun();
+    KvxTest::SlowLookup::release();
+    qInfo("answered after %lld ms", waited);
+    QCOMPARE(begun, 1);
+    QCOMPARE(stillWaiting, 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
+                            "es später erneut."));
+    QVERIFY2(waited >= 450, qPrintable(QString::number(waited)));
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 0, 10000);
+    QCOMPARE(server.requests(), 0);
+    startOwnChecker(folder);
+    QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
+}
+
 void TstUpdateCheck::floodedBody_data()
 {
     QTest::addColumn<int>("flood");
@@ -760,6 +806,7 @@ void TstUpdateCheck::noUpdateServerBoxTakesNoEarlyKey()
     bool openAfterEarlyKeys = false;
     bool keysTakenAtOnce = true;
     bool closedByLateReturn = false;
+    bool heldAtReturn = false;
     std::function<void(int)> look = [&](int looksLeft) {
         box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
@@ -770,7 +817,12 @@ void TstUpdateCheck::noUpdateServerBoxTakesNoEarlyKey()
         const auto keys = [&box] { return box->focusWidget() ? box->focusWidget() : box.data(); };
         keysTakenAtOnce = box->property("kvxKeysTaken").toBool();
         QTest::keyClicks(keys(), QStringLiteral("Decke "));
-        QTest::qWait(250);
+        // The box has said that it dropped the letters; the Return comes
+        // while it still holds (nothing ran in between that could end the
+        // hold, however long the machine stalls).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            box && box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")), 5000);
+        heldAtReturn = !box->property("kvxKeysTaken").toBool();
         QTest::keyClick(keys(), Qt::Key_Return);
         QCoreApplication::processEvents();
         openAfterEarlyKeys = box->isVisible();
@@ -786,6 +838,7 @@ void TstUpdateCheck::noUpdateServerBoxTakesNoEarlyKey()
     m_window->on_actionUpdateTest_triggered();
 
     QVERIFY(!keysTakenAtOnce);
+    QVERIFY(heldAtReturn);
     QVERIFY(openAfterEarlyKeys);
     QVERIFY(closedByLateReturn);
     m_window->hide();

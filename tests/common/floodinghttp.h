@@ -6,7 +6,9 @@
 // gzip body (sent whether asked for or not) of a few MB on the wire that
 // inflates to 256 MB of zeros; or with a header that never ends: one line
 // without end, header lines without end, or "100 Continue" answers without
-// end. Counts what it sent and the connections the client still holds open;
+// end; or with a chunked body whose first chunk-size line carries an
+// extension without end (bytes the client's library skips, counting them
+// nowhere). Counts what it sent and the connections the client still holds open;
 // stops sending by itself after MaxSent bytes on a connection.
 
 #include <QByteArray>
@@ -20,7 +22,14 @@ namespace KvxTest {
 class FloodingHttpServer : public QTcpServer
 {
 public:
-    enum Flood { EndlessBody, GzipBomb, EndlessHeaderLine, ManyHeaderLines, ContinueFlood };
+    enum Flood {
+        EndlessBody,
+        GzipBomb,
+        EndlessHeaderLine,
+        ManyHeaderLines,
+        ContinueFlood,
+        EndlessChunkExtension
+    };
     static constexpr qint64 MaxSent = qint64(512) << 20;
 
     explicit FloodingHttpServer(Flood flood)
@@ -112,6 +121,9 @@ private:
             return "HTTP/1.1 200 OK\r\n";
         case ContinueFlood:
             return QByteArray();
+        case EndlessChunkExtension:
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                   "Transfer-Encoding: chunked\r\n\r\n5;x=";
         case EndlessBody:
             break;
         }

@@ -3,10 +3,14 @@
 // end. Each answer ends at its header bound, closes its connection there (the
 // server sees the close, so nothing more is read), keeps the process's memory
 // within what the reply may hold, and leaves the next request to be answered.
-// A reply destroyed while a server still floods it returns at once.
+// A reply destroyed while a server still floods it returns at once. A name
+// server that answers late holds neither the answer past its bounds nor a
+// stop: both end while the lookup still waits. A status line in small
+// letters is a status line.
 #include "platform/kvxboundedreply.h"
 #include "tests/common/cputime.h"
 #include "tests/common/floodinghttp.h"
+#include "tests/common/lookupshim/slowlookup.h"
 
 #include <QElapsedTimer>
 #include <QScopedPointer>
@@ -16,19 +20,21 @@
 
 namespace {
 
-// Answers each request with 200 and a short body, then closes.
+// Answers each request with 200 and a short body (or the answer given),
+// then closes.
 class GoodServer : public QTcpServer
 {
 public:
-    GoodServer()
+    explicit GoodServer(const QByteArray &answer
+                        = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+                          "kvxdesk:2.1\n")
     {
-        connect(this, &QTcpServer::newConnection, this, [this] {
+        connect(this, &QTcpServer::newConnection, this, [this, answer] {
             QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
-                              "kvxdesk:2.1\n");
+                socket->write(answer);
                 socket->disconnectFromHost();
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -36,11 +42,14 @@ public:
     }
 };
 
-QNetworkRequest requestTo(const QTcpServer &server)
+QNetworkRequest requestTo(const QTcpServer &server, const QString &host = "127.0.0.1")
 {
     return QNetworkRequest(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())));
+        QUrl(QStringLiteral("http://%1:%2/update.php").arg(host).arg(server.serverPort())));
 }
+
+// A name whose lookup answers only once the test lets it.
+const char *const slowName = "slow-lookup.test";
 
 } // namespace
 
@@ -53,6 +62,9 @@ private slots:
     void headerFlood_data();
     void headerFlood();
     void destroyedWhileFlooded();
+    void slowNameLookup_data();
+    void slowNameLookup();
+    void statusLineInSmallLetters();
 };
 
 // One answered request first, so that what the first request of a process
@@ -148,6 +160,87 @@ void TstBoundedReply::destroyedWhileFlooded()
     const qint64 took = clock.elapsed();
     QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+}
+
+void TstBoundedReply::slowNameLookup_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("the bound without a byte") << "idle";
+    QTest::newRow("the bound in all") << "total";
+    QTest::newRow("abort") << "abort";
+    QTest::newRow("destroyed") << "destroy";
+}
+
+// A name server that answers late (a captive portal, a VPN gone): the answer
+// ends by its bound, and a stop returns at once, while the lookup still
+// waits; the lookup left behind ends by itself, and the next request is
+// answered.
+void TstBoundedReply::slowNameLookup()
+{
+    QFETCH(QString, end);
+    GoodServer good;
+    QVERIFY(good.listen(QHostAddress::LocalHost));
+    // Far beyond every bound here: it answers once the test lets it.
+    KvxTest::SlowLookup::hold(slowName, 120 * 1000);
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = 1024;
+    limits.idleMs = end == "idle" ? 500 : 60000;
+    limits.totalMs = end == "total" ? 500 : 60000;
+    QElapsedTimer clock;
+    clock.start();
+    QScopedPointer<KVXBoundedReply> reply(
+        KVXBoundedReply::get(requestTo(good, QLatin1String(slowName)), limits));
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 1, 10000);
+    if (end == "abort") {
+        QSignalSpy finished(reply.data(), &KVXBoundedReply::finished);
+        clock.restart();
+        reply->abort();
+        const qint64 took = clock.elapsed();
+        qInfo("abort took %lld ms", took);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(reply->outcome(), KVXBoundedReply::Failed);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    } else if (end == "destroy") {
+        clock.restart();
+        reply.reset();
+        const qint64 took = clock.elapsed();
+        qInfo("destruction took %lld ms", took);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    } else {
+        reply->waitForFinished();
+        qInfo("ended after %lld ms", clock.elapsed());
+        QCOMPARE(reply->outcome(), KVXBoundedReply::TimedOut);
+        QCOMPARE(reply->status(), 0);
+        QVERIFY(clock.elapsed() >= 450);
+    }
+    // Ended, and the lookup has not answered yet.
+    const int stillWaiting = KvxTest::SlowLookup::waiting();
+    KvxTest::SlowLookup::release();
+    QCOMPARE(stillWaiting, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 0, 10000);
+
+    QScopedPointer<KVXBoundedReply> next(KVXBoundedReply::get(requestTo(good), limits));
+    next->waitForFinished();
+    QCOMPARE(next->outcome(), KVXBoundedReply::Complete);
+    QCOMPARE(next->body(), QByteArray("kvxdesk:2.1\n"));
+}
+
+// The transfer library reads "http/1.1 200 OK" as a status line; so does the
+// answer, which would otherwise wait for a status that never comes.
+void TstBoundedReply::statusLineInSmallLetters()
+{
+    GoodServer server("http/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+                      "kvxdesk:2.1\n");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    for (const qint64 maxBody : { qint64(0), qint64(1024) }) {
+        KVXBoundedReply::Limits limits;
+        limits.maxBody = maxBody;
+        QScopedPointer<KVXBoundedReply> reply(KVXBoundedReply::get(requestTo(server), limits));
+        reply->waitForFinished();
+        QCOMPARE(reply->outcome(), KVXBoundedReply::Complete);
+        QCOMPARE(reply->status(), 200);
+        QCOMPARE(reply->body(), maxBody > 0 ? QByteArray("kvxdesk:2.1\n") : QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstBoundedReply)

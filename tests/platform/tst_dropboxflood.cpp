@@ -2,13 +2,35 @@
 // without end, plainly, with a gzip body that inflates a thousandfold, or with
 // a header that never ends (one line, many lines, "100 Continue" answers):
 // the token request ends soon, says why, keeps no more of the answer than a
-// token could be, and closes the connection at its end.
+// token could be, and closes the connection at its end; so does a chunked
+// answer whose chunk-size line carries an extension without end. A service
+// that goes silent, or whose name server answers late, ends the request at
+// its bound without a byte, shorter than its bound in all.
 #include "platform/qdropbox.h"
 #include "tests/common/cputime.h"
 #include "tests/common/floodinghttp.h"
+#include "tests/common/lookupshim/slowlookup.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QtTest>
+
+namespace {
+
+// Accepts every connection and says nothing.
+class SilentServer : public QTcpServer
+{
+public:
+    SilentServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                socket->setParent(this);
+        });
+    }
+};
+
+} // namespace
 
 class TstDropboxFlood : public QObject
 {
@@ -17,6 +39,8 @@ class TstDropboxFlood : public QObject
 private slots:
     void floodIsCutOff_data();
     void floodIsCutOff();
+    void silenceEndsBeforeTheWhole_data();
+    void silenceEndsBeforeTheWhole();
 };
 
 void TstDropboxFlood::floodIsCutOff_data()
@@ -36,6 +60,8 @@ void TstDropboxFlood::floodIsCutOff_data()
         << true << int(KvxTest::FloodingHttpServer::ManyHeaderLines);
     QTest::newRow("request token, 100 Continue flood")
         << false << int(KvxTest::FloodingHttpServer::ContinueFlood);
+    QTest::newRow("access token, endless chunk extension")
+        << true << int(KvxTest::FloodingHttpServer::EndlessChunkExtension);
 }
 
 void TstDropboxFlood::floodIsCutOff()
@@ -70,6 +96,49 @@ void TstDropboxFlood::floodIsCutOff()
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
     QTRY_COMPARE_WITH_TIMEOUT(service.openConnections(), 0, 2000);
+}
+
+void TstDropboxFlood::silenceEndsBeforeTheWhole_data()
+{
+    QTest::addColumn<bool>("slowLookup");
+    QTest::newRow("a service that says nothing") << false;
+    QTest::newRow("a name server that answers late") << true;
+}
+
+// No byte of an answer for a third of the request's time ends it as not
+// answered in time, long before the whole is up, whether the service is
+// silent or its name is still being looked up; the lookup is not waited for.
+void TstDropboxFlood::silenceEndsBeforeTheWhole()
+{
+    QFETCH(bool, slowLookup);
+    SilentServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost));
+    const char *const host = slowLookup ? "slow-lookup.test" : "127.0.0.1";
+    if (slowLookup)
+        KvxTest::SlowLookup::hold(host, 120 * 1000);
+    const QUrl api(
+        QStringLiteral("http://%1:%2/1").arg(QLatin1String(host)).arg(service.serverPort()));
+    QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
+                     QUrl(QStringLiteral("http://127.0.0.1/authorize")));
+    const int whole = 9000;
+    dropbox.setTimeout(whole);
+    QElapsedTimer timer;
+    timer.start();
+    const bool taken = dropbox.requestTokenAndWait();
+    const qint64 elapsed = timer.elapsed();
+    const int stillWaiting = KvxTest::SlowLookup::waiting();
+    KvxTest::SlowLookup::release();
+    qInfo("%s: %lld ms", QTest::currentDataTag(), elapsed);
+    QVERIFY(!taken);
+    QCOMPARE(dropbox.error(), int(QDropbox::TimedOut));
+    QCOMPARE(dropbox.errorString(),
+             QStringLiteral("Der Dropbox-Dienst hat nicht rechtzeitig geantwortet."));
+    QVERIFY2(elapsed >= whole / QDropbox::IdleParts - 100 && elapsed < whole,
+             qPrintable(QString::number(elapsed)));
+    if (slowLookup) {
+        QCOMPARE(stillWaiting, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 0, 10000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDropboxFlood)

@@ -4,7 +4,9 @@
 // answer decides, read as RFC 3659 writes the number; a 213 in another shape
 // fails the put with the server's words; a server that gives no 213 is asked
 // its folder's listing once the puts into the folder are done; where neither
-// tells a size, the files are reported unconfirmed, never plainly uploaded.
+// tells a size, the files are reported unconfirmed, never plainly uploaded;
+// a listing that names a file more than once vouches for it only where every
+// entry names the size sent.
 #include "platform/kvxftp.h"
 #include "script/kvxftphandler.h"
 
@@ -119,6 +121,21 @@ void TestFtpUploadSize::heldSizeDecides_data()
     QTest::newRow("keeps 10 kB, refuses SIZE with 550, knows no MLSD")
         << QStringList { "--keep=10240", "--size-answer=550 Not a regular file.", "--no-mlsd" }
         << photo << bothPut << QString() << QStringList { "eins.jpg", "zwei.jpg" } << 10240;
+    // The store holds the whole file; its listing names each file a second
+    // time with half its size. Whichever entry comes last, the half one
+    // fails the put.
+    const QString halfListed
+        = QStringLiteral("Die Datei „eins.jpg“ ist auf dem FTP-Server unvollständig: der Server "
+                         "hat 36.864 von 73.728 Bytes gespeichert.\nAnzahl weiterer Dateien mit "
+                         "einer anderen Größe auf dem FTP-Server: 1.");
+    QTest::newRow("keeps all, refuses SIZE, its listing names each file twice, half size first")
+        << QStringList { "--size-answer=502 Command not implemented.",
+                         "--listing-twice=half-first" }
+        << photo << QStringList { "put:0", "put:1" } << halfListed << QStringList() << photo;
+    QTest::newRow("keeps all, refuses SIZE, its listing names each file twice, half size last")
+        << QStringList { "--size-answer=502 Command not implemented.",
+                         "--listing-twice=whole-first" }
+        << photo << QStringList { "put:0", "put:1" } << halfListed << QStringList() << photo;
     QTest::newRow("keeps all, answers SIZE")
         << QStringList() << photo << bothPut << QString() << QStringList() << photo;
     QTest::newRow("keeps all, refuses SIZE with 502, its listing tells")

@@ -8,6 +8,7 @@
 #include "verprobe.h"
 #include "versionfetch.h"
 
+#include "../common/lookupshim/slowlookup.h"
 #include "../common/storedlanguagecases.h"
 #include "oneshotserver.h"
 
@@ -144,6 +145,8 @@ private slots:
     void floodingServerIsCutAtTheLimit_data();
     void floodingServerIsCutAtTheLimit();
     void silentHostEndsAtConnectTimeout();
+    void slowNameLookupCountsInTheBounds_data();
+    void slowNameLookupCountsInTheBounds();
     void terminalSafe_data();
     void terminalSafe();
     void usableHost_data();
@@ -718,10 +721,22 @@ void TstVerprobeHelpers::readServerList_data()
         << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
                       "Transfer-Encoding: chunked\r\n\r\n9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
         << false << QStringList();
+    // A status line is one in any letter case.
+    QTest::newRow("100 Continue in small letters before a chunked reply")
+        << QByteArray("http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n9\r\nkvxdesk:2\r\n4\r\n.1.0\r\n0\r\n\r\n")
+        << false << QStringList();
+    QTest::newRow("100 Continue in mixed letters before a plain reply")
+        << QByteArray("Http/1.1 100 Continue\r\n\r\nhTTP/1.0 200 OK\r\n\r\nA:1.1") << false
+        << QStringList();
+    QTest::newRow("a status line in small letters is a status line")
+        << QByteArray("http/1.0 200 OK\r\n\r\nA:1.1") << true << QStringList { "A:1.1" };
     QTest::newRow("an interim status alone")
         << QByteArray("HTTP/1.1 102 Processing\r\n\r\nA:1.1") << false << QStringList();
     QTest::newRow("a second status line where the body begins")
         << ok + "HTTP/1.0 200 OK\r\n\r\nA:1.1" << false << QStringList();
+    QTest::newRow("a second status line in small letters where the body begins")
+        << ok + "http/1.0 200 OK\r\n\r\nA:1.1" << false << QStringList();
     QTest::newRow("the name in the body is no header")
         << ok + "Transfer-Encoding: chunked\n"
         << true << QStringList { "Transfer-Encoding: chunked", "" };
@@ -1101,6 +1116,52 @@ void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
     ::close(listener);
     QCOMPARE(result, -3);
     QVERIFY2(elapsed >= 200 && elapsed < longWait, qPrintable(QString::number(elapsed)));
+}
+
+void TstVerprobeHelpers::slowNameLookupCountsInTheBounds_data()
+{
+    QTest::addColumn<int>("connectMs");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::newRow("the connect time-out ends it") << 300 << 30000;
+    QTest::newRow("the deadline ends it") << 0 << 300;
+}
+
+// A name server that answers late (a captive portal, a VPN gone): the
+// lookup counts against the connect time-out and the deadline like a host
+// that drops the attempt, and the download ends by them with no host found
+// while the lookup still waits for its answer.
+void TstVerprobeHelpers::slowNameLookupCountsInTheBounds()
+{
+    QFETCH(int, connectMs);
+    QFETCH(int, deadlineMs);
+    OneShotServer server([](int connection) {
+        const std::string reply = "HTTP/1.0 200 OK\r\n\r\nA:1\n";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    });
+    // Far beyond the bounds: the lookup answers only once the test lets it.
+    KvxTest::SlowLookup::hold("slow-lookup.test", 120 * 1000);
+    const int connect = verprobe::setConnectTimeout(connectMs);
+    const int deadline = verprobe::setDownloadDeadline(deadlineMs);
+    std::optional<std::string> reply;
+    QElapsedTimer timer;
+    timer.start();
+    const int result = verprobe::fetchHostPath(
+        "slow-lookup.test:" + std::to_string(server.port()) + "/versions.txt", reply);
+    const qint64 elapsed = timer.elapsed();
+    const int stillWaiting = KvxTest::SlowLookup::waiting();
+    const int begun = KvxTest::SlowLookup::begun();
+    verprobe::setConnectTimeout(connect);
+    verprobe::setDownloadDeadline(deadline);
+    KvxTest::SlowLookup::release();
+    qInfo("%s: %lld ms", QTest::currentDataTag(), elapsed);
+    QCOMPARE(begun, 1);
+    QCOMPARE(result, -2);
+    QVERIFY(!reply);
+    // Ended by the bound, not by the answer.
+    QCOMPARE(stillWaiting, 1);
+    QVERIFY2(elapsed >= 280, qPrintable(QString::number(elapsed)));
+    // The lookup left behind ends by itself once answered.
+    QTRY_COMPARE(KvxTest::SlowLookup::waiting(), 0);
 }
 
 void TstVerprobeHelpers::terminalSafe_data()
