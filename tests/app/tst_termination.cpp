@@ -19,6 +19,7 @@
 #include "ui_kvxentrywidget.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -45,15 +46,20 @@ const char DisplayChildDocument[] = "KVX_TERMINATION_DISPLAY_CHILD";
 // report's first two weather fields, the second one still being edited,
 // and calls typed() (from the event loop). A child that is not ended within
 // a while ends with 8, so that a lost ending does not hang the test.
-void typeOnceUp(QTimer &poll, const std::function<void()> &typed)
+void typeOnceUp(QTimer &poll, const std::function<void()> &typed, bool type = true)
 {
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, typed] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, typed, type] {
         KVXMainWindow *window = KvxTest::shownMainWindow();
         if (!window || QThread::currentThread()->loopLevel() < 1
             || window->entryWidget()->currentEntryId() < 0)
             return;
         poll.stop();
+        if (!type) {
+            typed();
+            QTimer::singleShot(30000, [] { _exit(8); });
+            return;
+        }
         QApplication::setActiveWindow(window);
         const struct
         {
@@ -81,7 +87,7 @@ void typeOnceUp(QTimer &poll, const std::function<void()> &typed)
 // Runs the program on the document in a child process, types the texts,
 // and sends the child each of `signals` at once. The child's end status,
 // or -1.
-int typeThenSignal(const QString &file, const QList<int> &signals_)
+int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = true)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -93,11 +99,14 @@ int typeThenSignal(const QString &file, const QList<int> &signals_)
         ::close(ready[0]);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QTimer poll;
-        typeOnceUp(poll, [&] {
-            const char byte = 'r';
-            if (::write(ready[1], &byte, 1) != 1)
-                _exit(7);
-        });
+        typeOnceUp(
+            poll,
+            [&] {
+                const char byte = 'r';
+                if (::write(ready[1], &byte, 1) != 1)
+                    _exit(7);
+            },
+            type);
         // Without a document the program starts with a new one.
         KVXProgram::run(*qApp, file.isEmpty() ? QStringList() : QStringList { file });
         _exit(5);
@@ -198,6 +207,8 @@ private slots:
     void typedTextOutlivesTheDisplay();
     void newDocumentOutlivesTheSignal_data();
     void newDocumentOutlivesTheSignal();
+    void untouchedNewDocumentIsNeverOffered_data();
+    void untouchedNewDocumentIsNeverOffered();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -348,6 +359,59 @@ void TstTermination::newDocumentOutlivesTheSignal()
     // The next start ended as a kill ends it: a store it took up is left
     // again with the work; one it discarded is gone.
     QCOMPARE(KVXDocument::leftNewDocuments().contains(left.first()), stays);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+namespace {
+QString newDocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tarnholm - Software/Werkjournal/new-documents");
+}
+
+QStringList newDocumentsFolderEntries()
+{
+    return QDir(newDocumentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+// A run that started without a document and was ended with nothing typed:
+// a shutdown, a logout or a closed terminal removes its new document's
+// store as a close does, so that nothing stays in the folder of new
+// documents; a kill leaves it, and the next start removes it without a
+// word. Three logouts in a row give no question at the next start.
+void TstTermination::untouchedNewDocumentIsNeverOffered_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("three logouts (SIGTERM)") << int(SIGTERM) << 3;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << 1;
+}
+
+void TstTermination::untouchedNewDocumentIsNeverOffered()
+{
+    QFETCH(int, sent);
+    QFETCH(int, runs);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    for (int run = 0; run < runs; ++run) {
+        const QStringList before = newDocumentsFolderEntries();
+        const int status = typeThenSignal(QString(), { sent }, false);
+        QVERIFY2(status != -1, "the program did not come up with the new document");
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+                 qPrintable(QStringLiteral("status %1").arg(status)));
+        if (sent == SIGKILL)
+            QVERIFY(newDocumentsFolderEntries() != before);
+        else
+            QCOMPARE(newDocumentsFolderEntries(), before);
+    }
+    const QStringList left = newDocumentsFolderEntries();
+    QCOMPARE(nextStart(QMessageBox::Open), QByteArray("new||saved|0"));
+    for (const QString &name : left)
+        QVERIFY2(!newDocumentsFolderEntries().contains(name), qPrintable(name));
     for (const QString &store : KVXDocument::leftNewDocuments())
         QVERIFY(KVXDocument::discardNewDocument(store));
 }
