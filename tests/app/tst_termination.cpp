@@ -186,11 +186,16 @@ int runOnDisplay(int argc, char *argv[])
     KvxTest::initApplication(KvxTest::DocumentApp);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QTimer poll;
-    typeOnceUp(poll, [] {
-        ::fprintf(stdout, "typed\n");
-        ::fflush(stdout);
-    });
-    KVXProgram::run(app, { QString::fromLocal8Bit(qgetenv(DisplayChildDocument)) });
+    // Without a document: the program's new document, left untouched.
+    const QString document = QString::fromLocal8Bit(qgetenv(DisplayChildDocument));
+    typeOnceUp(
+        poll,
+        [] {
+            ::fprintf(stdout, "typed\n");
+            ::fflush(stdout);
+        },
+        !document.isEmpty());
+    KVXProgram::run(app, document.isEmpty() ? QStringList() : QStringList { document });
     return 5;
 }
 } // namespace
@@ -209,6 +214,7 @@ private slots:
     void newDocumentOutlivesTheSignal();
     void untouchedNewDocumentIsNeverOffered_data();
     void untouchedNewDocumentIsNeverOffered();
+    void untouchedNewDocumentGoesWithTheDisplay();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -279,7 +285,11 @@ void TstTermination::typedTextOutlivesTheSignal()
     compareNextOpen(kept);
 }
 
-void TstTermination::typedTextOutlivesTheDisplay()
+namespace {
+// Runs a copy of this test program on an X server of its own with the
+// document (none: a new one, untouched), ends the server once the program
+// is up, and checks that the program ended as Qt ends it then.
+void endByTheDisplay(const QString &document)
 {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     QVERIFY2(!server.isEmpty(), "Xvfb is not installed (scripts/setup installs it)");
@@ -300,7 +310,7 @@ void TstTermination::typedTextOutlivesTheDisplay()
     environment.insert(QStringLiteral("DISPLAY"),
                        QStringLiteral(":") + QString::fromLatin1(number));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(DisplayChildDocument), m_file);
+    environment.insert(QString::fromLatin1(DisplayChildDocument), document);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -317,6 +327,14 @@ void TstTermination::typedTextOutlivesTheDisplay()
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1,
              errors.constData());
     QVERIFY2(errors.contains("X11 connection broke"), errors.constData());
+}
+} // namespace
+
+void TstTermination::typedTextOutlivesTheDisplay()
+{
+    endByTheDisplay(m_file);
+    if (QTest::currentTestFailed())
+        return;
     compareNextOpen(true);
 }
 
@@ -414,6 +432,19 @@ void TstTermination::untouchedNewDocumentIsNeverOffered()
         QVERIFY2(!newDocumentsFolderEntries().contains(name), qPrintable(name));
     for (const QString &store : KVXDocument::leftNewDocuments())
         QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+// The display's end removes an untouched new document's store as a close
+// does: nothing of it stays in the folder of new documents.
+void TstTermination::untouchedNewDocumentGoesWithTheDisplay()
+{
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    const QStringList before = newDocumentsFolderEntries();
+    endByTheDisplay(QString());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(newDocumentsFolderEntries(), before);
 }
 
 int main(int argc, char *argv[])
