@@ -139,6 +139,11 @@ int run(QApplication &app, const QStringList &arguments)
         QStringList documentArguments = arguments;
         if (KVXStartup::documentFromArguments(arguments).isEmpty())
             documentArguments = QCoreApplication::arguments().mid(1);
+        // Said at every start where it holds, before any store is offered:
+        // new documents are kept elsewhere until their first save. Where no
+        // folder serves, the window's new document failed and said so.
+        if (window.document()->state_valid())
+            KVXMessage::showError(&window, KVXDocument::newDocumentsFolderProblem());
         const QString document = KVXStartup::takeStartDocument(settings, documentArguments);
         if (!document.isEmpty())
             window.openDocument(document, false, true);

@@ -1,6 +1,7 @@
 #include "app/kvxtermination.h"
 
 #include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 
@@ -140,6 +141,14 @@ bool KVXTermination::keepOpenReport()
     return kept;
 }
 
+void KVXTermination::dropUntouchedNewDocument()
+{
+    // A new document that nothing went into is no work to offer at the
+    // next start: it goes as a close would remove it.
+    if (m_window && m_window->document())
+        m_window->document()->removeUntouchedNewDocument();
+}
+
 void KVXTermination::keepAtExit()
 {
     s_live = nullptr;
@@ -149,6 +158,7 @@ void KVXTermination::keepAtExit()
     if (QThread::currentThread() != thread() || KVXMessage::workIsBusy())
         return;
     keepOpenReport();
+    dropUntouchedNewDocument();
 }
 
 void KVXTermination::terminate()
@@ -158,6 +168,7 @@ void KVXTermination::terminate()
         return;
     }
     keepOpenReport();
+    dropUntouchedNewDocument();
     s_live = nullptr;
     endAsSignalled(m_signal);
 }

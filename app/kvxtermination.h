@@ -21,7 +21,9 @@ class QSocketNotifier;
 //   save or a copy holds the document at that moment;
 // - the session's end (its request to keep the data, the end of the event
 //   loop) keeps them the same way.
-// The next start takes them up as unsaved work.
+// The next start takes them up as unsaved work. A new document that nothing
+// went into goes at these endings as a close removes it: the next start has
+// nothing of it to offer.
 //
 // The signals only write a byte into a pipe (nothing else is safe in a
 // signal handler); the event loop reads it and does the work.
@@ -40,6 +42,7 @@ public:
 
 private:
     void terminate();
+    void dropUntouchedNewDocument();
     void keepAtExit();
     friend struct KVXTerminationAtExit;
 

@@ -229,14 +229,30 @@ KVXError KVXDocument::newDocument()
         return refused;
     m_upgraded = false;
 
-    const QString workingCopy = newDocumentStoreName();
     // Created here, user-only, so SQLite never makes it with wider rights;
     // locked, as it moves beside the document at the first save, and so
-    // that no other run takes it up while this one lives.
-    bool madeWorkingCopy = false;
-    if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
+    // that no other run takes it up while this one lives. In the first
+    // folder of new documents that takes it.
+    const QStringList names = newDocumentStoreNames();
+    if (names.isEmpty()) {
+        const KVXError problem = newDocumentsFolderProblem();
         return KVXError::critical(tr("Dateifehler"),
-                                  tr("Die Working Copy Datei konnte nicht erstellt werden."));
+                                  problem.isError()
+                                      ? problem.userText()
+                                      : tr("Die Working Copy Datei konnte nicht erstellt werden."));
+    }
+    QString workingCopy;
+    for (const QString &name : names) {
+        bool madeWorkingCopy = false;
+        if (takeWorkingCopy(QString(), name, &madeWorkingCopy) == WorkingCopyTaken) {
+            workingCopy = name;
+            break;
+        }
+    }
+    if (workingCopy.isEmpty()) {
+        return KVXError::critical(tr("Dateifehler"),
+                                  tr("Die Working Copy Datei\n%1\nkonnte nicht erstellt werden.")
+                                      .arg(native(names.first())));
     }
     if (!openConnection(workingCopy)) {
         const KVXError error = databaseError(s_database.lastError(), KVXSqlBox::ConnectionCritical);
@@ -779,6 +795,20 @@ void KVXDocument::leave()
     dropConnection(false);
     unlockDocumentFile();
     releaseWorkingCopy(false);
+}
+
+bool KVXDocument::removeUntouchedNewDocument()
+{
+    if (!untouchedNewDocument())
+        return false;
+    // The run ends right after this: nothing is told and no widget is asked
+    // to let go of its models. The connection closes, so that SQLite is done
+    // with the journal it kept, and the store goes with its side files as a
+    // close removes it.
+    m_valid = false;
+    if (s_connectionHolder == this && s_database.isOpen())
+        s_database.close();
+    return removeLockedWorkingCopy();
 }
 
 // ---------------------------------------------------------------------------

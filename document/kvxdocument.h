@@ -193,6 +193,17 @@ public:
     // Removes such a store with its side files; false where a run holds it
     // or it could not be removed.
     static bool discardNewDocument(const QString &store);
+    // Where the folder of new documents in the data folder cannot be used
+    // (not writable, another account's, no folder): a warning naming it and
+    // the folder the stores go to instead, or saying that there is none and
+    // no new document can be made. No error where it can be used.
+    static KVXError newDocumentsFolderProblem();
+    // For a run that ends now (a shutdown, a logout, the display's end):
+    // where the open document is a new one whose store holds only what a new
+    // document starts with, removes the store as a close removes it, so
+    // that no start offers it. The document is no longer open after that.
+    // False where it holds more, or is no new document.
+    bool removeUntouchedNewDocument();
     KVXError open(const QString &path);
     // The reason of a refusal (isRefused(): nothing was written; a cancel at
     // the question of the current format is one) or of a failure. What is
@@ -648,9 +659,12 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
-    // A free name for a new document's store (kvxdocument_newstore.cpp), in
-    // the folder of new documents, else in the run's temporary folder.
-    QString newDocumentStoreName() const;
+    // A free name for a new document's store (kvxdocument_newstore.cpp) in
+    // each folder of new documents that can be used, in the order to try.
+    static QStringList newDocumentStoreNames();
+    // Whether the open document is a new one whose store holds nothing
+    // beyond what it was made with.
+    bool untouchedNewDocument() const;
     // Keeps on the store the state it has as a new document, which a store
     // left later compares with to tell whether it holds work.
     void keepNewDocumentState();

@@ -1,9 +1,10 @@
 // A new document's store until its first save: made in a folder of the
-// program's own in the user's data folder, not in the run's temporary folder,
-// which the next start sweeps (and a shutdown may empty), so that what was
-// typed into a new document survives a kill, a shutdown and a logout as a
-// saved document's working copy does; and what a run that ended left there,
-// taken up at the next start as unsaved work, or discarded.
+// program's own in the user's data folder (where that cannot be used, in the
+// user's state folder), never in the run's temporary folder, which the next
+// start sweeps (and a shutdown may empty), so that what was typed into a new
+// document survives a kill, a shutdown and a logout as a saved document's
+// working copy does; and what a run that ended left there, taken up at the
+// next start as unsaved work, or discarded.
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
@@ -34,27 +35,72 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
-QString newDocumentsFolder()
+QString newDocumentsFolderIn(const QString &base)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return QString();
-    return data + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName
+    return base + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName
         + QLatin1Char('/') + KVXOwnNames::NewDocumentsFolderName;
 }
 
-// The folder, the user's alone where the program makes it; what has its
-// name and is no folder of the user's means none.
-bool newDocumentsFolderReady(const QString &folder)
+// The folders a new document's store may live in, in the order they are
+// tried: the program's data folder, and where that cannot be used the
+// user's state folder (XDG_STATE_HOME, else ~/.local/state), which no start
+// sweeps either. Never the run's temporary folder: the next start sweeps it
+// without offering what it holds. Every start looks in each of them.
+QStringList newDocumentsFolders()
 {
-    if (folder.isEmpty() || !QDir().mkpath(QFileInfo(folder).absolutePath()))
-        return false;
+    QStringList folders;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        folders << newDocumentsFolderIn(data);
+    // A relative value is to be ignored, as the other XDG folders' are.
+    QString state = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    if (!QDir::isRelativePath(state))
+        folders << newDocumentsFolderIn(QDir::cleanPath(state));
+    folders.removeDuplicates();
+    return folders;
+}
+
+enum class FolderUse { Ready, NotMade, NotFolder, Foreign, NotWritable };
+
+// Makes the folder where it is missing, the user's alone; what has its name
+// and is no folder of the user's that the user may write into cannot hold
+// a store.
+FolderUse prepareFolder(const QString &folder)
+{
     const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return false;
     struct stat info;
-    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::geteuid();
+    if (::lstat(name.constData(), &info) != 0) {
+        if (!QDir().mkpath(QFileInfo(folder).absolutePath())
+            || (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            || ::lstat(name.constData(), &info) != 0)
+            return FolderUse::NotMade;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return FolderUse::NotFolder;
+    if (info.st_uid != ::geteuid())
+        return FolderUse::Foreign;
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return FolderUse::NotWritable;
+    return FolderUse::Ready;
+}
+
+QString whyUnusable(FolderUse use)
+{
+    switch (use) {
+    case FolderUse::Ready:
+        break;
+    case FolderUse::NotMade:
+        return KVXDocument::tr("er kann nicht angelegt werden");
+    case FolderUse::NotFolder:
+        return KVXDocument::tr("unter seinem Namen liegt kein Ordner");
+    case FolderUse::Foreign:
+        return KVXDocument::tr("er gehört einem anderen Benutzerkonto");
+    case FolderUse::NotWritable:
+        return KVXDocument::tr("in ihn darf nicht geschrieben werden");
+    }
+    return QString();
 }
 
 // The state a store has, as its kept state says it: size and modification
@@ -63,6 +109,17 @@ QByteArray storeState(int fd)
 {
     struct stat info;
     return ::fstat(fd, &info) == 0 ? KVXWorkingCopyFiles::documentState(info) : QByteArray();
+}
+
+// Whether the store held as fd holds only what a new document starts with:
+// its state the one kept when it was made, and no cut commit beside it (a
+// hot journal; the finished one that SQLite's exclusive locking keeps
+// beside every store it wrote is none).
+bool storeUntouched(const QString &store, int fd)
+{
+    const QByteArray kept = KVXWorkingCopyFiles::keptDocumentState(fd);
+    return !kept.isEmpty() && kept == storeState(fd)
+        && !KVXWorkingCopyFiles::journalIsHot(store);
 }
 
 // Opens a store found, locked; -1 where it is no plain file of the user's
@@ -100,19 +157,60 @@ bool removeStore(const QString &store, int fd)
 }
 } // namespace
 
-QString KVXDocument::newDocumentStoreName() const
+QStringList KVXDocument::newDocumentStoreNames()
 {
-    const QString folder = newDocumentsFolder();
-    if (!newDocumentsFolderReady(folder))
-        return tempFileName();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = folder + QLatin1Char('/')
-            + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
-        if (!KVXWorkingCopyFiles::nameTaken(name)
-            && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix))
-            return name;
+    QStringList names;
+    for (const QString &folder : newDocumentsFolders()) {
+        if (prepareFolder(folder) != FolderUse::Ready)
+            continue;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = folder + QLatin1Char('/')
+                + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
+            if (!KVXWorkingCopyFiles::nameTaken(name)
+                && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix)) {
+                names << name;
+                break;
+            }
+        }
     }
-    return tempFileName();
+    return names;
+}
+
+KVXError KVXDocument::newDocumentsFolderProblem()
+{
+    const QStringList folders = newDocumentsFolders();
+    if (folders.isEmpty())
+        return KVXError::warning(tr("Neue Dokumente"),
+                                 tr("Es gibt keinen Ordner, in dem ein neues Dokument bis zu "
+                                    "seinem ersten Speichern aufbewahrt werden kann."));
+    const FolderUse first = prepareFolder(folders.first());
+    if (first == FolderUse::Ready)
+        return KVXError();
+    QString instead;
+    for (const QString &folder : folders.mid(1)) {
+        if (prepareFolder(folder) == FolderUse::Ready) {
+            instead = folder;
+            break;
+        }
+    }
+    const QString said = tr("Der Ordner für neue Dokumente\n%1\nkann nicht verwendet werden: %2.")
+                             .arg(native(folders.first()), whyUnusable(first));
+    if (instead.isEmpty()) {
+        return KVXError::warning(
+            tr("Neue Dokumente"),
+            said + QLatin1Char('\n')
+                + tr("Auch kein anderer Ordner dafür kann verwendet werden:\n%1\nEin neues "
+                     "Dokument kann erst wieder angelegt werden, wenn einer dieser Ordner "
+                     "verwendet werden kann. Dokumente öffnen und speichern können Sie weiterhin.")
+                      .arg(native(QStringList(folders.mid(1)).join(QLatin1Char('\n')))));
+    }
+    return KVXError::warning(
+        tr("Neue Dokumente"),
+        said + QLatin1Char('\n')
+            + tr("Neue Dokumente werden bis zu ihrem ersten Speichern stattdessen in\n%1\n"
+                 "aufbewahrt; was dort nach einem Absturz oder Abmelden bleibt, wird beim "
+                 "nächsten Start angeboten.")
+                  .arg(native(instead)));
 }
 
 void KVXDocument::keepNewDocumentState()
@@ -124,41 +222,40 @@ void KVXDocument::keepNewDocumentState()
         KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, storeState(m_workingCopyLock));
 }
 
+bool KVXDocument::untouchedNewDocument() const
+{
+    return m_valid && m_new && m_transactionDepth == 0 && m_workingCopyLock >= 0
+        && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock)
+        && storeUntouched(m_lockedWorkingCopyPath, m_workingCopyLock);
+}
+
 QStringList KVXDocument::leftNewDocuments()
 {
-    const QString folder = newDocumentsFolder();
-    if (folder.isEmpty())
-        return {};
     struct Left
     {
         QString path;
         qint64 modified;
     };
     QVector<Left> left;
-    KVXOwnSweep::sweep(
-        QFile::encodeName(folder), { KVXOwnNames::Kind::NewDocument },
-        [&](const KVXOwnSweep::Found &found) {
-            if (!found.isPlainFile() || !found.isOwnedByRunningUser() || !found.canLock())
-                return false;
-            const QString path = folder + QLatin1Char('/') + found.name;
-            const int fd = lockStore(path);
-            if (fd < 0)
-                return false;
-            // A journal beside it: a commit was cut short, and the store
-            // holds work up to the one before.
-            const bool cutShort
-                = KVXWorkingCopyFiles::nameTaken(path + KVXWorkingCopyFiles::JournalSuffix);
-            const QByteArray kept = KVXWorkingCopyFiles::keptDocumentState(fd);
-            const bool noWork = found.info.st_size == 0
-                || (!cutShort && !kept.isEmpty() && kept == storeState(fd));
-            bool gone = false;
-            if (noWork)
-                gone = removeStore(path, fd);
-            else
-                left.append({ path, qint64(KVXFileState(found.info).modified().tv_sec) });
-            ::close(fd);
-            return gone;
-        });
+    for (const QString &folder : newDocumentsFolders()) {
+        KVXOwnSweep::sweep(
+            QFile::encodeName(folder), { KVXOwnNames::Kind::NewDocument },
+            [&](const KVXOwnSweep::Found &found) {
+                if (!found.isPlainFile() || !found.isOwnedByRunningUser() || !found.canLock())
+                    return false;
+                const QString path = folder + QLatin1Char('/') + found.name;
+                const int fd = lockStore(path);
+                if (fd < 0)
+                    return false;
+                bool gone = false;
+                if (found.info.st_size == 0 || storeUntouched(path, fd))
+                    gone = removeStore(path, fd);
+                else
+                    left.append({ path, qint64(KVXFileState(found.info).modified().tv_sec) });
+                ::close(fd);
+                return gone;
+            });
+    }
     std::sort(left.begin(), left.end(),
               [](const Left &a, const Left &b) { return a.modified < b.modified; });
     QStringList paths;

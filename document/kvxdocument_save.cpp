@@ -729,6 +729,14 @@ KVXError KVXDocument::saveAs(const QString &newPath)
     // meanwhile would hand its target the working copy's mode.
     if (m_workingCopyLock >= 0 && nameIsFile(newWorkingCopy, m_workingCopyLock))
         ::fchmod(m_workingCopyLock, S_IRUSR | S_IWUSR);
+    // What SQLite kept beside the copy under its old name (the finished
+    // journal of exclusive locking, which a store taken up from the folder
+    // of new documents brings along) does not stay there for good: a
+    // finished one goes, anything else follows its file.
+    if (oldWorkingCopy != newWorkingCopy) {
+        KVXWorkingCopyFiles::removeFinishedJournal(oldWorkingCopy);
+        KVXWorkingCopyFiles::moveSideFiles(oldWorkingCopy, newWorkingCopy);
+    }
     m_workingCopyPath = newWorkingCopy;
     return KVXError();
 }

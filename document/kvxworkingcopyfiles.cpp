@@ -57,6 +57,16 @@ void removeSideFiles(const QString &database)
                                        KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
+namespace {
+// SQLite's own test: a journal whose first byte is zero holds nothing to
+// roll back, nor does an empty one.
+bool journalFinished(int fd, const struct stat &info)
+{
+    char first = 0;
+    return info.st_size == 0 || (::pread(fd, &first, 1, 0) == 1 && first == 0);
+}
+} // namespace
+
 void removeFinishedJournal(const QString &database)
 {
     const QByteArray name = QFile::encodeName(database + JournalSuffix);
@@ -64,12 +74,23 @@ void removeFinishedJournal(const QString &database)
     if (fd < 0)
         return;
     struct stat info;
-    char first = 0;
     const bool finished = ::fstat(fd, &info) == 0 && KVXFileOwnership::mayRemoveStaleSideFile(info)
-        && (info.st_size == 0 || (::pread(fd, &first, 1, 0) == 1 && first == 0));
+        && journalFinished(fd, info);
     ::close(fd);
     if (finished)
         KVXFileOwnership::removeNameIf(name, KVXFileOwnership::mayRemoveStaleSideFile);
+}
+
+bool journalIsHot(const QString &database)
+{
+    const QByteArray name = QFile::encodeName(database + JournalSuffix);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    struct stat info;
+    const bool hot = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !journalFinished(fd, info);
+    ::close(fd);
+    return hot;
 }
 
 QByteArray partName(const QByteArray &workingCopy)

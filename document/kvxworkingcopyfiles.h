@@ -47,6 +47,13 @@ void removeSideFiles(const QString &database);
 // it (empty, or its header zeroed) and it is the program's to remove: it
 // holds nothing to roll back.
 void removeFinishedJournal(const QString &database);
+// Whether the rollback journal beside a database is hot, as SQLite tells
+// one: there, not empty and its header not zeroed, so that the next
+// connection rolls the database back to the commit before a cut one. In
+// exclusive locking mode SQLite keeps a journal with a zeroed header beside
+// every database it ever wrote: that one is finished, no cut commit. A
+// journal that cannot be read counts as hot.
+bool journalIsHot(const QString &database);
 
 // What a working copy keeps of the document file it was made from or last
 // saved to (kvxworkingcopyfiles_documentstate.cpp): its size and

@@ -40,7 +40,10 @@ bool KVXMainWindow::offerLeftNewDocuments()
         request.buttonTexts.insert(QMessageBox::Save, tr("Speichern unter …"));
         request.buttonTexts.insert(QMessageBox::Discard, tr("Verwerfen"));
         request.buttonTexts.insert(QMessageBox::Cancel, tr("Später"));
-        const QMessageBox::StandardButton answer = KVXMessage::show(this, request);
+        // Asked as the start's other questions are, through the document's
+        // user: keys typed ahead during start-up were meant for the report,
+        // and the box takes none until the keyboard has been still as long.
+        const QMessageBox::StandardButton answer = m_documentUser.ask(request);
         if (answer == QMessageBox::Discard) {
             if (!KVXDocument::discardNewDocument(store))
                 KVXMessage::critical(this, tr("Dateifehler"),

@@ -19,6 +19,7 @@
 #include "ui_kvxentrywidget.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -45,15 +46,20 @@ const char DisplayChildDocument[] = "KVX_TERMINATION_DISPLAY_CHILD";
 // report's first two weather fields, the second one still being edited,
 // and calls typed() (from the event loop). A child that is not ended within
 // a while ends with 8, so that a lost ending does not hang the test.
-void typeOnceUp(QTimer &poll, const std::function<void()> &typed)
+void typeOnceUp(QTimer &poll, const std::function<void()> &typed, bool type = true)
 {
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, typed] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, typed, type] {
         KVXMainWindow *window = KvxTest::shownMainWindow();
         if (!window || QThread::currentThread()->loopLevel() < 1
             || window->entryWidget()->currentEntryId() < 0)
             return;
         poll.stop();
+        if (!type) {
+            typed();
+            QTimer::singleShot(30000, [] { _exit(8); });
+            return;
+        }
         QApplication::setActiveWindow(window);
         const struct
         {
@@ -81,7 +87,7 @@ void typeOnceUp(QTimer &poll, const std::function<void()> &typed)
 // Runs the program on the document in a child process, types the texts,
 // and sends the child each of `signals` at once. The child's end status,
 // or -1.
-int typeThenSignal(const QString &file, const QList<int> &signals_)
+int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = true)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -93,11 +99,14 @@ int typeThenSignal(const QString &file, const QList<int> &signals_)
         ::close(ready[0]);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QTimer poll;
-        typeOnceUp(poll, [&] {
-            const char byte = 'r';
-            if (::write(ready[1], &byte, 1) != 1)
-                _exit(7);
-        });
+        typeOnceUp(
+            poll,
+            [&] {
+                const char byte = 'r';
+                if (::write(ready[1], &byte, 1) != 1)
+                    _exit(7);
+            },
+            type);
         // Without a document the program starts with a new one.
         KVXProgram::run(*qApp, file.isEmpty() ? QStringList() : QStringList { file });
         _exit(5);
@@ -177,11 +186,16 @@ int runOnDisplay(int argc, char *argv[])
     KvxTest::initApplication(KvxTest::DocumentApp);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QTimer poll;
-    typeOnceUp(poll, [] {
-        ::fprintf(stdout, "typed\n");
-        ::fflush(stdout);
-    });
-    KVXProgram::run(app, { QString::fromLocal8Bit(qgetenv(DisplayChildDocument)) });
+    // Without a document: the program's new document, left untouched.
+    const QString document = QString::fromLocal8Bit(qgetenv(DisplayChildDocument));
+    typeOnceUp(
+        poll,
+        [] {
+            ::fprintf(stdout, "typed\n");
+            ::fflush(stdout);
+        },
+        !document.isEmpty());
+    KVXProgram::run(app, document.isEmpty() ? QStringList() : QStringList { document });
     return 5;
 }
 } // namespace
@@ -198,6 +212,9 @@ private slots:
     void typedTextOutlivesTheDisplay();
     void newDocumentOutlivesTheSignal_data();
     void newDocumentOutlivesTheSignal();
+    void untouchedNewDocumentIsNeverOffered_data();
+    void untouchedNewDocumentIsNeverOffered();
+    void untouchedNewDocumentGoesWithTheDisplay();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -268,7 +285,11 @@ void TstTermination::typedTextOutlivesTheSignal()
     compareNextOpen(kept);
 }
 
-void TstTermination::typedTextOutlivesTheDisplay()
+namespace {
+// Runs a copy of this test program on an X server of its own with the
+// document (none: a new one, untouched), ends the server once the program
+// is up, and checks that the program ended as Qt ends it then.
+void endByTheDisplay(const QString &document)
 {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     QVERIFY2(!server.isEmpty(), "Xvfb is not installed (scripts/setup installs it)");
@@ -289,7 +310,7 @@ void TstTermination::typedTextOutlivesTheDisplay()
     environment.insert(QStringLiteral("DISPLAY"),
                        QStringLiteral(":") + QString::fromLatin1(number));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(DisplayChildDocument), m_file);
+    environment.insert(QString::fromLatin1(DisplayChildDocument), document);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -306,6 +327,14 @@ void TstTermination::typedTextOutlivesTheDisplay()
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1,
              errors.constData());
     QVERIFY2(errors.contains("X11 connection broke"), errors.constData());
+}
+} // namespace
+
+void TstTermination::typedTextOutlivesTheDisplay()
+{
+    endByTheDisplay(m_file);
+    if (QTest::currentTestFailed())
+        return;
     compareNextOpen(true);
 }
 
@@ -350,6 +379,72 @@ void TstTermination::newDocumentOutlivesTheSignal()
     QCOMPARE(KVXDocument::leftNewDocuments().contains(left.first()), stays);
     for (const QString &store : KVXDocument::leftNewDocuments())
         QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+namespace {
+QString newDocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tarnholm - Software/Werkjournal/new-documents");
+}
+
+QStringList newDocumentsFolderEntries()
+{
+    return QDir(newDocumentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+// A run that started without a document and was ended with nothing typed:
+// a shutdown, a logout or a closed terminal removes its new document's
+// store as a close does, so that nothing stays in the folder of new
+// documents; a kill leaves it, and the next start removes it without a
+// word. Three logouts in a row give no question at the next start.
+void TstTermination::untouchedNewDocumentIsNeverOffered_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("three logouts (SIGTERM)") << int(SIGTERM) << 3;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << 1;
+}
+
+void TstTermination::untouchedNewDocumentIsNeverOffered()
+{
+    QFETCH(int, sent);
+    QFETCH(int, runs);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    for (int run = 0; run < runs; ++run) {
+        const QStringList before = newDocumentsFolderEntries();
+        const int status = typeThenSignal(QString(), { sent }, false);
+        QVERIFY2(status != -1, "the program did not come up with the new document");
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+                 qPrintable(QStringLiteral("status %1").arg(status)));
+        if (sent == SIGKILL)
+            QVERIFY(newDocumentsFolderEntries() != before);
+        else
+            QCOMPARE(newDocumentsFolderEntries(), before);
+    }
+    const QStringList left = newDocumentsFolderEntries();
+    QCOMPARE(nextStart(QMessageBox::Open), QByteArray("new||saved|0"));
+    for (const QString &name : left)
+        QVERIFY2(!newDocumentsFolderEntries().contains(name), qPrintable(name));
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+// The display's end removes an untouched new document's store as a close
+// does: nothing of it stays in the folder of new documents.
+void TstTermination::untouchedNewDocumentGoesWithTheDisplay()
+{
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    const QStringList before = newDocumentsFolderEntries();
+    endByTheDisplay(QString());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(newDocumentsFolderEntries(), before);
 }
 
 int main(int argc, char *argv[])

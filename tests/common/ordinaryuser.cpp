@@ -79,7 +79,7 @@ void removeTree(const QString &tree)
 
 namespace KvxTest {
 
-void becomeOrdinaryUser(char *argv[])
+void becomeOrdinaryUser(char *argv[], const QStringList &othersFolders)
 {
     if (geteuid() != 0)
         return;
@@ -120,7 +120,18 @@ void becomeOrdinaryUser(char *argv[])
     detail::placeSuppressions("ASAN_OPTIONS", tree);
     detail::placeSuppressions("LSAN_OPTIONS", tree);
     detail::placeSuppressions("UBSAN_OPTIONS", tree);
+    for (const QString &folder : othersFolders)
+        placed = placed && QDir().mkpath(home + QLatin1Char('/') + folder);
+    if (!placed) {
+        detail::removeTree(tree);
+        detail::giveUp("another account's folder cannot be made");
+    }
     nftw(QFile::encodeName(tree).constData(), detail::handOver, 16, FTW_PHYS);
+    for (const QString &folder : othersFolders) {
+        const QByteArray path = QFile::encodeName(home + QLatin1Char('/') + folder);
+        if (lchown(path.constData(), 0, 0) != 0 || chmod(path.constData(), 0777) != 0)
+            std::perror(path.constData());
+    }
 
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));

@@ -58,7 +58,9 @@ void removeTree(const QString &tree);
 // misread its own folder and miss its data. This process waits, removes the
 // tree and ends with the test's result; under any other user the test runs
 // as it is.
-void becomeOrdinaryUser(char *argv[]);
+// Each of othersFolders (a path under that HOME) is made there as a folder
+// of another account: root's, mode 0777, its parents the ordinary user's.
+void becomeOrdinaryUser(char *argv[], const QStringList &othersFolders = QStringList());
 
 } // namespace KvxTest
 

@@ -1,0 +1,269 @@
+// Where the folder of new documents in the data folder cannot be used (the
+// data folder not writable, the folder itself not writable, or another
+// account's), as an ordinary user meets it: the program, run in a process of
+// its own without a document, still makes its new document; a word typed
+// into it and stored survives SIGTERM and SIGKILL in the user's state folder,
+// never in the run's temporary folder, which the next start sweeps; and the
+// next start names the folder that cannot be used and offers the word.
+#include "app/kvxprogram.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/forkedchild.h"
+#include "tests/common/ordinaryuser.h"
+#include "tests/common/runprogram.h"
+#include "tests/common/testmain.h"
+#include "tests/common/userkeys.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const QString Typed = QStringLiteral("Schneeregen");
+const QString ProgramFolder = QStringLiteral("Tarnholm - Software/Werkjournal");
+// Under the test's HOME: a data folder whose folder of new documents is
+// another account's, made so before the test became the ordinary user.
+const QString OthersData = QStringLiteral("data-others");
+
+QString newDocumentsIn(const QString &data)
+{
+    return data + QLatin1Char('/') + ProgramFolder + QStringLiteral("/new-documents");
+}
+
+QString stateFolder()
+{
+    return QDir::homePath() + QStringLiteral("/.local/state/") + ProgramFolder
+        + QStringLiteral("/new-documents");
+}
+
+// Runs the program without a document in a child process, types the word
+// into the first report's weather, stores it as a switch of report does, and
+// sends the signal. The child's end status, or -1.
+int typeStoreThenSignal(int signal)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = KvxTest::forkAlone();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(ready[0]);
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            KVXMainWindow *window = KvxTest::shownMainWindow();
+            if (!window || QThread::currentThread()->loopLevel() < 1
+                || window->entryWidget()->currentEntryId() < 0)
+                return;
+            poll.stop();
+            QApplication::setActiveWindow(window);
+            auto *field = window->findChild<QLineEdit *>(QStringLiteral("entrydataEnvWeather1"));
+            if (!field)
+                _exit(6);
+            KvxTest::showPageOf(field);
+            field->setFocus();
+            KvxTest::settle();
+            KvxTest::typeAsUser(Typed);
+            KvxTest::settle();
+            if (field->text() != Typed || !window->entryWidget()->actionAskForSubmit())
+                _exit(6);
+            const char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1)
+                _exit(7);
+            QTimer::singleShot(30000, [] { _exit(8); });
+        });
+        poll.start();
+        KVXProgram::run(*qApp, QStringList());
+        _exit(5);
+    }
+    ::close(ready[1]);
+    pollfd wait = { ready[0], POLLIN, 0 };
+    char byte = 0;
+    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
+        && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (typed)
+        ::kill(child, signal);
+    int status = 0;
+    if (!KvxTest::waitForChild(child, &status))
+        return -1;
+    return typed ? status : -1;
+}
+
+// The next start without a document, every question answered "Öffnen":
+// "<weather 1 of the first report>|<unsaved work>" and then each box's text
+// on a line of its own. Empty where it did not come up.
+QByteArray nextStart()
+{
+    int result[2];
+    if (::pipe(result) != 0)
+        return QByteArray();
+    const pid_t child = KvxTest::forkAlone();
+    if (child < 0)
+        return QByteArray();
+    if (child == 0) {
+        ::close(result[0]);
+        KVXMessage::Recorder boxes(QMessageBox::Open);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            KVXMainWindow *window = KvxTest::shownMainWindow();
+            if (!window || QThread::currentThread()->loopLevel() < 1
+                || window->entryWidget()->currentEntryId() < 0)
+                return;
+            poll.stop();
+            KVXSqlTableModel *reports = window->document()->modelEntryAll();
+            QByteArray seen
+                = reports->fieldData(0, QStringLiteral("env_weather1")).toString().toUtf8() + '|'
+                + (window->documentHasUnsavedWork() ? "unsaved" : "saved");
+            for (const KVXMessage::Request &request : boxes.requests())
+                seen += '\n' + request.text.toUtf8();
+            seen += '\n';
+            if (::write(result[1], seen.constData(), size_t(seen.size())) != seen.size())
+                _exit(7);
+            _exit(0);
+        });
+        poll.start();
+        QTimer::singleShot(60000 * KvxTest::SanitizerSlowdown, [] { _exit(8); });
+        KVXProgram::run(*qApp, QStringList());
+        _exit(5);
+    }
+    ::close(result[1]);
+    QByteArray seen;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(result[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, int(got));
+    ::close(result[0]);
+    int status = 0;
+    KvxTest::waitForChild(child, &status);
+    return seen.trimmed();
+}
+
+// Everything under the run's temporary folder, for the word's store.
+QStringList storesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, { QStringLiteral("*.wj2") }, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+} // namespace
+
+class TstNewDocumentsFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void wordKeptWhereTheNextStartOffersIt_data();
+    void wordKeptWhereTheNextStartOffersIt();
+
+private:
+    QString m_data;
+};
+
+void TstNewDocumentsFolder::initTestCase()
+{
+    QVERIFY2(::geteuid() != 0, "runs as an ordinary user: root writes through every mode");
+    m_data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+}
+
+void TstNewDocumentsFolder::cleanup()
+{
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        KVXDocument::discardNewDocument(store);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+}
+
+void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("unusable");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("sent");
+    const QString home = QDir::homePath();
+    for (const int signal : { SIGTERM, SIGKILL }) {
+        const char *name = signal == SIGTERM ? "SIGTERM" : "SIGKILL";
+        QTest::addRow("data folder not writable, %s", name)
+            << home + QStringLiteral("/data-readonly")
+            << home + QStringLiteral("/data-readonly/") + ProgramFolder << 0555 << signal;
+        QTest::addRow("new-documents not writable, %s", name)
+            << home + QStringLiteral("/data-closed")
+            << newDocumentsIn(home + QStringLiteral("/data-closed")) << 0500 << signal;
+        QTest::addRow("new-documents another account's, %s", name)
+            << home + QLatin1Char('/') + OthersData << newDocumentsIn(home + QLatin1Char('/') + OthersData)
+            << 0 << signal;
+    }
+}
+
+void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, unusable);
+    QFETCH(int, mode);
+    QFETCH(int, sent);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    if (mode != 0) {
+        QVERIFY(QDir().mkpath(unusable));
+        QVERIFY(::chmod(QFile::encodeName(unusable).constData(), mode_t(mode)) == 0);
+    } else {
+        struct stat info;
+        if (::stat(QFile::encodeName(unusable).constData(), &info) != 0)
+            QSKIP("another account's folder is made only where the test starts as root");
+        QVERIFY(info.st_uid != ::geteuid());
+    }
+    QCOMPARE(KVXDocument::leftNewDocuments(), QStringList());
+
+    const int status = typeStoreThenSignal(sent);
+    QVERIFY2(status != -1, "the program did not come up with a new document");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    const QStringList left = KVXDocument::leftNewDocuments();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(stateFolder() + QLatin1Char('/')), qPrintable(left.first()));
+    QCOMPARE(storesUnder(QDir::tempPath()), QStringList());
+
+    const QByteArray seen = nextStart();
+    const QList<QByteArray> lines = seen.split('\n');
+    QCOMPARE(lines.first(), (Typed + QStringLiteral("|unsaved")).toUtf8());
+    QVERIFY2(seen.contains(QFile::encodeName(unusable)), seen.constData());
+    QVERIFY2(seen.contains(QFile::encodeName(stateFolder())), seen.constData());
+    QVERIFY2(seen.contains("kann nicht verwendet werden"), seen.constData());
+    QVERIFY2(seen.contains(QFile::encodeName(left.first())), seen.constData());
+
+    if (mode != 0)
+        ::chmod(QFile::encodeName(unusable).constData(), 0700);
+}
+
+int main(int argc, char *argv[])
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    KvxTest::becomeOrdinaryUser(argv, { OthersData + QLatin1Char('/') + ProgramFolder
+                                        + QStringLiteral("/new-documents") });
+    return KvxTest::runTest<TstNewDocumentsFolder>(argc, argv, KvxTest::DocumentApp);
+}
+
+#include "tst_newdocumentsfolder.moc"
