@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
@@ -240,6 +241,8 @@ bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return false;
+    case QEvent::InputMethod:
+        return holdInputMethod(watched, static_cast<QInputMethodEvent *>(event));
     case QEvent::ShortcutOverride:
         if (m_passing)
             return false;
@@ -262,6 +265,34 @@ bool KVXKeysAhead::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+}
+
+// Text an input method makes of keys (a dead key and its letter, compose,
+// an input method's word) comes as no key at all: the input method hands it
+// straight to the widget with the focus, which while a dialog comes up is
+// still the one under it. Held as the keys are, in their order, and handed
+// on as the text of a key; what is not text yet (a word still being
+// composed) is kept off. Its keys never came here, so none of it is lost
+// that a key would have kept.
+bool KVXKeysAhead::holdInputMethod(QObject *watched, QInputMethodEvent *event)
+{
+    if (!m_holding && !m_replayPosted)
+        return false;
+    bool held = isOurs(watched);
+    if (!held && watched->isWidgetType()) {
+        QWindow *window = windowOf(static_cast<QWidget *>(watched));
+        held = window
+            && ((window == m_typedIn && m_typedIn) || (window == m_dialog && m_replayPosted));
+    }
+    if (!held)
+        return false;
+    const QString text = event->commitString();
+    if (!text.isEmpty()) {
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+            m_keys << Key { type, 0, Qt::NoModifier, text, false, ushort(1) };
+    }
+    event->accept();
+    return true;
 }
 
 // What Qt keeps from a window a modal dialog blocks, but for the keys.

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QWidget;
 class QWindow;
@@ -21,7 +22,8 @@ class QWindow;
 // meanwhile, before any event filter sees it. Here such keys are held: the
 // window the opening key was typed in stays open to keys (to keys only:
 // a close request, the mouse, a drag, a touch or a tablet stay blocked, so
-// that no window goes under a dialog coming up) from the moment the dialog
+// that no window goes under a dialog coming up; the text of an input method,
+// which comes as no key, is held with them) from the moment the dialog
 // blocks it until the dialog is active, what arrives there is held, and it is handed to the dialog
 // in the order typed, as if typed there. Keys the window system still sends to a list that was
 // unfolded when the opening key came (Return in a picker's list) are held the same way. A key of
@@ -84,6 +86,7 @@ private:
     bool isOurs(const QObject *watched) const;
     bool isOpenersKey(QObject *window, QEvent *event);
     static bool staysBlocked(QEvent::Type type);
+    bool holdInputMethod(QObject *watched, QInputMethodEvent *event);
     void expect(QWindow *window);
     void endHoldingUnlessDialog(QWindow *window);
     void startHolding(QWindow *dialog);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -108,11 +109,21 @@ void startKeyClock()
 // mnemonic's click running), the keys that follow were meant for what comes
 // after it: they are kept and given to the widget with the keyboard once the
 // box has gone. Lives as long as the box is shown.
+//
+// A dialog with fields that asks all the same (see QuestionDialogHold) is
+// held so too, with three differences its fields make: the keyboard stays in
+// the field it was in when the hold ends; a click into it turns the user to
+// it as a first key does, so that the words typed next are taken; and the
+// line that says a key was dropped makes the dialog taller, where a box
+// grows by itself.
 class KeyHold : public QObject
 {
 public:
-    KeyHold(QWidget *box, int holdMs)
+    enum Kind { Box, Form };
+
+    KeyHold(QWidget *box, int holdMs, Kind kind = Box)
         : m_box(box)
+        , m_kind(kind)
         , m_window(box && box->parentWidget() ? box->parentWidget()->window()
                                               : QApplication::activeWindow())
     {
@@ -159,6 +170,8 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
             return holdsMouse(watched, event);
+        case QEvent::InputMethod:
+            return holdsInputMethod(static_cast<QInputMethodEvent *>(event));
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -251,7 +264,25 @@ private:
             return true;
         m_still.stop();
         setTaken(true);
+        if (m_kind == Form)
+            m_tookKey = true;
         return false;
+    }
+
+    // Text an input method made of keys (a dead key and its letter) comes as
+    // no key: dropped and said as a key is while the box takes none, so that
+    // it fills no field of a dialog not yet read. What only tidies up (an
+    // empty event as the focus moves) passes.
+    bool holdsInputMethod(QInputMethodEvent *event)
+    {
+        if (m_taken || (event->commitString().isEmpty() && event->preeditString().isEmpty()))
+            return false;
+        if (!event->commitString().isEmpty()) {
+            m_still.start();
+            sayDropped();
+        }
+        event->accept();
+        return true;
     }
 
     static bool isModifier(const QKeyEvent *key)
@@ -291,6 +322,17 @@ private:
         else if (m_box->layout())
             m_box->layout()->addWidget(note);
         note->show();
+        if (m_kind == Form && m_box->layout()) {
+            // A form's own minimum does not follow its layout: the line would
+            // be squeezed between the fields.
+            QLayout *layout = m_box->layout();
+            layout->activate();
+            QSize wanted = m_box->size().expandedTo(layout->totalMinimumSize());
+            if (layout->hasHeightForWidth())
+                wanted.setHeight(qMax(wanted.height(), layout->totalHeightForWidth(wanted.width())));
+            m_box->setMinimumHeight(qMax(m_box->minimumHeight(), wanted.height()));
+            m_box->resize(wanted);
+        }
     }
 
     static bool isText(const QKeyEvent *key)
@@ -327,7 +369,8 @@ private:
         const QList<QAbstractButton *> buttons = m_box->findChildren<QAbstractButton *>();
         for (QAbstractButton *button : buttons)
             button->setEnabled(taken);
-        if (!taken)
+        // A form's keyboard stays in the field that had it.
+        if (!taken || m_kind == Form)
             return;
         QAbstractButton *first = nullptr;
         for (QAbstractButton *button : buttons) {
@@ -347,6 +390,7 @@ private:
 
     // The box may go with its parent while it is up.
     QPointer<QWidget> m_box;
+    Kind m_kind;
     QPointer<QWidget> m_window;
     QTimer m_still;
     QElapsedTimer m_up;
@@ -466,6 +510,17 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     delete box;
     return QMessageBox::StandardButton(result);
 }
+
+QuestionDialogHold::QuestionDialogHold(QWidget *dialog)
+    // Brought by the user's own key, as a question box is; after work the
+    // user did not watch, as long as a box is held then.
+    : m_hold(std::make_unique<KeyHold>(dialog,
+                                       afterUnwatchedWork(Request()) ? KeysStillMs : QuestionHoldMs,
+                                       KeyHold::Form))
+{
+}
+
+QuestionDialogHold::~QuestionDialogHold() = default;
 
 namespace {
 Request requestFor(const KVXError &error, QMessageBox::StandardButtons buttons,

@@ -77,6 +77,26 @@ constexpr int KeysStillMs = 1000;
 // after it), and short enough that a reader's first key counts.
 constexpr int QuestionHoldMs = 450;
 
+// A dialog with fields that the program brings up to ask, not one the user
+// called for: the new person or firm that a name typed in a picker brings,
+// which the user could not know would come (a typo of a known name brings it
+// too). Its keys are held as a question box's are, for as long as one lives:
+// what was typed or held before it was seen, and in its first moment, is
+// dropped and said in it, its fields keep what they were given, and only a
+// press begun once it could be read, or a click on it, answers it or fills
+// it. Made before the dialog shows, ended once it has gone. GUI thread only.
+class QuestionDialogHold
+{
+public:
+    explicit QuestionDialogHold(QWidget *dialog);
+    ~QuestionDialogHold();
+    QuestionDialogHold(const QuestionDialogHold &) = delete;
+    QuestionDialogHold &operator=(const QuestionDialogHold &) = delete;
+
+private:
+    std::unique_ptr<QObject> m_hold;
+};
+
 // While one lives, the boxes shown come after work the user did not watch:
 // the end of a check or of a transfer that ran in the background.
 class UnwatchedWork

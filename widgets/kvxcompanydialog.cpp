@@ -1,5 +1,6 @@
 #include "widgets/kvxcompanydialog.h"
 
+#include "core/kvxmessage.h"
 #include "ui_kvxcompanydialog.h"
 
 #include <QLayout>
@@ -81,7 +82,12 @@ void KVXCompanyDialog::setTypedName(const QString &name)
 
 void KVXCompanyDialog::setVisible(bool visible)
 {
+    // Held from before the dialog shows, so that its first moment counts.
+    if (visible && m_typedField && !m_keyHold)
+        m_keyHold = std::make_unique<KVXMessage::QuestionDialogHold>(this);
     QDialog::setVisible(visible);
+    if (!visible)
+        m_keyHold.reset();
     // Showing hands the focus field a focus of Tab, which selects a line's
     // text: the name typed in the picker would go under the next key typed
     // on, where the user goes on after it.

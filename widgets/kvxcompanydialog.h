@@ -3,6 +3,12 @@
 
 #include <QDialog>
 
+#include <memory>
+
+namespace KVXMessage {
+class QuestionDialogHold;
+}
+
 namespace Ui {
 class KVXCompanyDialogClass;
 }
@@ -23,7 +29,9 @@ public:
     ~KVXCompanyDialog() override;
 
     // A name typed where no entry had it: in the field it belongs to, the
-    // keyboard after it.
+    // keyboard after it. The dialog then asks, as a question box does: the
+    // user typed on without knowing it would come, and the keys typed or
+    // held before it could be read neither fill it nor answer it.
     void setTypedName(const QString &name);
     void setVisible(bool visible) override;
 
@@ -48,6 +56,8 @@ private:
     int m_mode;
     // The field that holds the name typed in the picker.
     QLineEdit *m_typedField = nullptr;
+    // While a dialog that asks is up.
+    std::unique_ptr<KVXMessage::QuestionDialogHold> m_keyHold;
 };
 
 #endif // KVXCOMPANYDIALOG_H

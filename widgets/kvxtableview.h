@@ -95,6 +95,12 @@ public:
     // its dialog) goes where it would have gone typed into the table: into
     // the first row's first cell that takes keys, or into a new row.
     void takeEarlyKey(QKeyEvent *event);
+    // The same for a key typed on a total the table's rows make up (a
+    // crew's persons, the sum of its time recording): a key of text starts
+    // a row of its own, as the add button does, and goes into it, so that
+    // no row the user did not choose takes it; where no row may be added
+    // it is refused. Other keys as takeEarlyKey().
+    void takeEarlyKeyInNewRow(QKeyEvent *event);
     QToolButton *addButton() const { return m_addButton; }
     QToolButton *deleteButton() const { return m_deleteButton; }
     QToolButton *bigviewButton() const { return m_bigviewButton; }
@@ -166,6 +172,8 @@ private:
     // A key typed into a table without rows: a new row that takes it, or
     // nothing.
     void keyIntoEmptyTable(QKeyEvent *event);
+    // A key of text: a new row that takes it, or nothing.
+    void keyIntoNewRow(QKeyEvent *event);
     // Whether a key may add a row here: rows started by keys, the add
     // button shown and enabled, the cells editable.
     bool rowsAddedByKeys() const;

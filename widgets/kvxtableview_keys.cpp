@@ -24,6 +24,16 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
+namespace {
+// A character typed as text, no shortcut.
+bool isTypedKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+} // namespace
+
 bool KVXTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     // A click on a cell of the selected row opens its editor only after the
@@ -410,9 +420,7 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             startTimeRecording(current);
             return;
         }
-        const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
-            && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (typed) {
+        if (isTypedKey(event)) {
             event->accept();
             // The persons are what the time recording's first cell takes: a
             // key there opens it as a click does and goes on into it, so a
@@ -456,6 +464,18 @@ void KVXTableView::takeEarlyKey(QKeyEvent *event)
     keyPressEvent(event);
 }
 
+void KVXTableView::takeEarlyKeyInNewRow(QKeyEvent *event)
+{
+    if (!model() || state() == EditingState)
+        return;
+    if (!isTypedKey(event)) {
+        takeEarlyKey(event);
+        return;
+    }
+    event->accept();
+    keyIntoNewRow(event);
+}
+
 void KVXTableView::enterNewRow(int row)
 {
     if (!model() || row < 0 || row >= model()->rowCount(rootIndex()))
@@ -475,10 +495,7 @@ void KVXTableView::enterNewRow(int row)
 
 void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
-        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!typed) {
+    if (!isTypedKey(event)) {
         // Tab, the arrows and the shortcuts keep their meaning.
         QTableView::keyPressEvent(event);
         return;
@@ -486,6 +503,11 @@ void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
     // Refused rather than sent to the keyboard search, which finds nothing
     // here: the key must not look taken.
     event->accept();
+    keyIntoNewRow(event);
+}
+
+void KVXTableView::keyIntoNewRow(QKeyEvent *event)
+{
     if (!rowsAddedByKeys())
         return;
     slotButtonAddClicked();

@@ -683,9 +683,11 @@ bool KVXTimeRecordingWidget::event(QEvent *event)
     // The key goes on where the keyboard is once the dialog holds it, before
     // any key typed after it can arrive: the keys keep their order, and
     // the cell it opens is not set back by the dialog's own setting up.
+    // It was typed on the persons of the whole crew, their sum: it starts a
+    // crew of its own, and no crew the user did not choose takes it.
     if (event->type() == QEvent::WindowActivate && m_openingKey) {
         const std::unique_ptr<QKeyEvent> key = std::move(m_openingKey);
-        m_tableView->takeEarlyKey(key.get());
+        m_tableView->takeEarlyKeyInNewRow(key.get());
     }
     return handled;
 }

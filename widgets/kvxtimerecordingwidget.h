@@ -46,9 +46,9 @@ public:
     QLineEdit *totalField() const { return m_totalHours; }
 
     // While one lives, the time recording that runs next takes the key as
-    // the first one typed into its table, as if typed there once it showed:
-    // a key on a crew's persons opens the dialog and is not lost. GUI thread
-    // only.
+    // the first one typed into a new crew of its table, as if typed there
+    // once it showed: a key on a crew's persons opens the dialog and is not
+    // lost, and changes none of the crews already there. GUI thread only.
     class OpenedByKey
     {
     public:

@@ -281,6 +281,7 @@ void TstCompanyPickerKeys::nameMatchingNoEntryIsSaid()
         KvxTest::whenModal<QDialog>([&](QDialog *dialog) {
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"));
             offered = name ? name->text() : QString();
+            QVERIFY(KvxTest::untilItTakesKeys(dialog));
             dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
         });
     }

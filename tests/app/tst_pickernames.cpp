@@ -155,6 +155,7 @@ void TstPickerNames::typedNameIsKeptAndOffered()
     QString offered;
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
         offered = fieldText(dialog, "le_name");
+        QVERIFY(KvxTest::untilItTakesKeys(dialog));
         if (made)
             dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
         else
@@ -213,6 +214,7 @@ void TstPickerNames::keysAfterTheDialogGoToTheNextCell()
     QString offered;
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
         offered = fieldText(dialog, "le_name");
+        QVERIFY(KvxTest::untilItTakesKeys(dialog));
         if (okByKey)
             QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
         else
@@ -291,6 +293,7 @@ void TstPickerNames::nameSurvivesEveryEndOfTheEdit()
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
         ++dialogs;
         offered = fieldText(dialog, "le_name");
+        QVERIFY(KvxTest::untilItTakesKeys(dialog));
         dialog
             ->findChild<QAbstractButton *>(made ? QStringLiteral("pBt_ok")
                                                 : QStringLiteral("pBt_cancel"))

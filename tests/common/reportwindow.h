@@ -58,7 +58,9 @@ public:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         // The offscreen platform activates each floating dock as it
-        // appears; the user works in the main window.
+        // appears; the user works in the main window. On an X server the
+        // window system is asked for the keyboard too.
+        m_window->activateWindow();
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QVERIFY(boxes.requests().isEmpty());
@@ -158,6 +160,7 @@ public:
     // before may have been the active window last).
     void open()
     {
+        m_window->activateWindow();
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -30,6 +31,20 @@ template<typename T = QWidget> void whenModal(std::function<void(T *)> act, int 
 
 // The same for whatever modal widget opens first.
 void whenModal(std::function<void(QWidget *)> act);
+
+// A dialog that asks holds the keys of its first moment, and its greyed
+// buttons take no click meanwhile: waits until it takes keys (at once for
+// one that holds none); false if it never did, or went.
+inline bool untilItTakesKeys(QWidget *dialog, int timeoutMs = 5000)
+{
+    const QPointer<QWidget> watched = dialog;
+    return QTest::qWaitFor(
+        [watched] {
+            const QVariant taken = watched ? watched->property("kvxKeysTaken") : QVariant();
+            return watched && (!taken.isValid() || taken.toBool());
+        },
+        timeoutMs);
+}
 
 // The push button of a dialog that shows text, or null.
 QPushButton *buttonWithText(QWidget *dialog, const QString &text);

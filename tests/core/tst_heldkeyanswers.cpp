@@ -6,73 +6,22 @@
 // (Xvfb, its auto-repeat on as it starts) with the key held through XTest
 // (xdotool), as the user's keyboard holds it.
 #include "core/kvxmessage.h"
+#include "tests/common/ownxserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-// The X server of this run, started before the application.
-pid_t g_server = 0;
-
-// Starts Xvfb on a free display and points the program at it; an empty
-// text, or why not.
-QByteArray startServer()
-{
-    int numberPipe[2];
-    if (::pipe(numberPipe) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "no fork";
-    if (child == 0) {
-        ::close(numberPipe[0]);
-        const QByteArray fd = QByteArray::number(numberPipe[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
-                 "1366x768x24", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(numberPipe[1]);
-    g_server = child;
-    QByteArray number;
-    char c = 0;
-    while (::read(numberPipe[0], &c, 1) == 1 && c != '\n')
-        number.append(c);
-    ::close(numberPipe[0]);
-    if (number.isEmpty())
-        return "Xvfb did not start (scripts/setup installs it)";
-    qputenv("DISPLAY", ":" + number);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return {};
-}
-
-void stopServer()
-{
-    if (g_server <= 0)
-        return;
-    ::kill(g_server, SIGTERM);
-    int status = 0;
-    ::waitpid(g_server, &status, 0);
-}
-
-// Sends the key through the X server's test keyboard, as a user's key.
-void xdotool(const QStringList &arguments)
-{
-    QProcess::startDetached(QStringLiteral("xdotool"), arguments);
-}
+using KvxTest::xdotool;
 
 // Counts the presses of Return the window system sends, repeats included.
 class ReturnCounter : public QObject
@@ -216,7 +165,7 @@ void TstHeldKeyAnswers::heldReturnAnswersNothing()
 
 int main(int argc, char *argv[])
 {
-    const QByteArray failure = startServer();
+    const QByteArray failure = KvxTest::startOwnXServer();
     if (!failure.isEmpty()) {
         qCritical("%s", failure.constData());
         return 1;
@@ -228,7 +177,7 @@ int main(int argc, char *argv[])
         QTEST_SET_MAIN_SOURCE_PATH
         result = QTest::qExec(&test, argc, argv);
     }
-    stopServer();
+    KvxTest::stopOwnXServer();
     return result;
 }
 

@@ -62,6 +62,8 @@ private slots:
     void countTypedOnThePersonsOpensTheRecording_data();
     void countTypedOnThePersonsOpensTheRecording();
     void keysOnAFinishedReportOpenNothing();
+    void countTypedOnTheSumOfCrewsStartsACrew_data();
+    void countTypedOnTheSumOfCrewsStartsACrew();
 
 private:
     // One report of 3 December 2026 with one crew of a firm and no time
@@ -190,6 +192,88 @@ void TstEntryKeyOnPersons::keysOnAFinishedReportOpenNothing()
     QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 0);
     QVERIFY(boxes.requests().isEmpty());
     m_report.window()->closeDocument(false);
+}
+
+void TstEntryKeyOnPersons::countTypedOnTheSumOfCrewsStartsACrew_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("persons");
+    QTest::newRow("one digit") << "6" << 6;
+    QTest::newRow("two digits typed on at once") << "12" << 12;
+}
+
+// A firm's row whose persons are the sum of its crews (3 masons, 2 helpers):
+// a count typed there opens the time recording as a key on an empty one
+// does, but as a crew of its own; the crews already recorded keep their
+// counts, and the row's persons are the sum of all three.
+void TstEntryKeyOnPersons::countTypedOnTheSumOfCrewsStartsACrew()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, persons);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
+    QVERIFY(view);
+    KVXDocument *document = m_report.window()->document();
+    KVXSqlTableModel *workforce = view->sqlModel();
+    const int entryId = workforce->fieldData(0, QStringLiteral("entry_id")).toInt();
+    const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *crews = document->modelEntryTimeRecording(entryId);
+    QVERIFY(crews);
+    for (const auto &crew : { qMakePair(3, QStringLiteral("Maurer")),
+                              qMakePair(2, QStringLiteral("Helfer")) }) {
+        const KVXResult<int> row = document->appendEntryTimeRecording(entryId, workforceId);
+        QVERIFY(!KvxTest::shown(row));
+        QVERIFY(crews->setFieldData(row.value(), QStringLiteral("person_count"), crew.first));
+        QVERIFY(crews->setFieldData(row.value(), QStringLiteral("person_type"), crew.second));
+    }
+    QVERIFY(crews->submitAll());
+    QVERIFY(workforce->setFieldData(0, QStringLiteral("person_count"), 5));
+    QVERIFY(workforce->setFieldData(0, QStringLiteral("person_type"),
+                                    QStringLiteral("Maurer, Helfer")));
+    reachPersons(view, QStringLiteral("comment"));
+    QCOMPARE(view->currentIndex(), cell(view, 0, "person_count"));
+
+    bool opened = false;
+    QStringList shown;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        opened = true;
+        KVXTableView *table = dialog->tableView();
+        QApplication::setActiveWindow(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QTest::keyClicks(keys(), typed.mid(1));
+        QTRY_VERIFY(openEditor(table));
+        QTest::keyClick(keys(), Qt::Key_Tab);
+        QTest::keyClicks(keys(), QStringLiteral("Polier"));
+        QTest::keyClick(keys(), Qt::Key_Tab);
+        settle();
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            shown << table->model()->data(cell(table, row, "person_count")).toString() + "|"
+                    + table->model()->data(cell(table, row, "person_type")).toString();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                          Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::keyClicks(view, typed.left(1));
+    settle();
+    QVERIFY(opened);
+    const QStringList expected { QStringLiteral("3|Maurer"), QStringLiteral("2|Helfer"),
+                                 QStringLiteral("%1|Polier").arg(persons) };
+    QCOMPARE(shown, expected);
+    QCOMPARE(workforce->fieldData(0, QStringLiteral("person_count")).toInt(), 5 + persons);
+
+    m_report.window()->closeDocument(true);
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral(
+                        "SELECT person_count, person_type FROM entry_time_recording ORDER BY id"))
+                 .split(QLatin1Char('\n')),
+             expected);
+    QCOMPARE(sqlite(m_report.path(),
+                    QStringLiteral("SELECT person_count, person_type FROM entry_workforce")),
+             QStringLiteral("%1|Maurer, Helfer, Polier").arg(5 + persons));
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
 
 KVX_TEST_MAIN_SERVICES(TstEntryKeyOnPersons, KvxTest::DocumentApp | KvxTest::PrintLocale)

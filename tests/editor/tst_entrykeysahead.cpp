@@ -1,6 +1,8 @@
 // Keys typed on after the key that opens a dialog, at a user's pace through
 // the window system, while the dialog is still coming up: every one reaches
-// the dialog in the order typed, and what they say reaches the file.
+// the dialog in the order typed, and what they say reaches the file. The
+// new person a typed name brings is a question the user did not ask for:
+// what is typed on after that name fills none of it.
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -24,7 +26,9 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -145,14 +149,15 @@ private slots:
 
     void countTypedOnReachesTheRecording_data();
     void countTypedOnReachesTheRecording();
-    void nameTypedOnReachesTheNewEntry_data();
-    void nameTypedOnReachesTheNewEntry();
+    void nameTypedOnStaysOffTheNewEntry_data();
+    void nameTypedOnStaysOffTheNewEntry();
     void fileNameTypedOnReachesTheChooser_data();
     void fileNameTypedOnReachesTheChooser();
     void keyAfterARefusalReachesItsBox_data();
     void keyAfterARefusalReachesItsBox();
     void closeRequestWhileTheRecordingComesUp_data();
     void closeRequestWhileTheRecordingComesUp();
+    void inputMethodWhileTheRecordingComesUp();
 
 private:
     static QString makeDocument(const QString &path) { return KvxTest::firmCrewDocument(path); }
@@ -223,14 +228,15 @@ void TstEntryKeysAhead::countTypedOnReachesTheRecording()
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
 
-void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry_data()
+void TstEntryKeysAhead::nameTypedOnStaysOffTheNewEntry_data()
 {
     addPaces();
 }
 
-// A name no person has, Tab, and the rest of it typed on: Tab offers the
-// name in the new person's dialog, and what follows lands there behind it.
-void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry()
+// A name no person has, Tab, and more typed on: Tab offers the name in the
+// new person's dialog, which the user did not know would come. What was
+// typed on is dropped and said there; the dialog keeps the name typed.
+void TstEntryKeysAhead::nameTypedOnStaysOffTheNewEntry()
 {
     QFETCH(int, pace);
     KVXMessage::Recorder boxes(QMessageBox::Save);
@@ -243,12 +249,28 @@ void TstEntryKeysAhead::nameTypedOnReachesTheNewEntry()
     QCOMPARE(view->currentIndex(), cell(view, row, "company_id"));
     QTRY_COMPARE(QGuiApplication::focusWindow(), m_report.window()->windowHandle());
 
+    QString said;
+    QString kept;
     const QString offered = typedIntoDialog<KVXCompanyDialog>(
-        QStringLiteral("Xaver\t Unbekannt"), pace, "le_name", QStringLiteral("Xaver Unbekannt"),
-        [](KVXCompanyDialog *dialog) {
+        QStringLiteral("Xaver\t Unbekannt"), pace, "le_name", QStringLiteral("Xaver"),
+        [&said, &kept](KVXCompanyDialog *dialog) {
+            // Once it could be read, and all the keys typed on have come.
+            (void)QTest::qWaitFor(
+                [dialog] {
+                    return dialog->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote"))
+                        && dialog->property("kvxKeysTaken").toBool();
+                },
+                10000);
+            if (const auto *note = dialog->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+                said = note->text();
+            kept = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->text();
             dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();
+            if (dialog->isVisible())
+                dialog->reject();
         });
-    QCOMPARE(offered, QStringLiteral("Xaver Unbekannt"));
+    QCOMPARE(offered, QStringLiteral("Xaver"));
+    QCOMPARE(kept, QStringLiteral("Xaver"));
+    QVERIFY2(said.startsWith(QStringLiteral("Eine Taste kam")), qPrintable(said));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
@@ -433,6 +455,63 @@ void TstEntryKeysAhead::closeRequestWhileTheRecordingComesUp()
     QVERIFY(m_report.window()->isVisible());
     QVERIFY(m_report.window()->document());
     QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 7);
+}
+
+// Text an input method makes (a dead key and its letter, compose) reaches
+// the widget with the focus as no key: sent so in the moment after a digit
+// opened the time recording and before the recording is active, it reaches
+// neither the table under the dialog nor its cell, and goes on into the
+// recording behind the digit, as a key typed then does.
+void TstEntryKeysAhead::inputMethodWhileTheRecordingComesUp()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
+    QVERIFY(view);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, 0, "person_count"));
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QWindow *window = m_report.window()->windowHandle();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+
+    // As the input method hands its text to the focus object.
+    EventWatch blocked(window, QEvent::WindowBlocked, [&] {
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("5"));
+        if (QObject *focus = QGuiApplication::focusObject())
+            QCoreApplication::sendEvent(focus, &composed);
+    });
+    EventWatch reached(view, QEvent::InputMethod);
+
+    bool opened = false;
+    int taken = 0;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        opened = true;
+        KVXTableView *table = dialog->tableView();
+        const auto typed = [table] {
+            const auto *count = table->viewport()->findChild<QAbstractSpinBox *>();
+            return count ? count->text() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("75"), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(table->model()->data(cell(table, 0, "person_count")).toInt(), 75);
+        taken = table->model()->data(cell(table, 0, "person_count")).toInt();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                          Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    KvxTest::TypingKeyboard keyboard;
+    keyboard.type(QStringLiteral("7"), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(opened && !QApplication::activeModalWidget(), 15000);
+    keyboard.waitDone();
+    settle();
+    QVERIFY2(blocked.count() > 0, "the dialog never blocked the window");
+    QCOMPARE(reached.count(), 0);
+    QCOMPARE(taken, 75);
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 75);
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
 
 KVX_TEST_MAIN_SERVICES(TstEntryKeysAhead, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -649,6 +649,7 @@ std::shared_ptr<bool> answerCompanyDialog(const QString &company, const QString 
         dialog->findChild<QLineEdit *>(QStringLiteral("le_company"))->setText(company);
         dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(name);
         dialog->findChild<QLineEdit *>(QStringLiteral("le_type"))->setText(type);
+        QVERIFY(KvxTest::untilItTakesKeys(dialog));
         dialog->findChild<QPushButton *>(QStringLiteral("pBt_ok"))->click();
         *answered = true;
     });
