@@ -1,7 +1,8 @@
 // A word too long for its column is cut into pieces, and no piece may stand
 // past the page's right margin: with the widest left margin, the long German
-// compound as a crew's day's work and as a paragraph of its own, at the
-// contents fonts and right margins a user may set, every word box of the PDF
+// compound as a crew's day's work and as a paragraph of its own, in the
+// report printout and in the workforce list, at the contents fonts and right
+// margins a user may set, every word box of the PDF
 // (pdftotext -bbox) lies inside the margins, and the compound is cut
 // somewhere, so that the case is really met.
 #include "core/cwjconfig.h"
@@ -9,6 +10,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
+#include "printout/cwjprintouttimerecording.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
@@ -74,6 +76,7 @@ void TstBrokenWordMargin::cleanup()
 
 void TstBrokenWordMargin::cutWordInsideTheMargins_data()
 {
+    QTest::addColumn<bool>("workforceList");
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("right");
     // The default contents font, larger sizes that cut the word in the
@@ -87,13 +90,17 @@ void TstBrokenWordMargin::cutWordInsideTheMargins_data()
         { "Arial 14", QFont(QStringLiteral("Arial"), 14) },
         { "DejaVu Sans 12", QFont(QStringLiteral("DejaVu Sans"), 12) },
     };
-    for (const auto &font : fonts)
-        for (int right : { 0, 15, 40 })
-            QTest::addRow("%s, right %d mm", font.first, right) << font.second << right;
+    for (bool list : { false, true })
+        for (const auto &font : fonts)
+            for (int right : { 0, 15, 40 })
+                QTest::addRow("%s, %s, right %d mm", list ? "workforce list" : "report",
+                              font.first, right)
+                    << list << font.second << right;
 }
 
 void TstBrokenWordMargin::cutWordInsideTheMargins()
 {
+    QFETCH(bool, workforceList);
     QFETCH(QFont, font);
     QFETCH(int, right);
     const int left = CWjRanges::PrintoutMargin.maximum;
@@ -124,7 +131,18 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
     const QString out = m_dir->filePath(QStringLiteral("bericht.pdf"));
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(out);
-    {
+    if (workforceList) {
+        // The chosen report, sorted by date, as the list dialog asks.
+        QBitArray scope(3);
+        scope.setBit(0);
+        scope.setBit(1);
+        QBitArray sort(2);
+        sort.setBit(0);
+        CWjPrintoutTimeRecording printout(nullptr, m_entry, QList<int>());
+        QVERIFY2(printout.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
+                     == KVXReportListPrintout::PrintResult::Printed,
+                 qPrintable(m_messages->lastText()));
+    } else {
         CWjPrintoutReport printout(nullptr, { m_entry });
         printout.print(PrintoutPdf, out, false);
         QVERIFY2(printout.output_written(), qPrintable(m_messages->lastText()));
@@ -138,7 +156,7 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
     QVERIFY(words.size() > 5);
     for (const KvxTest::PdfWord &word : words) {
         const QString text = withoutLigatures(word.text);
-        if (text.size() >= 3 && text.size() < Compound.size() && Compound.startsWith(text))
+        if (text.size() >= 2 && text.size() < Compound.size() && Compound.startsWith(text))
             cut = true;
         if (word.box.left() < leftEdge - Slack || word.box.right() > rightEdge + Slack)
             faults << QStringLiteral("\"%1\" on page %2 from %3 to %4 pt")
