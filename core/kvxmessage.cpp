@@ -329,7 +329,8 @@ private:
             layout->activate();
             QSize wanted = m_box->size().expandedTo(layout->totalMinimumSize());
             if (layout->hasHeightForWidth())
-                wanted.setHeight(qMax(wanted.height(), layout->totalHeightForWidth(wanted.width())));
+                wanted.setHeight(
+                    qMax(wanted.height(), layout->totalHeightForWidth(wanted.width())));
             m_box->setMinimumHeight(qMax(m_box->minimumHeight(), wanted.height()));
             m_box->resize(wanted);
         }
@@ -514,9 +515,8 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 QuestionDialogHold::QuestionDialogHold(QWidget *dialog)
     // Brought by the user's own key, as a question box is; after work the
     // user did not watch, as long as a box is held then.
-    : m_hold(std::make_unique<KeyHold>(dialog,
-                                       afterUnwatchedWork(Request()) ? KeysStillMs : QuestionHoldMs,
-                                       KeyHold::Form))
+    : m_hold(std::make_unique<KeyHold>(
+        dialog, afterUnwatchedWork(Request()) ? KeysStillMs : QuestionHoldMs, KeyHold::Form))
 {
 }
 

@@ -118,8 +118,7 @@ QByteArray storeState(int fd)
 bool storeUntouched(const QString &store, int fd)
 {
     const QByteArray kept = KVXWorkingCopyFiles::keptDocumentState(fd);
-    return !kept.isEmpty() && kept == storeState(fd)
-        && !KVXWorkingCopyFiles::journalIsHot(store);
+    return !kept.isEmpty() && kept == storeState(fd) && !KVXWorkingCopyFiles::journalIsHot(store);
 }
 
 // Opens a store found, locked; -1 where it is no plain file of the user's

@@ -88,7 +88,8 @@ bool journalIsHot(const QString &database)
     if (fd < 0)
         return errno != ENOENT;
     struct stat info;
-    const bool hot = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !journalFinished(fd, info);
+    const bool hot
+        = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !journalFinished(fd, info);
     ::close(fd);
     return hot;
 }

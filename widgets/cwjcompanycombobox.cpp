@@ -119,9 +119,7 @@ bool CWjCompanyComboBox::eventFilter(QObject *watched, QEvent *event)
     if (isEditable() || (!typed && !takenBack))
         return QComboBox::eventFilter(watched, event);
     hidePopup();
-    QKeyEvent letter(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(),
-                     key->count());
-    keyPressEvent(&letter);
+    keyPressEvent(key);
     return true;
 }
 

@@ -7,8 +7,8 @@
 // next start names the folder that cannot be used and offers the word.
 #include "app/kvxprogram.h"
 #include "core/kvxmessage.h"
-#include "document/kvxdocument.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -214,8 +214,8 @@ void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt_data()
             << home + QStringLiteral("/data-closed")
             << newDocumentsIn(home + QStringLiteral("/data-closed")) << 0500 << signal;
         QTest::addRow("new-documents another account's, %s", name)
-            << home + QLatin1Char('/') + OthersData << newDocumentsIn(home + QLatin1Char('/') + OthersData)
-            << 0 << signal;
+            << home + QLatin1Char('/') + OthersData
+            << newDocumentsIn(home + QLatin1Char('/') + OthersData) << 0 << signal;
     }
 }
 
@@ -261,8 +261,8 @@ void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt()
 int main(int argc, char *argv[])
 {
     QTEST_SET_MAIN_SOURCE_PATH
-    KvxTest::becomeOrdinaryUser(argv, { OthersData + QLatin1Char('/') + ProgramFolder
-                                        + QStringLiteral("/new-documents") });
+    KvxTest::becomeOrdinaryUser(
+        argv, { OthersData + QLatin1Char('/') + ProgramFolder + QStringLiteral("/new-documents") });
     return KvxTest::runTest<TstNewDocumentsFolder>(argc, argv, KvxTest::DocumentApp);
 }
 

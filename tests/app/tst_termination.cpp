@@ -390,8 +390,8 @@ QString newDocumentsFolder()
 
 QStringList newDocumentsFolderEntries()
 {
-    return QDir(newDocumentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                | QDir::NoDotAndDotDot);
+    return QDir(newDocumentsFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 } // namespace
 

@@ -189,6 +189,7 @@ void TstTypedNameRow::nameTypedIntoTheUnfoldedList()
     KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
         ++dialogs;
         offered = fieldText(dialog, "le_name");
+        QVERIFY(KvxTest::untilItTakesKeys(dialog, 30000));
         dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
     });
     auto *save = window->findChild<QAction *>(QStringLiteral("actionFileSave"));
@@ -259,6 +260,7 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
         // The report shown under the dialog is still the one typed in.
         reportUnder = window->entryWidget()->document()->entryNumberText(
             window->entryWidget()->currentRow());
+        QVERIFY(KvxTest::untilItTakesKeys(dialog, 30000));
         dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_ok"))->click();
     };
     if (!enlarged)

@@ -118,8 +118,7 @@ void TstNewDocumentStore::journalCountsOnlyWhenHot_data()
     QTest::addColumn<bool>("offered");
     QTest::newRow("zeroed header") << QByteArray(512, '\0') << false;
     QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("hot") << QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0')
-                         << true;
+    QTest::newRow("hot") << QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0') << true;
 }
 
 void TstNewDocumentStore::journalCountsOnlyWhenHot()
@@ -170,8 +169,9 @@ void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd()
     QCOMPARE(document.removeUntouchedNewDocument(), !typed);
     QCOMPARE(document.state_valid(), typed);
     const QFileInfo info(store);
-    QCOMPARE(QDir(info.path()).entryList({ info.fileName() + QLatin1Char('*') },
-                                         QDir::AllEntries | QDir::Hidden | QDir::System)
+    QCOMPARE(QDir(info.path())
+                 .entryList({ info.fileName() + QLatin1Char('*') },
+                            QDir::AllEntries | QDir::Hidden | QDir::System)
                  .isEmpty(),
              !typed);
     if (typed)

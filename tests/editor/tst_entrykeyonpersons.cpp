@@ -220,8 +220,8 @@ void TstEntryKeyOnPersons::countTypedOnTheSumOfCrewsStartsACrew()
     const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *crews = document->modelEntryTimeRecording(entryId);
     QVERIFY(crews);
-    for (const auto &crew : { qMakePair(3, QStringLiteral("Maurer")),
-                              qMakePair(2, QStringLiteral("Helfer")) }) {
+    for (const auto &crew :
+         { qMakePair(3, QStringLiteral("Maurer")), qMakePair(2, QStringLiteral("Helfer")) }) {
         const KVXResult<int> row = document->appendEntryTimeRecording(entryId, workforceId);
         QVERIFY(!KvxTest::shown(row));
         QVERIFY(crews->setFieldData(row.value(), QStringLiteral("person_count"), crew.first));

@@ -25,8 +25,8 @@
 #include "widgets/kvxtimeedit.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -261,7 +261,8 @@ void TstEntryKeysAhead::nameTypedOnStaysOffTheNewEntry()
                         && dialog->property("kvxKeysTaken").toBool();
                 },
                 10000);
-            if (const auto *note = dialog->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+            if (const auto *note
+                = dialog->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
                 said = note->text();
             kept = dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->text();
             dialog->findChild<QAbstractButton *>(QStringLiteral("pBt_cancel"))->click();

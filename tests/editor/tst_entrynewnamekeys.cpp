@@ -127,14 +127,14 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog_data()
     // The row's picker: a person, or a firm.
     QTest::addColumn<bool>("person");
 
-    QTest::newRow("a person, Return, the type and Return typed on")
-        << "entrydataAttendees"
-        << "Otto Ost\nBauleiter\n" << false << "le_name"
-        << "Otto Ost" << true;
-    QTest::newRow("a firm, Return, the trade and Return typed on")
-        << "entrydataWorkforce"
-        << "Quader Bau\nRohbau\n" << false << "le_company"
-        << "Quader Bau" << false;
+    QTest::newRow("a person, Return, the type and Return typed on") << "entrydataAttendees"
+                                                                    << "Otto Ost\nBauleiter\n"
+                                                                    << false << "le_name"
+                                                                    << "Otto Ost" << true;
+    QTest::newRow("a firm, Return, the trade and Return typed on") << "entrydataWorkforce"
+                                                                   << "Quader Bau\nRohbau\n"
+                                                                   << false << "le_company"
+                                                                   << "Quader Bau" << false;
     QTest::newRow("a person, Tab, the comment typed on")
         << "entrydataAttendees"
         << "Karl Kunz\tKommentar eins" << false << "le_name"
@@ -187,7 +187,8 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
         }
         typeWord();
         steps << QStringLiteral("xdotool key %1; sleep 0.05")
-                     .arg(c == QLatin1Char('\n') ? QStringLiteral("Return") : QStringLiteral("Tab"));
+                     .arg(c == QLatin1Char('\n') ? QStringLiteral("Return")
+                                                 : QStringLiteral("Tab"));
     }
     typeWord();
     if (heldReturn)
@@ -202,8 +203,7 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
             const QPointer<KVXCompanyDialog> dialog = shown;
             seen.shown = true;
             // Every key typed has come, and the dialog takes keys again.
-            (void)QTest::qWaitFor([&] { return keyboard.state() == QProcess::NotRunning; },
-                                  15000);
+            (void)QTest::qWaitFor([&] { return keyboard.state() == QProcess::NotRunning; }, 15000);
             (void)QTest::qWaitFor(
                 [&] { return !dialog || dialog->property("kvxKeysTaken").toBool(); }, 5000);
             seen.upAfterTheKeys = dialog && dialog->isVisible();
@@ -211,16 +211,15 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
             seen.company = fieldText(dialog, "le_company");
             seen.name = fieldText(dialog, "le_name");
             seen.type = fieldText(dialog, "le_type");
-            if (const auto *note = dialog ? dialog->findChild<QLabel *>(
-                                       QStringLiteral("kvxKeysDroppedNote"))
-                                          : nullptr)
+            if (const auto *note = dialog
+                    ? dialog->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote"))
+                    : nullptr)
                 seen.note = note->text();
             if (!seen.upAfterTheKeys)
                 return;
             // A deliberate Return, pressed once the dialog could be read.
             KvxTest::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
-            if (!QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)
-                && dialog)
+            if (!QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000) && dialog)
                 dialog->reject();
         },
         1500);

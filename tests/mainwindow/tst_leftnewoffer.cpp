@@ -5,8 +5,8 @@
 // kept beside it.
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
-#include "document/kvxdocument.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/forkedchild.h"
@@ -49,8 +49,8 @@ QString leaveNewDocument()
         if (document.newDocument().isError())
             _exit(3);
         KVXSqlTableModel *reports = document.modelEntryAll();
-        if (!reports->setData(reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))),
-                              Typed)
+        if (!reports->setData(
+                reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))), Typed)
             || !reports->submitAll())
             _exit(4);
         const QByteArray store = QFile::encodeName(document.filepath_working_copy());
@@ -77,16 +77,17 @@ QString leaveNewDocument()
 QStringList namesOfStore(const QString &store)
 {
     const QFileInfo info(store);
-    return QDir(info.path()).entryList({ info.fileName() + QLatin1Char('*') },
-                                       QDir::AllEntries | QDir::Hidden | QDir::System);
+    return QDir(info.path())
+        .entryList({ info.fileName() + QLatin1Char('*') },
+                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 QString weatherIn(const QString &file)
 {
     QString seen;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("leftnewoffer"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("leftnewoffer"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery query(db);
