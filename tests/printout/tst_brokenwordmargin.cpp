@@ -93,8 +93,8 @@ void TstBrokenWordMargin::cutWordInsideTheMargins_data()
     for (bool list : { false, true })
         for (const auto &font : fonts)
             for (int right : { 0, 15, 40 })
-                QTest::addRow("%s, %s, right %d mm", list ? "workforce list" : "report",
-                              font.first, right)
+                QTest::addRow("%s, %s, right %d mm", list ? "workforce list" : "report", font.first,
+                              right)
                     << list << font.second << right;
 }
 
@@ -117,8 +117,7 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
     QSqlQuery q(*KVXDocument::database());
     const QList<QPair<QString, QString>> updates {
         { QStringLiteral("UPDATE entry SET progress = :t WHERE id = :id"), Compound },
-        { QStringLiteral("UPDATE entry_workforce SET comment = :t WHERE entry_id = :id"),
-          dayWork },
+        { QStringLiteral("UPDATE entry_workforce SET comment = :t WHERE entry_id = :id"), dayWork },
     };
     for (const auto &update : updates) {
         QVERIFY(q.prepare(update.first));
