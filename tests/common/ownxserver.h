@@ -50,6 +50,10 @@ inline QByteArray startOwnXServer()
         return "Xvfb did not start (scripts/setup installs it)";
     qputenv("DISPLAY", ":" + number);
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No test of keys draws with OpenGL; the GLX integration would load the
+    // server's GL driver, which keeps a buffer the sanitizer run cannot name
+    // once the driver is unloaded.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     return {};
 }
 
