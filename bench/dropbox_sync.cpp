@@ -12,13 +12,13 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxfileplacing.h"
+#include "platform/kvxfilestate.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
 
@@ -98,10 +98,10 @@ int startUpRun(const QString &sample, const QString &work, int count, int runs)
         QFile::remove(copy);
         if (!QFile::copy(sample, local) || !QFile::copy(sample, copy))
             return 1;
-        const QDateTime time = QFileInfo(local).lastModified();
-        QFile file(copy);
-        if (!file.open(QIODevice::ReadWrite)
-            || !file.setFileTime(time, QFileDevice::FileModificationTime))
+        // Both copies of one second and the last synchronisation at it:
+        // the start finds nothing to carry either way.
+        const QDateTime time = KVXFileState::at(local).copyTime();
+        if (!time.isValid() || !KVXFileState::setCopyTime(copy, time.toSecsSinceEpoch()))
             return 1;
         records.append({ local, time });
     }

@@ -1368,10 +1368,14 @@ void TstSourceRules::sweepRuleFindsAWalk()
 
 // A file's own times are compared in the file-state type alone, whose
 // questions say which times answer them: a comparison of its own elsewhere
-// (a tick, whole seconds, which of two times) would drift from theirs.
+// (a tick, whole seconds, which of two times) would drift from theirs. The
+// benchmarks set up the copies they time as the program would find them,
+// so they ask the same owner.
 void TstSourceRules::fileTimesComparedByTheirOwnerOnly()
 {
-    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    const QMap<QString, QStringList> sources
+        = sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") });
+    QVERIFY(sources.contains(QStringLiteral("bench/dropbox_sync.cpp")));
     QVERIFY(sources.size() > 50);
     QVERIFY(sources.contains(QStringLiteral("platform/kvxfilestate.cpp")));
     const QStringList offenders = fileTimeOffenders(sources);
