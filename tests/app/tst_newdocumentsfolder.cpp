@@ -114,49 +114,16 @@ int typeStoreThenSignal(int signal)
 // on a line of its own. Empty where it did not come up.
 QByteArray nextStart()
 {
-    int result[2];
-    if (::pipe(result) != 0)
-        return QByteArray();
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return QByteArray();
-    if (child == 0) {
-        ::close(result[0]);
-        KVXMessage::Recorder boxes(QMessageBox::Open);
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
+    return KvxTest::lookAtNextStart(
+        QMessageBox::Open, [](KVXMainWindow *window, const KVXMessage::Recorder &boxes) {
             KVXSqlTableModel *reports = window->document()->modelEntryAll();
             QByteArray seen
                 = reports->fieldData(0, QStringLiteral("env_weather1")).toString().toUtf8() + '|'
                 + (window->documentHasUnsavedWork() ? "unsaved" : "saved");
             for (const KVXMessage::Request &request : boxes.requests())
                 seen += '\n' + request.text.toUtf8();
-            seen += '\n';
-            if (::write(result[1], seen.constData(), size_t(seen.size())) != seen.size())
-                _exit(7);
-            _exit(0);
+            return seen;
         });
-        poll.start();
-        QTimer::singleShot(60000 * KvxTest::SanitizerSlowdown, [] { _exit(8); });
-        KVXProgram::run(*qApp, QStringList());
-        _exit(5);
-    }
-    ::close(result[1]);
-    QByteArray seen;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(result[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, int(got));
-    ::close(result[0]);
-    int status = 0;
-    KvxTest::waitForChild(child, &status);
-    return seen.trimmed();
 }
 
 // Everything under the run's temporary folder, for the word's store.

@@ -133,48 +133,14 @@ int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = 
 // report>|<unsaved work>|<questions asked>". Empty where it did not come up.
 QByteArray nextStart(QMessageBox::StandardButton answer)
 {
-    int result[2];
-    if (::pipe(result) != 0)
-        return QByteArray();
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return QByteArray();
-    if (child == 0) {
-        ::close(result[0]);
-        KVXMessage::Recorder boxes(answer);
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
+    return KvxTest::lookAtNextStart(
+        answer, [](KVXMainWindow *window, const KVXMessage::Recorder &boxes) {
             KVXSqlTableModel *reports = window->document()->modelEntryAll();
-            const QByteArray seen = QByteArray(window->document()->state_new() ? "new" : "file")
-                + '|' + reports->fieldData(0, QStringLiteral("env_weather1")).toString().toUtf8()
-                + '|' + (window->documentHasUnsavedWork() ? "unsaved" : "saved") + '|'
-                + QByteArray::number(boxes.requests().size()) + '\n';
-            if (::write(result[1], seen.constData(), size_t(seen.size())) != seen.size())
-                _exit(7);
-            // Ended as a kill would end it: what it holds stays for the test.
-            _exit(0);
+            return QByteArray(window->document()->state_new() ? "new" : "file") + '|'
+                + reports->fieldData(0, QStringLiteral("env_weather1")).toString().toUtf8() + '|'
+                + (window->documentHasUnsavedWork() ? "unsaved" : "saved") + '|'
+                + QByteArray::number(boxes.requests().size());
         });
-        poll.start();
-        QTimer::singleShot(60000 * KvxTest::SanitizerSlowdown, [] { _exit(8); });
-        KVXProgram::run(*qApp, QStringList());
-        _exit(5);
-    }
-    ::close(result[1]);
-    QByteArray seen;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = ::read(result[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, int(got));
-    ::close(result[0]);
-    int status = 0;
-    KvxTest::waitForChild(child, &status);
-    return seen.trimmed();
 }
 
 // The copy of this test program on a display of its own: the program's
