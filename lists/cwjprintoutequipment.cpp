@@ -316,14 +316,17 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
     };
     const int floor1 = floor(equipmentBlocks);
     const int floor3 = floor(remarkBlocks);
-    const int least1 = qMin(floor1, 2 * G);
-    const int least3 = qMin(floor3, 2 * G);
+    const NarrowestBesideTimes narrowest = narrowest_beside_times(
+        painter, equipmentBlocks, dateTimeBlocks, remarkBlocks, floor1, floor3, 2 * G, inner);
+    const int least1 = narrowest.least1;
+    const int least3 = narrowest.least3;
     const int timesLine = widest_line(painter, dateTimeBlocks);
     if (timesLine <= inner - least1 - least3)
         w2 = timesLine;
     else
         w2 = qBound(0, qMax(inner - floor1 - floor3, longest_word(painter, dateTimeBlocks) + 1),
                     inner);
+    w2 = narrowest.times(w2, inner);
     const int rest = inner - w2;
     // The machines as wide as their widest block within a third of the
     // width, unless that leaves the remarks less than their longest word;
@@ -333,6 +336,8 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
     const int low = qMin(least1, rest);
     w1 = qBound(low, w1, qMax(low, rest - least3));
     w3 = rest - w1;
+    if (!narrowest.lettersFit)
+        narrowest.shares(inner, w1, w2, w3);
 }
 
 bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn &equipmentBlocks,

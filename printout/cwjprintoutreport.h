@@ -115,6 +115,32 @@ public:
     // without wrapping, a unit more than its bounding width; 0 for none:
     // at it no line of the column wraps.
     int widest_line(QPainter *painter, const CWjTextColumn &column);
+    // The width of the column's widest letter, each cell in its own font, a
+    // unit more than its bounding width; 0 for none: narrower than that a
+    // column cannot hold its text, as a letter cannot be cut.
+    int widest_letter(QPainter *painter, const CWjTextColumn &column);
+    // How narrow the two columns beside a column of times (list 9, the
+    // report's equipment table) may go: a few letters a line, down to
+    // `few` or their floors, and never below a letter where a letter of each
+    // of the three fits in room beside the others (a letter wider than its
+    // column would stand past it, and past the margin beside the last).
+    struct NarrowestBesideTimes
+    {
+        int letters[3] = { 0, 0, 0 };
+        int least1 = 0;
+        int least3 = 0;
+        bool lettersFit = true;
+        // The times' width once the columns beside have their least: where
+        // their longest word would leave those less, the times break their
+        // words too.
+        int times(int wanted, int room) const;
+        // Where not even a letter of each fits: each column takes its
+        // letter's share of room, so that none stands far past it.
+        void shares(int room, int &w1, int &w2, int &w3) const;
+    };
+    NarrowestBesideTimes narrowest_beside_times(QPainter *painter, const CWjTextColumn &c1,
+                                                const CWjTextColumn &times, const CWjTextColumn &c3,
+                                                int floor1, int floor3, int few, int room);
     // Widths for columns side by side that together may take no more than
     // room: each as wide as it wants where all fit; otherwise each gives way
     // in proportion to what it wants beyond its floor (its longest word),

@@ -12,6 +12,8 @@
 
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -142,6 +144,69 @@ int CWjPrintoutReport::widest_line(QPainter *painter, const CWjTextColumn &colum
     // Laid out at its own bounding width a line may wrap once more: the text
     // engine may want a unit more.
     return widest > 0 ? widest + 1 : 0;
+}
+
+int CWjPrintoutReport::widest_letter(QPainter *painter, const CWjTextColumn &column)
+{
+    painter->save();
+    int widest = 0;
+    for (const CWjTextBlock &block : column) {
+        for (const CWjTextCell &cell : block) {
+            painter->setFont(cell.has_font ? cell.font : contents_font);
+            QSet<QString> seen;
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, cell.text);
+            int from = 0;
+            for (int to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
+                const QString letter = cell.text.mid(from, to - from);
+                from = to;
+                if (letter.trimmed().isEmpty() || seen.contains(letter))
+                    continue;
+                seen.insert(letter);
+                widest = qMax(widest, single_line_rect(painter, letter).width() + 1);
+            }
+        }
+    }
+    painter->restore();
+    return widest;
+}
+
+CWjPrintoutReport::NarrowestBesideTimes
+CWjPrintoutReport::narrowest_beside_times(QPainter *painter, const CWjTextColumn &c1,
+                                          const CWjTextColumn &times, const CWjTextColumn &c3,
+                                          int floor1, int floor3, int few, int room)
+{
+    NarrowestBesideTimes n;
+    n.letters[0] = widest_letter(painter, c1);
+    n.letters[1] = widest_letter(painter, times);
+    n.letters[2] = widest_letter(painter, c3);
+    n.lettersFit = n.letters[0] + n.letters[1] + n.letters[2] <= room;
+    n.least1 = qMin(floor1, few);
+    n.least3 = qMin(floor3, few);
+    if (n.lettersFit) {
+        n.least1 = qMax(n.least1, n.letters[0]);
+        n.least3 = qMax(n.least3, n.letters[2]);
+        if (n.least1 + n.least3 + n.letters[1] > room) {
+            n.least1 = n.letters[0];
+            n.least3 = n.letters[2];
+        }
+    }
+    return n;
+}
+
+int CWjPrintoutReport::NarrowestBesideTimes::times(int wanted, int room) const
+{
+    if (!lettersFit)
+        return wanted;
+    return qBound(letters[1], qMin(wanted, room - least1 - least3), room);
+}
+
+void CWjPrintoutReport::NarrowestBesideTimes::shares(int room, int &w1, int &w2, int &w3) const
+{
+    const qint64 sum = qMax(1, letters[0] + letters[1] + letters[2]);
+    const int all = qMax(0, room);
+    w1 = int(qint64(all) * letters[0] / sum);
+    w3 = int(qint64(all) * letters[2] / sum);
+    w2 = all - w1 - w3;
 }
 
 QVector<int> CWjPrintoutReport::shared_widths(const QVector<int> &wanted,
@@ -938,16 +1003,21 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             };
             const int floor1 = floor(blank1, c1);
             const int floor3 = floor(blank3, c3);
-            const int least1 = qMin(floor1, 2 * gap);
-            const int least3 = qMin(floor3, 2 * gap);
+            const NarrowestBesideTimes narrowest
+                = narrowest_beside_times(painter, c1, c2, c3, floor1, floor3, 2 * gap, room);
+            const int least1 = narrowest.least1;
+            const int least3 = narrowest.least3;
             const int timesLine = widest_line(painter, c2);
             const int timesWord = qMin(longest_word(painter, c2), room / 3);
             if (timesLine <= room - least1 - least3)
                 w[1] = timesLine;
             else
                 w[1] = qMin(qMin(room, widest), qMax(room - floor1 - floor3, timesWord));
+            w[1] = narrowest.times(w[1], room);
             const int rest = room - w[1];
-            if (blank1) {
+            if (!narrowest.lettersFit) {
+                narrowest.shares(room, w[0], w[1], w[2]);
+            } else if (blank1) {
                 w[2] = rest;
             } else if (blank3) {
                 w[0] = rest;
@@ -962,6 +1032,8 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
                     w[2] = qMax(rest / 2, qMin(floor3, rest - floor1));
                     w[0] = rest - w[2];
                 }
+                w[0] = qBound(least1, w[0], rest - least3);
+                w[2] = rest - w[0];
             }
         }
         x[0] = left_margin + label_width + gap;

@@ -1,8 +1,9 @@
 // Every QPainter printout keeps to the page margins the margins dialog
-// takes: at the smallest, a middle and the largest margin every word the PDF
-// holds lies inside the margins (pdftotext -bbox), and no two words are
-// printed over each other. The list printouts are the list dialog's own
-// kinds, so a new list is walked as soon as it can be printed.
+// takes: at the smallest, a middle and the largest margin, and at the
+// largest with contents fonts so large that the columns give way down to a
+// few letters a line, every word the PDF holds lies inside the margins
+// (pdftotext -bbox), and no two words are printed over each other. The list printouts are the list
+// dialog's own kinds, so a new list is walked as soon as it can be printed.
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
@@ -155,23 +156,39 @@ void TstMarginsInside::everyWordInsideTheMargins_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("margin");
+    QTest::addColumn<QFont>("font");
     QList<QPair<int, QString>> kinds { { ReportPrintout, QStringLiteral("report printout") },
                                        { Form, QStringLiteral("form") },
                                        { CompanyList, QStringLiteral("company list") } };
     // Every list the list dialog prints.
     for (int list = CWjTableLists::Deficiencies; list <= CWjTableLists::Equipment; ++list)
         kinds << qMakePair(list, QStringLiteral("list %1").arg(list));
-    for (const auto &kind : qAsConst(kinds))
+    // Large contents fonts at wide margins: the body is 110 mm wide, and a
+    // column of a table holds a few letters a line; still a letter of each
+    // column, and every count, time and hours value, fits beside the others.
+    const QList<QPair<const char *, QFont>> largeFonts {
+        { "Arial 20", QFont(QStringLiteral("Arial"), 20) },
+        { "Arial 24 bold", QFont(QStringLiteral("Arial"), 24, QFont::Bold) },
+        { "DejaVu Serif 24", QFont(QStringLiteral("DejaVu Serif"), 24) },
+    };
+    for (const auto &kind : qAsConst(kinds)) {
         for (int margin :
              { CWjRanges::PrintoutMargin.minimum, 30, CWjRanges::PrintoutMargin.maximum })
-            QTest::addRow("%s, %d mm", qPrintable(kind.second), margin) << kind.first << margin;
+            QTest::addRow("%s, %d mm", qPrintable(kind.second), margin)
+                << kind.first << margin << QFont();
+        for (const auto &font : largeFonts)
+            QTest::addRow("%s, 50 mm, %s", qPrintable(kind.second), font.first)
+                << kind.first << 50 << font.second;
+    }
 }
 
 void TstMarginsInside::everyWordInsideTheMargins()
 {
     QFETCH(int, kind);
     QFETCH(int, margin);
+    QFETCH(QFont, font);
     CWjConfig *config = CWjConfig::instance();
+    config->setContentsFont(font == QFont() ? config->defaultContentsFont() : font);
     config->setLeftMargin(margin);
     config->setRightMargin(margin);
     config->setTopMargin(margin);
