@@ -110,6 +110,9 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading)
             r.print_cells(painter, r.heading_font, QPoint(r.left_margin, r.current_y),
                           r.label_width, heading, -1, CWjPrintoutReport::BodyFlags, false);
             headingBottom = hr.height() + r.current_y + r.line_height - 1;
+            // A break before the heading took it along: the heading and
+            // what follows it stand on one page.
+            r.page_broken = false;
         }
 
         r.current_y = print_row(r.contents_font, columns, breakCount, nullptr);
