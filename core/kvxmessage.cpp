@@ -129,7 +129,7 @@ public:
     {
         m_still.setSingleShot(true);
         m_still.setInterval(holdMs > 0 ? holdMs : KeysStillMs);
-        connect(&m_still, &QTimer::timeout, this, [this] { setTaken(true); });
+        connect(&m_still, &QTimer::timeout, this, [this] { stillFor(); });
         setTaken(holdMs <= 0);
         m_up.start();
         if (holdMs > 0)
@@ -228,6 +228,25 @@ protected:
     }
 
 private:
+    // The hold has run out by this program's clock. On a busy machine the
+    // program may not have read for a while what was typed meanwhile: the
+    // keys the window system holds for it are taken in first, and the keys
+    // typed before the box came up wait until the box is active; a press
+    // among either starts the hold anew, as they count by when they were
+    // typed.
+    void stillFor()
+    {
+        const QPointer<KeyHold> self(this);
+        QGuiApplication::sync();
+        if (!self || m_taken || m_still.isActive())
+            return;
+        if (KVXKeysAhead::isHolding()) {
+            m_still.start();
+            return;
+        }
+        setTaken(true);
+    }
+
     // The window system's repeat of a key held down. Qt marks it only where
     // it sees the next press already queued with the release; the X server
     // sends each repeat as a release and a press of one and the same moment,
