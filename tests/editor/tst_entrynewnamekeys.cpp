@@ -175,9 +175,11 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
     // line as text, so each step is an xdotool of its own.
     QStringList steps;
     QString word;
+    // Each step says when it ended, in milliseconds of the clock.
+    const QString mark = QStringLiteral("; date +%s%3N");
     const auto typeWord = [&] {
         if (!word.isEmpty())
-            steps << QStringLiteral("xdotool type --delay 50 '%1'; sleep 0.05").arg(word);
+            steps << QStringLiteral("xdotool type --delay 50 '%1'%2; sleep 0.05").arg(word, mark);
         word.clear();
     };
     for (const QChar c : typed) {
@@ -186,9 +188,9 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
             continue;
         }
         typeWord();
-        steps << QStringLiteral("xdotool key %1; sleep 0.05")
-                     .arg(c == QLatin1Char('\n') ? QStringLiteral("Return")
-                                                 : QStringLiteral("Tab"));
+        steps << QStringLiteral("xdotool key %1%2; sleep 0.05")
+                     .arg(c == QLatin1Char('\n') ? QStringLiteral("Return") : QStringLiteral("Tab"),
+                          mark);
     }
     typeWord();
     if (heldReturn)
@@ -229,7 +231,32 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
     QVERIFY(keyboard.state() == QProcess::NotRunning || keyboard.waitForFinished());
     settle();
 
-    QVERIFY2(seen.upAfterTheKeys, "a key typed before the dialog was read answered it");
+    // On a machine stalled for long, starting the next xdotool may take
+    // longer than the dialog's hold: the keys after it then came after a
+    // pause, as a user's deliberate keys do, and answer by right. Only keys
+    // typed at a user's speed are judged.
+    qint64 longestPause = 0;
+    qint64 last = -1;
+    for (const QByteArray &line : keyboard.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const qint64 at = line.trimmed().toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (last >= 0)
+            longestPause = qMax(longestPause, at - last);
+        last = at;
+    }
+    const QString kept = field == QLatin1String("le_name") ? seen.name : seen.company;
+    const bool answered = !seen.upAfterTheKeys || kept != name || !seen.type.isEmpty()
+        || seen.companiesMeanwhile != before;
+    if (answered && longestPause >= KVXMessage::QuestionHoldMs)
+        QSKIP(qPrintable(QStringLiteral("the steps of the typing came %1 ms apart, past the "
+                                        "dialog's hold: not a user's speed")
+                             .arg(longestPause)));
+    QVERIFY2(seen.upAfterTheKeys,
+             qPrintable(QStringLiteral("a key typed before the dialog was read answered it "
+                                       "(the steps of the typing came at most %1 ms apart)")
+                            .arg(longestPause)));
     QCOMPARE(seen.companiesMeanwhile, before);
     QCOMPARE(field == QLatin1String("le_name") ? seen.name : seen.company, name);
     QCOMPARE(seen.type, QString());
