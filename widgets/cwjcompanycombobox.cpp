@@ -4,12 +4,12 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxkeysahead.h"
-#include "core/kvxmessage.h"
 #include "document/kvxcelleditortypes.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxeditordialogscope.h"
+#include "widgets/kvxnewnameoffer.h"
 #include "widgets/kvxtypednameoffers.h"
 
 #include <QAbstractItemView>
@@ -419,71 +419,40 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
         m_asking = false;
         return;
     }
-    // The dialog and the box of a failed store take the focus from the
-    // cell; the picker stays open under them, and after each goes on only if
-    // it is still there.
     const int mode = target == Firms ? KVXCompanyDialog::FirmOnly
         : target == Persons          ? KVXCompanyDialog::PersonOnly
                                      : KVXCompanyDialog::PersonOrFirm;
-    struct Entered
-    {
-        int answer = QDialog::Rejected;
-        QString company, name, type;
-        int category = 0;
-    };
-    const std::optional<Entered> entered = KVXEditorDialogScope::ask(this, [this, mode, name] {
-        // A child of the picker, so it goes with it; the pointer says whether it did.
-        const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, this);
-        if (!name.isEmpty())
-            dialog->setTypedName(name);
-        Entered what;
-        what.answer = dialog->exec();
-        if (dialog) {
-            what.company = dialog->company();
-            what.name = dialog->name();
-            what.type = dialog->type();
-            what.category = dialog->category();
-            delete dialog;
-        }
-        return what;
-    });
-    if (!entered)
+    // The dialog and the box of a failed store take the focus from the
+    // cell; the picker stays open under them, and the entry is stored only
+    // while the picker that asked for it is still there.
+    const QPointer<CWjCompanyComboBox> picker = this;
+    const std::optional<KVXNewNameOffer::Made> made
+        = KVXEditorDialogScope::ask(this, [this, mode, name, picker] {
+              return KVXNewNameOffer::ask(m_document, mode, name, this,
+                                          [picker] { return !picker.isNull(); });
+          });
+    if (!made)
         return;
     m_asking = false;
     if (!m_document)
         return;
-    if (entered->answer == QDialog::Accepted) {
-        const QString &c = entered->company;
-        const QString &n = entered->name;
-        const QString &t = entered->type;
-        bool stored = false;
-        // The failed store's box may outlive the picker.
-        const bool alive = KVXEditorDialogScope::show(this, [&] {
-            if (target == Firms) {
-                const QString text = m_kind == 2 ? companyOutputFormat1(c, n, t, Separator)
-                                                 : companyOutputFormat2(c, n, t, Separator);
-                addItem(text, -1);
-                setCurrentIndex(count() - 1);
-                stored = storeFirm(count() - 1, c, n, t);
-            } else if (target == Persons) {
-                addItem(companyOutputFormat2(c, n, t, Separator), -1);
-                setCurrentIndex(count() - 1);
-                stored = storePerson(count() - 1, c, n, t);
-            } else if (entered->category == 1) {
-                insertItem(1, companyOutputFormat2(c, n, t, Separator), -1);
-                setCurrentIndex(1);
-                stored = storePerson(1, c, n, t);
-            } else if (entered->category == 2) {
-                addItem(companyOutputFormat2(c, n, t, Separator), -1);
-                setCurrentIndex(count() - 1);
-                stored = storeFirm(count() - 1, c, n, t);
-            }
-        });
-        if (!alive)
-            return;
-        markDocumentModified();
-        if (!stored)
-            return;
+    if (made->outcome == KVXNewNameOffer::StoreFailed) {
+        // Without a stored company the cell must not take a made-up id.
+        setCurrentIndex(0);
+        return;
+    }
+    if (made->outcome == KVXNewNameOffer::Stored) {
+        const QString &c = made->company;
+        const QString &n = made->name;
+        const QString &t = made->type;
+        const QString text = target == Firms && m_kind == 2
+            ? companyOutputFormat1(c, n, t, Separator)
+            : companyOutputFormat2(c, n, t, Separator);
+        // A person made where persons and firms are offered stands first,
+        // below "Neu...".
+        const int at = target == ByCategory && made->person ? 1 : count();
+        insertItem(at, text, made->id);
+        setCurrentIndex(at);
         forgetTyped();
         // The new entry is the cell's value at once, as a picked one is.
         emit activated(currentIndex());
@@ -496,6 +465,8 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
         }
         return;
     }
+    if (made->outcome != KVXNewNameOffer::NotMade)
+        return;
     if (!m_typed.isEmpty()) {
         // The name not made is no value of the cell: the field shows again
         // what the cell holds, as it would after Escape.
@@ -512,34 +483,6 @@ void CWjCompanyComboBox::createEntry(Target target, const QString &name, int goO
     markDocumentModified();
 }
 
-int CWjCompanyComboBox::storeCompany(KVXDocument *document, bool person, const QString &company,
-                                     const QString &name, const QString &type, KVXError *why)
-{
-    KVXSqlTableModel *model = person ? document->modelCompany1() : document->modelCompany2();
-    const KVXResult<int> added
-        = person ? document->appendCompany1(type) : document->appendCompany2();
-    if (!model || added.isError()) {
-        if (why)
-            *why = added.error();
-        return -1;
-    }
-    const int row = added.value();
-    // The id is handed out with the new row; after the store the list may be
-    // sorted (by the project data dialog, say), and the row number then
-    // names another company.
-    const QVariant id = model->fieldData(row, QStringLiteral("id"));
-    // A person's type is stored with the row itself.
-    const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
-        && model->setFieldData(row, QStringLiteral("company"), company)
-        && (person || model->setFieldData(row, QStringLiteral("type"), type)) && model->submitAll();
-    if (!stored || !id.isValid() || id.isNull()) {
-        if (!stored)
-            model->revertRow(row);
-        return -1;
-    }
-    return id.toInt();
-}
-
 bool CWjCompanyComboBox::offerTypedNameAfterEdit(const QModelIndex &cell)
 {
     const QString name = typedName().trimmed();
@@ -553,42 +496,4 @@ bool CWjCompanyComboBox::offerTypedNameAfterEdit(const QModelIndex &cell)
                                     : KVXCompanyDialog::PersonOrFirm;
     KVXTypedNameOffers::add(this, m_document, mode, name, cell);
     return true;
-}
-
-bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, const QString &name,
-                                     const QString &type)
-{
-    KVXError why;
-    const int id = storeCompany(m_document, true, company, name, type, &why);
-    if (id < 0) {
-        dropEntry(entryIndex, why);
-        return false;
-    }
-    setItemData(entryIndex, id, Qt::UserRole);
-    return true;
-}
-
-bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const QString &name,
-                                   const QString &type)
-{
-    KVXError why;
-    const int id = storeCompany(m_document, false, company, name, type, &why);
-    if (id < 0) {
-        dropEntry(entryIndex, why);
-        return false;
-    }
-    setItemData(entryIndex, id, Qt::UserRole);
-    return true;
-}
-
-void CWjCompanyComboBox::dropEntry(int entryIndex, const KVXError &why)
-{
-    // Without a stored company the cell must not take a made-up id.
-    removeItem(entryIndex);
-    setCurrentIndex(0);
-    QString text = tr("Der neue Eintrag konnte nicht gespeichert werden.");
-    if (why.isError() && !why.fullText().isEmpty())
-        text += QStringLiteral("\n\n") + why.fullText();
-    // Over the picker, whose edit goes on under it.
-    KVXMessage::critical(this, tr("Fehler"), text);
 }

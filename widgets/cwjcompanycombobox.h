@@ -1,8 +1,6 @@
 #ifndef CWJCOMPANYCOMBOBOX_H
 #define CWJCOMPANYCOMBOBOX_H
 
-#include "core/kvxerror.h"
-
 #include <QComboBox>
 
 class KVXDocument;
@@ -65,10 +63,6 @@ public:
     // Whether the picker offers "Neu..." as its first entry.
     bool offersNew() const;
 
-    // Stores a new person (list 1) or firm (list 2); its id, or -1.
-    static int storeCompany(KVXDocument *document, bool person, const QString &company,
-                            const QString &name, const QString &type, KVXError *why);
-
     // The texts an entry is found by beside its shown text (a person's and
     // a firm's name), as a list of strings under this role.
     static constexpr int NamesRole = Qt::UserRole + 1;
@@ -109,12 +103,6 @@ private:
     void sayNoMatch();
     void forgetTyped();
     void dropLetterChoice();
-    bool storePerson(int entryIndex, const QString &company, const QString &name,
-                     const QString &type);
-    bool storeFirm(int entryIndex, const QString &company, const QString &name,
-                   const QString &type);
-    // Says why where the document gave a reason.
-    void dropEntry(int entryIndex, const KVXError &why = KVXError());
 
     KVXDocument *m_document = nullptr;
     int m_kind = 0;

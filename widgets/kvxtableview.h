@@ -168,7 +168,11 @@ private:
     bool isTimeRecordingCell(const QModelIndex &viewIndex) const;
     // A crew's persons cell where a typed key opens the time recording.
     bool takesTypedPersonCount(const QModelIndex &index) const;
-    void startTimeRecording(const QModelIndex &viewIndex);
+    // Opens the time recording of the cell's crew; by a key, the keys typed
+    // on after it go into the recording. A name typed into the table and
+    // not yet offered is offered first, and the recording opens only if the
+    // cell still stands after that.
+    void startTimeRecording(const QModelIndex &viewIndex, bool byKey = false);
     // A key typed into a table without rows: a new row that takes it, or
     // nothing.
     void keyIntoEmptyTable(QKeyEvent *event);

@@ -10,7 +10,7 @@
 #include "widgets/kvxtypednameoffers.h"
 
 #include <QApplication>
-
+#include <QPointer>
 #include <QToolButton>
 
 void KVXTableView::setAddButtonVisible(bool visible)
@@ -95,14 +95,19 @@ void KVXTableView::slotButtonDeleteClicked()
     // A name typed into the row is not offered while its removal is asked,
     // nor at all for a row removed.
     KVXTypedNameOffers::RemovalAsked asked(model(), row);
+    const QPointer<KVXTableView> self = this;
     if (KVXMessage::question(this, tr("Eintrag entfernen"),
                              tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+            != QMessageBox::Yes
+        || !self)
+        return;
+    const QModelIndex chosen = asked.standing(model());
+    if (!chosen.isValid())
         return;
     asked.removing();
     KVXSqlTableModel *sql = sqlModel();
-    const QModelIndex source = toSource(selected.first());
+    const QModelIndex source = toSource(chosen);
     if (sql && source.isValid() && sql->tableName() == KVXTableViewTables::Workforce
         && sql->headerData(source.row(), Qt::Vertical).toString() == QLatin1String("*")) {
         // A workforce row that never reached the file leaves the buffer at
@@ -111,7 +116,7 @@ void KVXTableView::slotButtonDeleteClicked()
         sql->removeTimeRecords(sql->fieldData(source.row(), QStringLiteral("id")).toInt(),
                                sql->fieldData(source.row(), QStringLiteral("entry_id")).toInt());
     }
-    model()->removeRows(row, 1);
+    model()->removeRows(chosen.row(), 1);
     markDocumentModified();
     emit signalButtonDeleteClicked();
 }

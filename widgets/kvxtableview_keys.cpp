@@ -3,7 +3,6 @@
 
 #include "widgets/kvxtableview.h"
 
-#include "core/kvxkeysahead.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxitemdelegate.h"
@@ -416,8 +415,7 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2
                 || key == Qt::Key_Space)) {
             event->accept();
-            KVXKeysAhead::armForKey(this);
-            startTimeRecording(current);
+            startTimeRecording(current, true);
             return;
         }
         if (isTypedKey(event)) {
@@ -430,8 +428,7 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
                 const KVXTimeRecordingWidget::OpenedByKey byKey(*event);
                 // The rest of the count, typed on before the recording
                 // takes keys, follows the first key into it.
-                KVXKeysAhead::armForKey(this);
-                startTimeRecording(current);
+                startTimeRecording(current, true);
             }
             return;
         }

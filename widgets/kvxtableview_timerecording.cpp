@@ -3,10 +3,13 @@
 
 #include "widgets/kvxtableview.h"
 
+#include "core/kvxkeysahead.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview_p.h"
+#include "widgets/kvxtypednameoffers.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 bool KVXTableView::isTimeRecordingTable() const
 {
@@ -22,10 +25,25 @@ bool KVXTableView::isTimeRecordingCell(const QModelIndex &viewIndex) const
         && index.column() >= 4 && index.column() <= 6;
 }
 
-void KVXTableView::startTimeRecording(const QModelIndex &viewIndex)
+void KVXTableView::startTimeRecording(const QModelIndex &viewIndex, bool byKey)
 {
+    // The click (or key) that asks for the recording may have ended the edit
+    // of a picker holding a name nobody has; its offer, queued by that
+    // ending, would come up inside the recording's loop, over it. One
+    // question at a time, in the order the user asked them: the name first.
+    QPersistentModelIndex cell = viewIndex;
+    if (KVXTypedNameOffers::isWaiting(model())) {
+        const QPointer<KVXTableView> self = this;
+        KVXTypedNameOffers::settle(model());
+        // The rows read afresh or the table gone under the offer: the
+        // click asked for a crew that is no longer there.
+        if (!self || !cell.isValid() || cell.model() != model())
+            return;
+    }
+    if (byKey)
+        KVXKeysAhead::armForKey(this);
     KVXSqlTableModel *sql = sqlModel();
-    const int row = toSource(viewIndex).row();
+    const int row = toSource(cell).row();
     emit mouseClick4TimeRecording(row, sql->fieldData(row, QStringLiteral("id")).toInt(),
                                   sql->fieldData(row, QStringLiteral("entry_id")).toInt());
 }

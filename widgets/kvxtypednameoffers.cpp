@@ -1,16 +1,14 @@
 #include "widgets/kvxtypednameoffers.h"
 
-#include "core/kvxdocumentmodified.h"
 #include "core/kvxkeysahead.h"
-#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
-#include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxnewnameoffer.h"
 
-#include <QApplication>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -74,36 +72,12 @@ void runOffer(const Offer &offer)
     if (!offer.document || !offer.cell.isValid())
         return;
     const Asking asking;
-    QWidget *over = offer.window ? offer.window.data() : QApplication::activeWindow();
-    const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(offer.mode, over);
-    dialog->setTypedName(offer.name);
-    const int answer = dialog->exec();
-    if (!dialog)
-        return;
-    const QString company = dialog->company();
-    const QString entered = dialog->name();
-    const QString type = dialog->type();
-    const int category = dialog->category();
-    delete dialog;
-    if (answer != QDialog::Accepted || !offer.document)
-        return;
-    const bool byCategory = offer.mode == KVXCompanyDialog::PersonOrFirm;
-    if (byCategory && category != 1 && category != 2)
-        return;
-    const bool person = offer.mode == KVXCompanyDialog::PersonOnly || (byCategory && category == 1);
-    KVXError why;
-    const int id
-        = CWjCompanyComboBox::storeCompany(offer.document, person, company, entered, type, &why);
-    markDocumentModified();
-    if (id < 0) {
-        QString text = CWjCompanyComboBox::tr("Der neue Eintrag konnte nicht gespeichert werden.");
-        if (why.isError() && !why.fullText().isEmpty())
-            text += QStringLiteral("\n\n") + why.fullText();
-        KVXMessage::critical(over, CWjCompanyComboBox::tr("Fehler"), text);
-        return;
-    }
-    if (offer.cell.isValid())
-        const_cast<QAbstractItemModel *>(offer.cell.model())->setData(offer.cell, id, Qt::EditRole);
+    const QPersistentModelIndex cell = offer.cell;
+    const KVXNewNameOffer::Made made
+        = KVXNewNameOffer::ask(offer.document, offer.mode, offer.name, offer.window,
+                               [cell] { return cell.isValid(); });
+    if (made.outcome == KVXNewNameOffer::Stored && cell.isValid())
+        const_cast<QAbstractItemModel *>(cell.model())->setData(cell, made.id, Qt::EditRole);
 }
 
 bool isFor(const Offer &offer, const QAbstractItemModel *model)
@@ -207,6 +181,13 @@ KVXTypedNameOffers::RemovalAsked::~RemovalAsked()
         if (offer.cell.model() == m_model && m_row.isValid() && offer.cell.row() == m_row.row())
             queue(nullptr, offer);
     }
+}
+
+QModelIndex KVXTypedNameOffers::RemovalAsked::standing(const QAbstractItemModel *model) const
+{
+    if (!model || model != m_model || !m_row.isValid() || m_row.model() != model)
+        return QModelIndex();
+    return m_row;
 }
 
 bool KVXTypedNameOffers::RemovalAsked::holds(const QPersistentModelIndex &cell) const

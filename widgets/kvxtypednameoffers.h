@@ -57,6 +57,11 @@ public:
         RemovalAsked(const RemovalAsked &) = delete;
         RemovalAsked &operator=(const RemovalAsked &) = delete;
         void removing();
+        // The row asked about, where it still stands in model once the
+        // question is answered (moved, it is found where it went); else none:
+        // the rows read afresh or the table shown another model under the
+        // question, "Ja" is for a row no longer there.
+        QModelIndex standing(const QAbstractItemModel *model) const;
         bool holds(const QPersistentModelIndex &cell) const;
 
     private:

@@ -733,6 +733,54 @@ QStringList layoutKeyOffenders(const QMap<QString, QString> &texts)
     }
     return offenders;
 }
+
+// The dialog of "Neu..." asks for a new person or firm in one place, which
+// also stores what it gave: a dialog made elsewhere is a second offer, with
+// its own store, mark and words. The harness's picture of the dialog makes
+// one to show it, nothing more; its exemption names its line, and fails
+// once that line is gone.
+const QString NewNameOwner = QStringLiteral("widgets/kvxnewnameoffer.cpp");
+const QList<QPair<QString, QString>> NewNameDialogsElsewhere {
+    { QStringLiteral("tools/kvxtool/cmd_editor.cpp"),
+      QStringLiteral("dialog.reset(new KVXCompanyDialog(value.isEmpty() ? 3 : value.toInt()));") },
+};
+
+QStringList newNameOfferOffenders(const QMap<QString, QStringList> &sources)
+{
+    // Made by new, on the stack (with parentheses or braces) or by a make_
+    // helper; a pointer or a reference to one is no dialog made.
+    static const QRegularExpression made(QStringLiteral(
+        "\\bnew\\s+KVXCompanyDialog\\b|\\bmake_(unique|shared)\\s*<\\s*KVXCompanyDialog\\s*>"
+        "|\\bKVXCompanyDialog\\s+(const\\s+)?\\w+\\s*[({]|\\bKVXCompanyDialog\\s*\\{"
+        "|\\bKVXCompanyDialog\\s*\\((?!\\s*(int|const|\\)))"));
+    QStringList offenders;
+    QList<QPair<QString, QString>> unused = NewNameDialogsElsewhere;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key() == NewNameOwner)
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString code = codeOf(it.value().at(i)).code;
+            // The class's own definition and declarations name it, make none.
+            if (code.contains(QLatin1String("KVXCompanyDialog::KVXCompanyDialog"))
+                || code.contains(QLatin1String("~KVXCompanyDialog")))
+                continue;
+            const QRegularExpressionMatch match = made.match(code);
+            if (!match.hasMatch())
+                continue;
+            const QPair<QString, QString> here(it.key(), code.trimmed());
+            if (NewNameDialogsElsewhere.contains(here)) {
+                unused.removeAll(here);
+                continue;
+            }
+            offenders << QStringLiteral("%1:%2: %3").arg(it.key()).arg(i + 1).arg(code.trimmed());
+        }
+    }
+    for (const auto &exemption : qAsConst(unused))
+        offenders << QStringLiteral("%1: the exempted line is gone: %2")
+                         .arg(exemption.first, exemption.second);
+    return offenders;
+}
+
 } // namespace
 
 class TstSourceRules : public QObject
@@ -771,6 +819,9 @@ private slots:
     void editorsRunDialogsThroughTheScope();
     void editorDialogRuleFindsUnguardedRuns_data();
     void editorDialogRuleFindsUnguardedRuns();
+    void newNamesOfferedByTheirOwnerOnly();
+    void newNameRuleFindsADialog_data();
+    void newNameRuleFindsADialog();
     void rangedSettingsReadThroughTheirRow();
     void rangedReadRuleFindsRawReads_data();
     void rangedReadRuleFindsRawReads();
@@ -1556,6 +1607,61 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns()
     QVERIFY2(offenders.first().startsWith(QStringLiteral("widgets/kvxplantededit.cpp:"))
                  && offenders.first().contains(offence),
              qPrintable(offenders.first()));
+}
+
+void TstSourceRules::newNamesOfferedByTheirOwnerOnly()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.value(NewNameOwner).join(QLatin1Char('\n')).contains(
+        QLatin1String("new KVXCompanyDialog(")));
+    const QStringList offenders = newNameOfferOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above finds a dialog of "Neu..." however it is made outside its
+// owner, and the harness's exemption only on its own line.
+void TstSourceRules::newNameRuleFindsADialog_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    const QString picker = QStringLiteral("widgets/cwjcompanycombobox.cpp");
+    QTest::newRow("new") << picker << "    auto *dialog = new KVXCompanyDialog(mode, this);" << true;
+    QTest::newRow("new, a parent on the next line") << picker << "    new KVXCompanyDialog(" << true;
+    QTest::newRow("on the stack") << picker << "    KVXCompanyDialog dialog(mode, this);" << true;
+    QTest::newRow("on the stack, braces") << picker << "    KVXCompanyDialog dialog{mode};" << true;
+    QTest::newRow("const on the stack") << picker << "    const KVXCompanyDialog ask(3);" << true;
+    QTest::newRow("a temporary") << picker << "    KVXCompanyDialog(mode, this).exec();" << true;
+    QTest::newRow("make_unique") << picker
+                                 << "    auto d = std::make_unique<KVXCompanyDialog>(mode);" << true;
+    QTest::newRow("the harness's line elsewhere")
+        << QStringLiteral("tools/kvxtool/cmd_other.cpp")
+        << "        dialog.reset(new KVXCompanyDialog(value.isEmpty() ? 3 : value.toInt()));"
+        << true;
+    QTest::newRow("a pointer") << picker << "    KVXCompanyDialog *dialog = nullptr;" << false;
+    QTest::newRow("a pointer kept") << picker << "    QPointer<KVXCompanyDialog> dialog;" << false;
+    QTest::newRow("a cast") << picker
+                            << "    if (auto *d = qobject_cast<KVXCompanyDialog *>(w))" << false;
+    QTest::newRow("a comment") << picker << "    // new KVXCompanyDialog(mode, this)" << false;
+}
+
+void TstSourceRules::newNameRuleFindsADialog()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    const QMap<QString, QStringList> tree = sourceLines(ProgramFolders);
+    QMap<QString, QStringList> sources;
+    // The owner and the harness as they are, so that only the plant speaks.
+    sources.insert(NewNameOwner, tree.value(NewNameOwner));
+    for (const auto &exemption : NewNameDialogsElsewhere)
+        sources.insert(exemption.first, tree.value(exemption.first));
+    sources[file] << QStringLiteral("{") << line << QStringLiteral("}");
+    const QStringList offenders = newNameOfferOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY2(offenders.first().startsWith(file + QLatin1Char(':')),
+                 qPrintable(offenders.first()));
 }
 
 // A number a dialog bounds is read as the program uses it in one place, its

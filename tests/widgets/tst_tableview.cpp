@@ -65,6 +65,8 @@ private slots:
     void threeButtons();
     void removeButton_data();
     void removeButton();
+    void removalAnsweredForTheRowAskedAbout_data();
+    void removalAnsweredForTheRowAskedAbout();
     void workforceRowTakesItsTimeRecordsWhenStored();
     void unsavedWorkforceRowTakesItsTimeRecordsAtOnce();
     void clicksOnTheWorkforceHourColumns();
@@ -212,6 +214,75 @@ void TstTableView::removeButton()
     QCOMPARE(KVXDocumentModified::isMarked(), removed);
     // Removal stays in the buffer for the owner to store.
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM entry_attendee")), QStringLiteral("2"));
+}
+
+void TstTableView::removalAnsweredForTheRowAskedAbout_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    // The comments of the rows marked for removal after "Ja".
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("nothing changed") << "" << "B";
+    QTest::newRow("a row added above in the buffer") << "insert" << "B";
+    QTest::newRow("the rows read afresh, the first one gone") << "reread" << "";
+    QTest::newRow("the table showing another report's crews") << "another model" << "";
+}
+
+// What runs under the question (a reload, another report shown, a row added
+// by another view of the model) does not make "Ja" remove a row the user was
+// not asked about: the row asked about goes where it still stands, and
+// nothing goes where it does not.
+void TstTableView::removalAnsweredForTheRowAskedAbout()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, removed);
+    const QStringList comments { "A", "B", "C" };
+    for (int i = 0; i < comments.size(); ++i)
+        insert(QStringLiteral("entry_attendee"),
+               { { "id", 1 + i }, { "entry_id", m_entryId }, { "comment", comments.at(i) } });
+    addWorkforce(11, QStringLiteral("Rohbau"), 1);
+    addWorkforce(12, QStringLiteral("Dach"), 2);
+    KVXSqlTableModel *model = m_document->modelEntryAttendee(m_entryId);
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    model->select();
+    workforce->select();
+    KVXTableView view;
+    view.setModel(model);
+    view.setCurrentIndex(model->index(1, 3));
+    QCOMPARE(model->fieldData(1, QStringLiteral("comment")).toString(), QStringLiteral("B"));
+
+    int asked = 0;
+    bool reread = false;
+    const KVXMessage::Responder before
+        = KVXMessage::setResponder([&](const KVXMessage::Request &) {
+              ++asked;
+              if (meanwhile == QLatin1String("insert")) {
+                  model->insertRows(0, 1);
+              } else if (meanwhile == QLatin1String("reread")) {
+                  QSqlQuery gone(*KVXDocument::database());
+                  reread = gone.exec(QStringLiteral("DELETE FROM entry_attendee WHERE id = 1"))
+                      && model->select();
+              } else if (meanwhile == QLatin1String("another model")) {
+                  view.setModel(workforce);
+              }
+              return QMessageBox::Yes;
+          });
+    view.deleteButton()->click();
+    KVXMessage::setResponder(before);
+    QCOMPARE(asked, 1);
+    QCOMPARE(reread, meanwhile == QLatin1String("reread"));
+
+    const auto marked = [](KVXSqlTableModel *rows) {
+        QStringList gone;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->headerData(row, Qt::Vertical).toString() == QLatin1String("!"))
+                gone << rows->fieldData(row, QStringLiteral("comment")).toString();
+        }
+        return gone.join(QLatin1Char(','));
+    };
+    QCOMPARE(marked(model), removed);
+    QCOMPARE(marked(workforce), QString());
+    QCOMPARE(workforce->rowCount(), 2);
+    QCOMPARE(KVXDocumentModified::isMarked(), !removed.isEmpty());
 }
 
 void TstTableView::workforceRowTakesItsTimeRecordsWhenStored()

@@ -1,0 +1,93 @@
+#include "widgets/kvxnewnameoffer.h"
+
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxerror.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "widgets/kvxcompanydialog.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+// A new person (list 1) or firm (list 2); its id, or -1.
+int storeEntry(KVXDocument *document, bool person, const QString &company, const QString &name,
+               const QString &type, KVXError *why)
+{
+    KVXSqlTableModel *model = person ? document->modelCompany1() : document->modelCompany2();
+    const KVXResult<int> added
+        = person ? document->appendCompany1(type) : document->appendCompany2();
+    if (!model || added.isError()) {
+        *why = added.error();
+        return -1;
+    }
+    const int row = added.value();
+    // The id is handed out with the new row; after the store the list may be
+    // sorted (by the project data dialog, say), and the row number then
+    // names another company.
+    const QVariant id = model->fieldData(row, QStringLiteral("id"));
+    // A person's type is stored with the row itself.
+    const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
+        && model->setFieldData(row, QStringLiteral("company"), company)
+        && (person || model->setFieldData(row, QStringLiteral("type"), type)) && model->submitAll();
+    if (!stored || !id.isValid() || id.isNull()) {
+        if (!stored)
+            model->revertRow(row);
+        return -1;
+    }
+    return id.toInt();
+}
+
+} // namespace
+
+KVXNewNameOffer::Made KVXNewNameOffer::ask(KVXDocument *document, int mode,
+                                            const QString &typedName, QWidget *over,
+                                            const std::function<bool()> &placeStands)
+{
+    Made made;
+    const QPointer<KVXDocument> stillOpen = document;
+    const QPointer<QWidget> window = over ? over : QApplication::activeWindow();
+    int answer = QDialog::Rejected;
+    int category = 0;
+    {
+        // A child of the window, so it goes with it; the pointer says whether it did.
+        const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, window);
+        if (!typedName.isEmpty())
+            dialog->setTypedName(typedName);
+        answer = dialog->exec();
+        if (!dialog)
+            return made;
+        made.company = dialog->company();
+        made.name = dialog->name();
+        made.type = dialog->type();
+        category = dialog->category();
+        delete dialog;
+    }
+    if (answer != QDialog::Accepted)
+        return made;
+    if (!stillOpen || (placeStands && !placeStands())) {
+        made.outcome = PlaceGone;
+        return made;
+    }
+    // What was asked for is an edit of the document, made or not.
+    markDocumentModified();
+    const bool byCategory = mode == KVXCompanyDialog::PersonOrFirm;
+    if (byCategory && category != 1 && category != 2)
+        return made;
+    made.person = mode == KVXCompanyDialog::PersonOnly || (byCategory && category == 1);
+    KVXError why;
+    made.id = storeEntry(stillOpen, made.person, made.company, made.name, made.type, &why);
+    if (made.id >= 0) {
+        made.outcome = Stored;
+        return made;
+    }
+    made.outcome = StoreFailed;
+    QString text = QCoreApplication::translate("CWjCompanyComboBox",
+                                               "Der neue Eintrag konnte nicht gespeichert werden.");
+    if (why.isError() && !why.fullText().isEmpty())
+        text += QStringLiteral("\n\n") + why.fullText();
+    KVXMessage::critical(window, QCoreApplication::translate("CWjCompanyComboBox", "Fehler"), text);
+    return made;
+}
