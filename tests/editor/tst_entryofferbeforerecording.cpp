@@ -236,7 +236,8 @@ void TstEntryOfferBeforeRecording::nameOfferedBeforeTheRecordingOpens()
 
     // One question at a time, in the order asked: the name, then the
     // recording, which shows the row with its new firm.
-    QCOMPARE(answers.shown, QStringList({ "Neu...", "recording" }));
+    QCOMPARE(answers.shown.join(QStringLiteral(", then ")),
+             QStringLiteral("Neu..., then recording"));
     KVXSqlTableModel *list = document->modelCompany2();
     QCOMPARE(list->rowCount(), firms + 1);
     QCOMPARE(list->fieldData(firms, QStringLiteral("company")).toString(), name);
