@@ -43,8 +43,8 @@ int storeEntry(KVXDocument *document, bool person, const QString &company, const
 } // namespace
 
 KVXNewNameOffer::Made KVXNewNameOffer::ask(KVXDocument *document, int mode,
-                                            const QString &typedName, QWidget *over,
-                                            const std::function<bool()> &placeStands)
+                                           const QString &typedName, QWidget *over,
+                                           const std::function<bool()> &placeStands)
 {
     Made made;
     const QPointer<KVXDocument> stillOpen = document;

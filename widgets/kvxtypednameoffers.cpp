@@ -73,9 +73,8 @@ void runOffer(const Offer &offer)
         return;
     const Asking asking;
     const QPersistentModelIndex cell = offer.cell;
-    const KVXNewNameOffer::Made made
-        = KVXNewNameOffer::ask(offer.document, offer.mode, offer.name, offer.window,
-                               [cell] { return cell.isValid(); });
+    const KVXNewNameOffer::Made made = KVXNewNameOffer::ask(
+        offer.document, offer.mode, offer.name, offer.window, [cell] { return cell.isValid(); });
     if (made.outcome == KVXNewNameOffer::Stored && cell.isValid())
         const_cast<QAbstractItemModel *>(cell.model())->setData(cell, made.id, Qt::EditRole);
 }

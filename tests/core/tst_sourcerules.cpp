@@ -1612,8 +1612,9 @@ void TstSourceRules::editorDialogRuleFindsUnguardedRuns()
 void TstSourceRules::newNamesOfferedByTheirOwnerOnly()
 {
     const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
-    QVERIFY(sources.value(NewNameOwner).join(QLatin1Char('\n')).contains(
-        QLatin1String("new KVXCompanyDialog(")));
+    QVERIFY(sources.value(NewNameOwner)
+                .join(QLatin1Char('\n'))
+                .contains(QLatin1String("new KVXCompanyDialog(")));
     const QStringList offenders = newNameOfferOffenders(sources);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
@@ -1626,22 +1627,25 @@ void TstSourceRules::newNameRuleFindsADialog_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("found");
     const QString picker = QStringLiteral("widgets/cwjcompanycombobox.cpp");
-    QTest::newRow("new") << picker << "    auto *dialog = new KVXCompanyDialog(mode, this);" << true;
-    QTest::newRow("new, a parent on the next line") << picker << "    new KVXCompanyDialog(" << true;
+    QTest::newRow("new") << picker << "    auto *dialog = new KVXCompanyDialog(mode, this);"
+                         << true;
+    QTest::newRow("new, a parent on the next line")
+        << picker << "    new KVXCompanyDialog(" << true;
     QTest::newRow("on the stack") << picker << "    KVXCompanyDialog dialog(mode, this);" << true;
     QTest::newRow("on the stack, braces") << picker << "    KVXCompanyDialog dialog{mode};" << true;
     QTest::newRow("const on the stack") << picker << "    const KVXCompanyDialog ask(3);" << true;
     QTest::newRow("a temporary") << picker << "    KVXCompanyDialog(mode, this).exec();" << true;
     QTest::newRow("make_unique") << picker
-                                 << "    auto d = std::make_unique<KVXCompanyDialog>(mode);" << true;
+                                 << "    auto d = std::make_unique<KVXCompanyDialog>(mode);"
+                                 << true;
     QTest::newRow("the harness's line elsewhere")
         << QStringLiteral("tools/kvxtool/cmd_other.cpp")
         << "        dialog.reset(new KVXCompanyDialog(value.isEmpty() ? 3 : value.toInt()));"
         << true;
     QTest::newRow("a pointer") << picker << "    KVXCompanyDialog *dialog = nullptr;" << false;
     QTest::newRow("a pointer kept") << picker << "    QPointer<KVXCompanyDialog> dialog;" << false;
-    QTest::newRow("a cast") << picker
-                            << "    if (auto *d = qobject_cast<KVXCompanyDialog *>(w))" << false;
+    QTest::newRow("a cast") << picker << "    if (auto *d = qobject_cast<KVXCompanyDialog *>(w))"
+                            << false;
     QTest::newRow("a comment") << picker << "    // new KVXCompanyDialog(mode, this)" << false;
 }
 

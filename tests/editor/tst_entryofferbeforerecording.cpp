@@ -78,9 +78,8 @@ protected:
                           ? QStringLiteral("Neu... over the recording")
                           : QStringLiteral("Neu..."));
         else if (qobject_cast<KVXTimeRecordingWidget *>(watched))
-            shown << (visibleOfType("KVXCompanyDialog")
-                          ? QStringLiteral("recording under Neu...")
-                          : QStringLiteral("recording"));
+            shown << (visibleOfType("KVXCompanyDialog") ? QStringLiteral("recording under Neu...")
+                                                        : QStringLiteral("recording"));
         return false;
     }
 
@@ -170,9 +169,8 @@ void TstEntryOfferBeforeRecording::nameOfferedBeforeTheRecordingOpens_data()
     }
 }
 
-void TstEntryOfferBeforeRecording::typeThenClick(KVXTableView *view, int row,
-                                                 const QString &column, const QString &name,
-                                                 const Answers &answers)
+void TstEntryOfferBeforeRecording::typeThenClick(KVXTableView *view, int row, const QString &column,
+                                                 const QString &name, const Answers &answers)
 {
     auto *crews = view->sqlModel();
     QVERIFY(crews);
@@ -193,8 +191,8 @@ void TstEntryOfferBeforeRecording::typeThenClick(KVXTableView *view, int row,
     view->scrollTo(target);
     const QPoint at = view->viewport()->mapToGlobal(view->visualRect(target).center());
     QVERIFY(view->viewport()->rect().contains(view->visualRect(target).center()));
-    QVERIFY(xdotoolSteps(
-        QStringLiteral("xdotool mousemove %1 %2 click 1").arg(at.x()).arg(at.y())));
+    QVERIFY(
+        xdotoolSteps(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(at.x()).arg(at.y())));
     QTRY_VERIFY_WITH_TIMEOUT(answers.recordingsClosed == 1
                                  && !visibleOfType("KVXTimeRecordingWidget")
                                  && !visibleOfType("KVXCompanyDialog"),

@@ -14,8 +14,8 @@
 
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
-#include "tests/common/userkeys.h"
 #include "tests/common/testmain.h"
+#include "tests/common/userkeys.h"
 #include "tests/common/whenmodal.h"
 
 #include <QLineEdit>
@@ -64,8 +64,7 @@ void TstNewNameOffer::oneAskAndStore_data()
     for (const bool waiting : { false, true }) {
         const char *offer = waiting ? "waiting" : "at once";
         QTest::addRow("%s: OK", offer) << waiting << "" << 1 << true << "";
-        QTest::addRow("%s: the store refused", offer)
-            << waiting << "refuse" << 0 << true << failed;
+        QTest::addRow("%s: the store refused", offer) << waiting << "refuse" << 0 << true << failed;
     }
     QTest::newRow("at once: the picker closed under the dialog")
         << false << "place gone" << 0 << false << "";
@@ -85,7 +84,8 @@ void TstNewNameOffer::oneAskAndStore()
     const int row = attendees->appendRow({ { QStringLiteral("entry_id"), m_entryId },
                                            { QStringLiteral("comment"), QStringLiteral("") } });
     QVERIFY(row >= 0);
-    const QPersistentModelIndex cell = attendees->fieldModelIndex(row, QStringLiteral("company_id"));
+    const QPersistentModelIndex cell
+        = attendees->fieldModelIndex(row, QStringLiteral("company_id"));
     const QString cellBefore = attendees->data(cell, Qt::EditRole).toString();
     const int persons = m_document->modelCompany1()->rowCount();
     clearDocumentModified();
@@ -107,8 +107,8 @@ void TstNewNameOffer::oneAskAndStore()
         QVERIFY(KvxTest::untilItTakesKeys(dialog));
         dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(name);
         if (meanwhile == QLatin1String("refuse")) {
-            QVERIFY(QSqlQuery(*KVXDocument::database())
-                        .exec(QStringLiteral("PRAGMA query_only = ON")));
+            QVERIFY(
+                QSqlQuery(*KVXDocument::database()).exec(QStringLiteral("PRAGMA query_only = ON")));
         } else if (meanwhile == QLatin1String("place gone")) {
             if (waiting)
                 attendees->select();
@@ -138,10 +138,10 @@ void TstNewNameOffer::oneAskAndStore()
     QCOMPARE(KVXDocumentModified::isMarked(), marked);
     QVERIFY2(box.isEmpty() ? boxes.requests().isEmpty() : boxes.lastText().startsWith(box),
              qPrintable(boxes.lastText()));
-    const QVariant id = stored ? QVariant(KvxTest::queryRows(QStringLiteral(
-                                              "SELECT id FROM company WHERE lastname = "
-                                              "'Petra Pohl'")))
-                               : QVariant();
+    const QVariant id = stored
+        ? QVariant(KvxTest::queryRows(QStringLiteral("SELECT id FROM company WHERE lastname = "
+                                                     "'Petra Pohl'")))
+        : QVariant();
     if (waiting && cell.isValid()) {
         QCOMPARE(attendees->data(cell, Qt::EditRole).toString(),
                  stored ? id.toString() : cellBefore);

@@ -221,10 +221,14 @@ void TstTableView::removalAnsweredForTheRowAskedAbout_data()
     QTest::addColumn<QString>("meanwhile");
     // The comments of the rows marked for removal after "Ja".
     QTest::addColumn<QString>("removed");
-    QTest::newRow("nothing changed") << "" << "B";
-    QTest::newRow("a row added above in the buffer") << "insert" << "B";
-    QTest::newRow("the rows read afresh, the first one gone") << "reread" << "";
-    QTest::newRow("the table showing another report's crews") << "another model" << "";
+    QTest::newRow("nothing changed") << ""
+                                     << "B";
+    QTest::newRow("a row added above in the buffer") << "insert"
+                                                     << "B";
+    QTest::newRow("the rows read afresh, the first one gone") << "reread"
+                                                              << "";
+    QTest::newRow("the table showing another report's crews") << "another model"
+                                                              << "";
 }
 
 // What runs under the question (a reload, another report shown, a row added
@@ -252,20 +256,19 @@ void TstTableView::removalAnsweredForTheRowAskedAbout()
 
     int asked = 0;
     bool reread = false;
-    const KVXMessage::Responder before
-        = KVXMessage::setResponder([&](const KVXMessage::Request &) {
-              ++asked;
-              if (meanwhile == QLatin1String("insert")) {
-                  model->insertRows(0, 1);
-              } else if (meanwhile == QLatin1String("reread")) {
-                  QSqlQuery gone(*KVXDocument::database());
-                  reread = gone.exec(QStringLiteral("DELETE FROM entry_attendee WHERE id = 1"))
-                      && model->select();
-              } else if (meanwhile == QLatin1String("another model")) {
-                  view.setModel(workforce);
-              }
-              return QMessageBox::Yes;
-          });
+    const KVXMessage::Responder before = KVXMessage::setResponder([&](const KVXMessage::Request &) {
+        ++asked;
+        if (meanwhile == QLatin1String("insert")) {
+            model->insertRows(0, 1);
+        } else if (meanwhile == QLatin1String("reread")) {
+            QSqlQuery gone(*KVXDocument::database());
+            reread = gone.exec(QStringLiteral("DELETE FROM entry_attendee WHERE id = 1"))
+                && model->select();
+        } else if (meanwhile == QLatin1String("another model")) {
+            view.setModel(workforce);
+        }
+        return QMessageBox::Yes;
+    });
     view.deleteButton()->click();
     KVXMessage::setResponder(before);
     QCOMPARE(asked, 1);
