@@ -76,4 +76,20 @@ inline void xdotool(const QStringList &arguments)
 
 } // namespace KvxTest
 
+// The main() of a test on an X server of its own: the server started before
+// the application (see testmain.h for runTest), stopped once it has gone.
+#define KVX_TEST_MAIN_OWN_X(TestObject, setup, after)                                              \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        const QByteArray failure = KvxTest::startOwnXServer();                                     \
+        if (!failure.isEmpty()) {                                                                  \
+            qCritical("%s", failure.constData());                                                  \
+            return 1;                                                                              \
+        }                                                                                          \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        const int result = KvxTest::runTest<TestObject>(argc, argv, (setup), nullptr, (after));    \
+        KvxTest::stopOwnXServer();                                                                 \
+        return result;                                                                             \
+    }
+
 #endif // KVX_TESTS_OWNXSERVER_H

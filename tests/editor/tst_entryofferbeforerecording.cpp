@@ -244,18 +244,7 @@ void TstEntryOfferBeforeRecording::nameOfferedBeforeTheRecordingOpens()
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
 
-int main(int argc, char *argv[])
-{
-    const QByteArray failure = KvxTest::startOwnXServer();
-    if (!failure.isEmpty()) {
-        qCritical("%s", failure.constData());
-        return 1;
-    }
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = KvxTest::runTest<TstEntryOfferBeforeRecording>(
-        argc, argv, KvxTest::DocumentApp | KvxTest::PrintLocale, nullptr, &KVXServices::install);
-    KvxTest::stopOwnXServer();
-    return result;
-}
+KVX_TEST_MAIN_OWN_X(TstEntryOfferBeforeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale,
+                    &KVXServices::install)
 
 #include "tst_entryofferbeforerecording.moc"
