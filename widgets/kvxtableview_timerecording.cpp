@@ -31,7 +31,7 @@ void KVXTableView::startTimeRecording(const QModelIndex &viewIndex, bool byKey)
     // of a picker holding a name nobody has; its offer, queued by that
     // ending, would come up inside the recording's loop, over it. One
     // question at a time, in the order the user asked them: the name first.
-    QPersistentModelIndex cell = viewIndex;
+    const QPersistentModelIndex cell = viewIndex;
     if (KVXTypedNameOffers::isWaiting(model())) {
         const QPointer<KVXTableView> self = this;
         KVXTypedNameOffers::settle(model());

@@ -20,8 +20,10 @@ class QWidget;
 // Here is the one rule for such an offer while it waits: whatever leaves or
 // changes its row settles it first, with the row's report still current
 // (settle(); the report editor's store before it leaves a report, the
-// enlarged table before it closes), and a row the user removes takes its
-// offer with it (RemovalAsked). An offer nothing settled runs once the
+// enlarged table before it closes, the time recording before it opens from
+// the table), and a row the user removes takes its offer with it
+// (RemovalAsked). The offer itself, its dialog and its store, is
+// KVXNewNameOffer's. An offer nothing settled runs once the
 // events queued at its making have run, through the keys' hold, so that
 // the keys typed on after the ending are the dialog's.
 // GUI thread only.
