@@ -313,12 +313,10 @@ KVXError KVXDocument::newDocument()
     markChangesSaved();
     emit documentOpened(this);
 
-    CWjSettings settings;
-    // The check and the write read the language one way, so an unreadable
-    // setting never sends them to two groups.
-    if (!hasCompleterList(settings, tr("Baustoffe"), tr("Einheit")))
-        writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
-                             { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
+    // The units list among the built-in ones, each written where it is
+    // missing: a language's group the new document starts holds them all,
+    // never the units alone.
+    writeDefaultCompleterValues(true);
 
     clearDocumentModified();
     markChangesSaved();
@@ -735,6 +733,11 @@ KVXError KVXDocument::open(const QString &path)
     }
     if (failed.isOk() && check.storageFault())
         failed = KVXStorageFault::askAtOpen(filePath, user());
+    // A working copy taken up may hold the current format already (upgraded
+    // by a run that ended without saving): the file on disk decides whether
+    // the next save turns it into the new format, and so is told and asked.
+    if (failed.isOk() && !created && !m_upgraded && documentFileNeedsUpgrade(filePath))
+        m_upgraded = true;
     if (failed.isError()) {
         if (KVXSchemaWatch::stops() != stopsBefore)
             failed = checkTookTooLong(path);

@@ -238,6 +238,7 @@ public:
 
     // Schema reading.
     TableMap readTableColumns();
+    static TableMap readTableColumnsOf(QSqlDatabase db);
     QString unreadableSchemaError();
     static TableColumns parseCreateTableColumns(const QString &createStatement);
 
@@ -736,6 +737,10 @@ private:
 
     // Work that brings old schemas up to date and tidies an opened document.
     KVXError upgradeSchema(const TableMap &tables);
+    // The document file itself still in an older format: true where the
+    // upgrade would change the schema it holds, however the working copy
+    // came to hold the current one.
+    bool documentFileNeedsUpgrade(const QString &filePath);
     void raiseIdCounters();
     void ensureReportIndexes();
     void runOpenPasses();
@@ -749,7 +754,9 @@ private:
     KVXResult<int> writeImageRow(int id, const QByteArray &picture, const QSize &size,
                                  const QByteArray &thumbnail, const QSize &thumbnailSize);
     QString exportImageFile(int id, bool thumbnail);
-    KVXError runUpgradeSteps(const TableMap &tables);
+    // With wouldChange, the steps are only looked at: *wouldChange is set
+    // where one would run, and nothing is executed.
+    KVXError runUpgradeSteps(const TableMap &tables, bool *wouldChange = nullptr);
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
     KVXMessage::User *m_user = nullptr;

@@ -47,6 +47,11 @@ KVXDocument::TableMap KVXDocument::readTableColumns()
     return tableColumnsOf(s_database);
 }
 
+KVXDocument::TableMap KVXDocument::readTableColumnsOf(QSqlDatabase db)
+{
+    return tableColumnsOf(db);
+}
+
 namespace {
 KVXDocument::TableMap tableColumnsOf(QSqlDatabase db)
 {

@@ -6,6 +6,7 @@
 // rolls everything back, so the working copy is either fully upgraded or as
 // it was, and the next open simply tries again.
 #include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
@@ -14,6 +15,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxreportsections.h"
+#include "document/kvxsideconnection.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
@@ -354,7 +356,25 @@ KVXError KVXDocument::upgradeSchema(const TableMap &tables)
     return error;
 }
 
-KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
+bool KVXDocument::documentFileNeedsUpgrade(const QString &filePath)
+{
+    KVXSideConnectionScope side(QStringLiteral("format"), filePath, KVXSideConnection::Reading);
+    if (!side.isOpen())
+        return false;
+    const TableMap tables = readTableColumnsOf(side.database());
+    // A file that is no document (damaged, or another file by now) is not
+    // judged older: its open or save says what it is.
+    for (const QString &table : KVXDocumentPrivate::essentialTables()) {
+        if (!tables.contains(table))
+            return false;
+    }
+    bool wouldChange = false;
+    const KVXError missing = runUpgradeSteps(tables, &wouldChange);
+    // A file that lacks what the upgrade builds on is no current one either.
+    return wouldChange || missing.isError();
+}
+
+KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables, bool *wouldChange)
 {
     TableMap tables = initialTables;
     StepRunner run(*database());
@@ -369,6 +389,10 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
             tr("Das Dokument ist unvollständig: die Tabelle „%1“ fehlt.").arg(table));
     };
     auto step = [&](int number, const std::function<bool()> &work) {
+        if (wouldChange) {
+            *wouldChange = true;
+            return true;
+        }
         if (!run.begin(number) || !work())
             return false;
         m_upgraded = true;
@@ -409,7 +433,9 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
             }))
             return failed();
     } else {
-        tables = readTableColumns();
+        // Looked at only, the map read is the file's own and nothing ran.
+        if (!wouldChange)
+            tables = readTableColumns();
         if (tables.value(QStringLiteral("entry_progress")).value(QStringLiteral("date"))
                 == QLatin1String("DATE NOT NULL")
             && !step(30, [&] { return rebuildProgressDate(run); }))

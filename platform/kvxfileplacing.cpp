@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace KVXFilePlacing {
@@ -340,6 +341,43 @@ mode_t umaskAtStart()
     return mode_t(startUmask().load());
 }
 
+namespace {
+// The group the replaced file had, so that its group bits go to the same
+// people; where the user may not give the file that group, the bits go to
+// no group at all rather than to the user's own.
+bool keepGroup(int fd, gid_t group, mode_t *mode)
+{
+    if (::fchown(fd, uid_t(-1), group) != 0)
+        *mode &= ~mode_t(S_IRWXG);
+    return true;
+}
+
+// The replaced file's access list (POSIX ACL) on the new file, or none where
+// it had none: one inherited from the folder would grant more than the file
+// did. A list that cannot be kept fails the write.
+bool keepAccessList(int fd, const QByteArray &target)
+{
+    static const char name[] = "system.posix_acl_access";
+    QByteArray list(256, '\0');
+    ssize_t size = ::lgetxattr(target.constData(), name, list.data(), size_t(list.size()));
+    if (size < 0 && errno == ERANGE) {
+        size = ::lgetxattr(target.constData(), name, nullptr, 0);
+        if (size > 0) {
+            list.resize(int(size));
+            size = ::lgetxattr(target.constData(), name, list.data(), size_t(list.size()));
+        }
+    }
+    if (size < 0) {
+        if (errno != ENODATA && errno != ENOTSUP)
+            return false;
+        if (::fremovexattr(fd, name) == 0 || errno == ENODATA || errno == ENOTSUP)
+            return true;
+        return false;
+    }
+    return ::fsetxattr(fd, name, list.constData(), size_t(size), 0) == 0;
+}
+} // namespace
+
 SaveFile::SaveFile(const QString &target)
     : m_target(target)
 {
@@ -377,6 +415,13 @@ bool SaveFile::open()
     if (taken && S_ISREG(named.st_mode)
         && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return noted(false);
+    // A file of another account stays that account's, though its group or
+    // an ACL lets the user write into it: a new file at its name would be
+    // the user's, and the other account could no longer write its own file.
+    if (taken && S_ISREG(named.st_mode) && named.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return noted(false);
+    }
     // Private while it is written: the rights it gets come on commit.
     m_fd = openTemporaryBeside(target, S_IRUSR | S_IWUSR, &m_part);
     if (m_fd < 0)
@@ -404,10 +449,14 @@ bool SaveFile::commit()
     // The rights of the plain file replaced (a link's are none of its own),
     // else a new file's.
     struct stat named;
-    const mode_t mode = ::lstat(target.constData(), &named) == 0 && S_ISREG(named.st_mode)
-        ? mode_t(named.st_mode & 0777)
-        : mode_t(0666 & ~umaskAtStart());
-    const bool done = noted(::fsync(m_fd) == 0) && noted(::fchmod(m_fd, mode) == 0)
+    const bool replacing = ::lstat(target.constData(), &named) == 0 && S_ISREG(named.st_mode);
+    mode_t mode = replacing ? mode_t(named.st_mode & 0777) : mode_t(0666 & ~umaskAtStart());
+    // Another account's file put there since open() is refused as open() refuses it.
+    if (replacing && named.st_uid != ::geteuid())
+        errno = EACCES;
+    const bool done = noted(!replacing || named.st_uid == ::geteuid()) && noted(::fsync(m_fd) == 0)
+        && noted(!replacing || keepGroup(m_fd, named.st_gid, &mode))
+        && noted(::fchmod(m_fd, mode) == 0) && noted(!replacing || keepAccessList(m_fd, target))
         && noted(replace(m_part, target));
     if (!done)
         ::unlink(m_part.constData());

@@ -119,10 +119,12 @@ mode_t umaskAtStart();
 // or the new one at every moment. A link at the name is replaced by the
 // file, as the document's save-as does, never written through, dangling
 // or not; a folder or a FIFO at the name is refused, and so is a file the
-// user may not write (read-only, or another account's), as a write into it
-// would be refused. The new file keeps the
-// rights of the plain file it replaces; a new one gets what the umask at
-// start-up lets a file have. Dropped without commit, the part file goes.
+// user may not write (read-only), as a write into it would be refused, and
+// a file of another account's, even where its group or an ACL lets the user
+// write into it. The new file keeps the rights of the plain file it
+// replaces (its mode, its group where the user may give it, else no group
+// rights, and its ACL or none), so they never widen; a new one gets what
+// the umask at start-up lets a file have. Dropped without commit, the part file goes.
 // The part file's name is one of the program's own (a placing's
 // temporary), held locked while the program lives, so that a run killed
 // meanwhile leaves a file the next write into that folder sweeps.
@@ -136,7 +138,7 @@ public:
 
     // Makes the part file; false with errno set where it cannot be made or
     // the name holds what is never replaced (EISDIR, EINVAL) or a file the
-    // user may not write (EACCES, EROFS).
+    // user may not write or that is another account's (EACCES, EROFS).
     bool open();
     bool isOpen() const { return m_fd >= 0; }
     // The part file, for writers that open a file by its name (a printer,

@@ -16,11 +16,27 @@ QScriptValue KVXScriptIoAPI::openFileStream(const QString &filepath, int mode)
     // existing only) are not part of what scripts are given.
     const int known
         = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate | QIODevice::Text;
+    const QString written = filepath.isEmpty() ? QString() : partWrittenFor(filepath);
     auto *stream = new KVXScriptIoStream(filepath, this);
-    if (filepath.isEmpty() || !stream->open(QIODevice::OpenMode(mode & known)))
+    if (filepath.isEmpty() || !stream->open(QIODevice::OpenMode(mode & known), written))
         return engine() ? engine()->nullValue() : QScriptValue(QScriptValue::NullValue);
     return engine()->newQObject(stream, QScriptEngine::QtOwnership,
                                 KVXScriptEnv::scriptObjectOptions());
+}
+
+QString KVXScriptIoAPI::partWrittenFor(const QString &filepath) const
+{
+    const QString name = KVXScriptIoStream::sameNameKey(filepath);
+    if (name.isEmpty())
+        return QString();
+    // The stream opened last is the one whose text the name gets last.
+    const QList<KVXScriptIoStream *> streams
+        = findChildren<KVXScriptIoStream *>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = streams.crbegin(); it != streams.crend(); ++it) {
+        if ((*it)->nameWrittenAnew() == name)
+            return (*it)->partFile();
+    }
+    return QString();
 }
 
 void registerScriptIo(QScriptEngine *engine)

@@ -22,7 +22,13 @@ public:
     explicit KVXScriptIoAPI(QObject *parent = nullptr);
 
     // The opened stream, or null when the file could not be opened.
+    // A name that a stream of this run writes anew is read, appended to or
+    // written in place through that stream's part file: what the run wrote
+    // and flushed, the file the name gets at the end.
     Q_INVOKABLE QScriptValue openFileStream(const QString &filepath, int mode);
+
+private:
+    QString partWrittenFor(const QString &filepath) const;
 };
 
 void registerScriptIo(QScriptEngine *engine);

@@ -4,6 +4,7 @@
 #include "platform/kvxfileplacing.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -28,7 +29,27 @@ KVXScriptIoStream::~KVXScriptIoStream()
     close();
 }
 
-bool KVXScriptIoStream::open(QIODevice::OpenMode mode)
+QString KVXScriptIoStream::sameNameKey(const QString &path)
+{
+    // One name however it is spelled: the folder through its links, the
+    // entry itself never followed (a link there is replaced, not written
+    // through).
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
+}
+
+QString KVXScriptIoStream::partFile() const
+{
+    return m_placing && m_placing->isOpen() ? m_placing->partPath() : QString();
+}
+
+QString KVXScriptIoStream::nameWrittenAnew() const
+{
+    return m_placing && m_placing->isOpen() ? sameNameKey(m_placing->target()) : QString();
+}
+
+bool KVXScriptIoStream::open(QIODevice::OpenMode mode, const QString &readFrom)
 {
     if (m_stream || m_placing)
         return false;
@@ -45,7 +66,8 @@ bool KVXScriptIoStream::open(QIODevice::OpenMode mode)
             m_placing.reset();
             return false;
         }
-    } else if (!KVXPlainFile::open(*m_file, m_file->fileName(), mode)) {
+    } else if (!KVXPlainFile::open(*m_file, readFrom.isEmpty() ? m_file->fileName() : readFrom,
+                                   mode)) {
         return false;
     }
     m_stream = new QTextStream(m_file);

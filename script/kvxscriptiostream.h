@@ -28,6 +28,10 @@ class SaveFile;
 // stays whole until then, a link there is replaced, and a hard link's other
 // name keeps the old file.
 //
+// A script reads back what it wrote in the same run once it flushed it: a
+// stream opened on a name whose part file another stream of the run still
+// writes opens that part file (readFrom), not the earlier file at the name.
+//
 // Ownership: the file is a child; the text stream exists only when the file
 // opened and is deleted first, which writes what is still buffered.
 class KVXScriptIoStream : public QObject, protected QScriptable
@@ -38,7 +42,16 @@ public:
     KVXScriptIoStream(const QString &path, QObject *parent = nullptr);
     ~KVXScriptIoStream() override;
 
-    bool open(QIODevice::OpenMode mode);
+    // readFrom: the file to open in place of the path for a mode that does
+    // not write anew; empty for the path itself.
+    bool open(QIODevice::OpenMode mode, const QString &readFrom = QString());
+    // The part file this stream writes for its name, empty where it writes
+    // none (not open, closed, or not written anew).
+    QString partFile() const;
+    // The name it writes anew, as the run compares names; empty where it
+    // writes none.
+    QString nameWrittenAnew() const;
+    static QString sameNameKey(const QString &path);
 
     Q_INVOKABLE void write(const QString &text);
     Q_INVOKABLE QString read(int maxlen);

@@ -14,10 +14,12 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
 #include "tests/common/runprogram.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 #include "tests/common/userkeys.h"
 #include "ui_kvxentrywidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -181,6 +183,7 @@ private slots:
     void untouchedNewDocumentIsNeverOffered_data();
     void untouchedNewDocumentIsNeverOffered();
     void untouchedNewDocumentGoesWithTheDisplay();
+    void olderDocumentAskedAgainAfterTheSignal();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -411,6 +414,67 @@ void TstTermination::untouchedNewDocumentGoesWithTheDisplay()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(newDocumentsFolderEntries(), before);
+}
+
+namespace {
+// Whether the document file on disk is in the current format: the last
+// table the upgrade adds is there.
+bool fileInCurrentFormat(const QString &file)
+{
+    return KvxTest::fileRows(file,
+                             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'table' AND name = 'entry_equipment'"))
+        == QStringList { QStringLiteral("1") };
+}
+
+int upgradeQuestions(const KVXMessage::Recorder &boxes)
+{
+    int questions = 0;
+    for (const auto &request : boxes.requests())
+        questions += request.text.contains(QLatin1String("aktuellen Dateiformat"))
+            && request.text.endsWith(QLatin1String("Vorgang fortsetzen?"));
+    return questions;
+}
+} // namespace
+
+// An older document opened (the upgrade's notice comes), the program ended
+// by a logout, the document opened again from the working copy the run
+// left, which holds the current format already: the save that turns the
+// file on disk into the current format still asks first, and a cancelled
+// question leaves the file in its older format.
+void TstTermination::olderDocumentAskedAgainAfterTheSignal()
+{
+    const QString old = m_dir->filePath(QStringLiteral("alt.wj2"));
+    {
+        QFile fixture(qEnvironmentVariable("KVX_SOURCE_DIR")
+                      + QStringLiteral("/tests/fixtures/document-v01.sql"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QVERIFY(KvxTest::runSql(old, QString::fromUtf8(fixture.readAll())));
+    }
+    QVERIFY(!fileInCurrentFormat(old));
+    const int status = typeThenSignal(old, { SIGTERM }, false);
+    QVERIFY2(status != -1, "the program did not come up with the report");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM,
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    QVERIFY(QFileInfo::exists(old + QStringLiteral(".workingcopy")));
+    QVERIFY(!fileInCurrentFormat(old));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    window.show();
+    QCOMPARE(window.openDocument(old, false, true), KVXMainWindow::DocumentResult::Done);
+    auto *save = window.findChild<QAction *>(QStringLiteral("actionFileSave"));
+    QVERIFY(save);
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Cancel);
+    save->trigger();
+    QCOMPARE(upgradeQuestions(boxes), 1);
+    QVERIFY(!fileInCurrentFormat(old));
+    boxes.clear();
+    save->trigger();
+    QCOMPARE(upgradeQuestions(boxes), 1);
+    QVERIFY(fileInCurrentFormat(old));
+    window.closeDocument(false);
 }
 
 int main(int argc, char *argv[])

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +24,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -313,13 +315,21 @@ void TstSaveFile::droppedWriteLeavesNothing()
 // itself, whatever it leads to. Root writes through every mode, so the
 // writer runs as an ordinary account ("nobody") where the test runs as
 // root, in a folder of that account's; another account's file can only be
-// planted there by root.
+// planted there by root. Another account's file stays that account's where
+// its group or an ACL lets the user write into it, and a file of the user's
+// own keeps its ACL: the rights of a replaced file never widen.
 void TstSaveFile::fileTheUserMayNotWrite_data()
 {
-    QTest::addColumn<QString>("atName"); // "read-only", "root's", "writable", "link"
+    // "read-only", "root's", "daemon's", "root's with an ACL", "own with an ACL",
+    // "writable", "link"
+    QTest::addColumn<QString>("atName");
     QTest::addColumn<bool>("refused");
     QTest::newRow("read-only file of the user's own (0444)") << "read-only" << true;
     QTest::newRow("root's file in the user's folder (0644)") << "root's" << true;
+    QTest::newRow("daemon's file of the user's group (daemon:nogroup 0664)") << "daemon's" << true;
+    QTest::newRow("root's file with an ACL granting the user rw") << "root's with an ACL" << true;
+    QTest::newRow("the user's own file with an ACL granting daemon rw")
+        << "own with an ACL" << false;
     QTest::newRow("file the user may write (0644)") << "writable" << false;
     QTest::newRow("link to a read-only file") << "link" << false;
 }
@@ -329,8 +339,11 @@ void TstSaveFile::fileTheUserMayNotWrite()
     QFETCH(QString, atName);
     QFETCH(bool, refused);
     const bool root = ::geteuid() == 0;
-    if (atName == QLatin1String("root's") && !root)
-        QSKIP("only root gives a file to another account");
+    const bool othersFile = atName == QLatin1String("root's") || atName == QLatin1String("daemon's")
+        || atName == QLatin1String("root's with an ACL");
+    const bool withAcl = atName.endsWith(QLatin1String("with an ACL"));
+    if ((othersFile || withAcl) && !root)
+        QSKIP("only root gives a file to another account or an ACL naming one");
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
     if (root) {
@@ -354,14 +367,35 @@ void TstSaveFile::fileTheUserMayNotWrite()
         QVERIFY(QFile::link(kept, target));
     } else {
         writeFile(target, "alte Fassung",
-                  atName == QLatin1String("read-only") ? mode_t(0444) : mode_t(0644));
+                  atName == QLatin1String("read-only")      ? mode_t(0444)
+                      : atName == QLatin1String("daemon's") ? mode_t(0664)
+                                                            : mode_t(0644));
     }
     const QByteArray encoded = QFile::encodeName(folder);
     QCOMPARE(::chown(encoded.constData(), uid, gid), 0);
     for (const QString &name : { target, kept }) {
-        if (atName != QLatin1String("root's") && QFileInfo::exists(name))
+        if (!othersFile && QFileInfo::exists(name))
             QCOMPARE(::lchown(QFile::encodeName(name).constData(), uid, gid), 0);
     }
+    if (atName == QLatin1String("daemon's")) {
+        const struct passwd *daemon = ::getpwnam("daemon");
+        QVERIFY2(daemon, "no account \"daemon\"");
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), daemon->pw_uid, gid), 0);
+    }
+    const char *aclName = "system.posix_acl_access";
+    QByteArray aclBefore;
+    if (withAcl) {
+        const QString grant = atName.startsWith(QLatin1String("root's"))
+            ? QStringLiteral("u:nobody:rw")
+            : QStringLiteral("u:daemon:rw");
+        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), { "-m", grant, target }), 0);
+        aclBefore.resize(1024);
+        const ssize_t size = ::getxattr(QFile::encodeName(target).constData(), aclName,
+                                        aclBefore.data(), size_t(aclBefore.size()));
+        QVERIFY(size > 0);
+        aclBefore.resize(int(size));
+    }
+    const struct stat before = lstatOf(target);
 
     // 0: written; else errno of the refusal (or 255 where the account could
     // not be taken).
@@ -380,6 +414,19 @@ void TstSaveFile::fileTheUserMayNotWrite()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), refused ? EACCES : 0);
     QCOMPARE(readAll(target), refused ? QByteArray("alte Fassung") : QByteArray("neue Fassung"));
+    const struct stat after = lstatOf(target);
+    if (atName != QLatin1String("link")) {
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    }
+    if (withAcl) {
+        QByteArray aclAfter(1024, '\0');
+        const ssize_t size = ::getxattr(QFile::encodeName(target).constData(), aclName,
+                                        aclAfter.data(), size_t(aclAfter.size()));
+        aclAfter.resize(size > 0 ? int(size) : 0);
+        QCOMPARE(aclAfter, aclBefore);
+    }
     QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                               | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("Vorlage.csv"));

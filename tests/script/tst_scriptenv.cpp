@@ -65,6 +65,8 @@ private slots:
     void dialogTimeDoesNotCount();
     void scriptsReachNoBindingOrProcess();
     void pickedFileWrittenAndReadBack();
+    void flushedTextReadBackInTheRun_data();
+    void flushedTextReadBackInTheRun();
     void messageBoxesTakeButtonSets_data();
     void messageBoxesTakeButtonSets();
     void shellExecOpensThroughOpener();
@@ -589,6 +591,62 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
     QFile rest(unflushed);
     QVERIFY(rest.open(QIODevice::ReadOnly));
     QCOMPARE(rest.readAll(), QByteArray("bis zum Ende"));
+}
+
+void TstScriptEnv::flushedTextReadBackInTheRun_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<bool>("linkedFolder");
+    QTest::newRow("a name with an older file") << true << false;
+    QTest::newRow("a new name") << false << false;
+    QTest::newRow("an older file, read through a linked folder") << true << true;
+}
+
+// A script that flushed reads back what it wrote, by the same name and
+// within the run, while the earlier file stays whole at the name until the
+// run closes the stream; what it appends then is part of the file it gets.
+void TstScriptEnv::flushedTextReadBackInTheRun()
+{
+    QFETCH(bool, older);
+    QFETCH(bool, linkedFolder);
+    QDir(m_scripts->path()).mkdir(QStringLiteral("out"));
+    const QString path = m_scripts->filePath(QStringLiteral("out/geraet.txt"));
+    QString readPath = path;
+    if (linkedFolder) {
+        QVERIFY(QFile::link(m_scripts->filePath(QStringLiteral("out")),
+                            m_scripts->filePath(QStringLiteral("verknuepft"))));
+        readPath = m_scripts->filePath(QStringLiteral("verknuepft/geraet.txt"));
+    }
+    if (older) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("alte Fassung\n");
+    }
+    script(
+        QStringLiteral("common.js"),
+        reportJs()
+            + QStringLiteral(
+                  "var w = io.api.openFileStream('%1', io.flags.WriteOnly | io.flags.Truncate);\n"
+                  "w.write('neue Zeile 1\\nneue Zeile 2\\n');\n"
+                  "w.flush();\n"
+                  "var r = io.api.openFileStream('%2', io.flags.ReadOnly);\n"
+                  "report('READ[' + (r === null ? 'null' : r.readAll()) + ']');\n"
+                  "var a = io.api.openFileStream('%2', io.flags.WriteOnly | io.flags.Append);\n"
+                  "a.write('angehaengt\\n');\n"
+                  "a.flush();\n"
+                  "report(w.close());\n")
+                  .arg(path, readPath));
+    script(QStringLiteral("importexport-common.js"), QString());
+    KVXScriptEnv env;
+    connectErrors(env);
+    QVERIFY(env.runImportExport(0, 0, m_document, -1));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.value(0).message));
+    QCOMPARE(output(), (QStringList { "READ[neue Zeile 1", "neue Zeile 2", "]", "true" }));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("neue Zeile 1\nneue Zeile 2\nangehaengt\n"));
+    QCOMPARE(QDir(m_scripts->filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList { QStringLiteral("geraet.txt") });
 }
 
 void TstScriptEnv::messageBoxesTakeButtonSets_data()

@@ -3,7 +3,9 @@
 // beside the name, which takes the name on close: the file that had the
 // name stays whole until the new one is, also where the run is killed in
 // the middle of its write, and a hard link's other name keeps the old file.
-// A stream that appends writes into the file itself, as before.
+// A stream that appends writes into the file itself, as before. A stream of
+// the same run reads what was flushed from the part file (the run's io
+// object opens it so, tst_scriptenv).
 #include "platform/kvxfileplacing.h"
 #include "script/kvxscriptiostream.h"
 #include "tests/common/forkedchild.h"
@@ -98,8 +100,16 @@ void TstScriptIoStream::writtenAnewThroughAPartFile()
     QVERIFY(stream.open(QIODevice::OpenMode(mode)));
     stream.write(reportText(QStringLiteral("neu"), 200));
     stream.flush();
+    // Flushed, the text is in the part file, which a stream of the same run
+    // opened on the name reads; every other reader finds the earlier file
+    // at the name until close.
     QCOMPARE(readAll(target), QByteArray("alte Fassung\r\n"));
+    QCOMPARE(stream.nameWrittenAnew(), KVXScriptIoStream::sameNameKey(target));
+    KVXScriptIoStream reading(target);
+    QVERIFY(reading.open(QIODevice::ReadOnly, stream.partFile()));
+    QCOMPARE(reading.readAll(), reportText(QStringLiteral("neu"), 200));
     QVERIFY(stream.close());
+    QVERIFY(stream.partFile().isEmpty());
     QCOMPARE(QString::fromLatin1(readAll(target)), reportText(QStringLiteral("neu"), 200));
     QCOMPARE(linksOf(target), nlink_t(1));
     if (hardLink)

@@ -7,8 +7,11 @@
 # link at the name (its other name keeps the old file), a FIFO (refused with
 # a word, never waited on), and a file the user may not write: a read-only
 # file of the user's own and, where the test runs as root, root's file in
-# the user's folder (refused with a word, left as it was; as root the
-# writers run as "nobody", since root writes through every mode). Then the
+# the user's folder, daemon's file in the user's group and writable by it,
+# and root's file with an ACL letting the user write (refused with a word,
+# left as it was with its rights; as root the writers run as "nobody",
+# since root writes through every mode), and the user's own file with an
+# ACL (written, its owner, mode and ACL kept). Then the
 # PDFs of the report printout and the script printout under umask 077 and
 # 022: a replaced file keeps its mode, a new one gets the umask's.
 set -euo pipefail
@@ -148,7 +151,7 @@ what_is() {
 }
 
 plants=(hardlink fifo readonly)
-[ "$(id -u)" != 0 ] || plants+=(rootowned)
+[ "$(id -u)" != 0 ] || plants+=(rootowned daemongroup rootacl ownacl)
 own="$work/own"
 for entry in "${writers[@]}"; do
     name="${entry%%|*}"
@@ -168,16 +171,31 @@ for entry in "${writers[@]}"; do
                 printf 'alte Fassung\n' >"$out"
                 chmod 444 "$out"
                 ;;
-            rootowned)
+            rootowned | rootacl | ownacl)
                 printf 'alte Fassung\n' >"$out"
                 chmod 644 "$out"
+                ;;
+            daemongroup)
+                printf 'alte Fassung\n' >"$out"
+                chmod 664 "$out"
                 ;;
         esac
         if [ "${#as_user[@]}" -gt 0 ]; then
             chown -R nobody: "$own"
-            # root's file stays root's, in the account's folder.
-            [ "$kind" != rootowned ] || chown root: "$out"
+            # Another account's file stays that account's, in the account's
+            # folder: root's, root's with an ACL letting "nobody" write, and
+            # daemon's in the group of "nobody" and writable by it.
+            case "$kind" in
+                rootowned) chown root: "$out" ;;
+                rootacl)
+                    chown root: "$out"
+                    setfacl -m u:nobody:rw "$out"
+                    ;;
+                daemongroup) chown daemon:nogroup "$out" ;;
+                ownacl) setfacl -m u:daemon:rw "$out" ;;
+            esac
         fi
+        rights_before="$(stat -c '%U:%G %a' "$out" 2>/dev/null || true) $(getfacl -cp "$out" 2>/dev/null | tr '\n' ' ')"
         rc=0
         run_as_user "$command" "$out" || rc=$?
         # What the writer said, without its notes and Qt's own.
@@ -185,7 +203,13 @@ for entry in "${writers[@]}"; do
             -e '^This plugin does not support' "$work/err" || true) | tr '\n' ' ' | cut -c 1-200 | sed 's/ *$//')"
         echo "$name, $kind: rc $rc; at the name: $(what_is "$out"); the other name: $(cat "$own/other/alt")${word:+; said: $word}"
         problem=""
-        if [ "$kind" = hardlink ]; then
+        if [ "$kind" = ownacl ]; then
+            # The user's own file: written, with its owner, mode and ACL kept.
+            [ "$rc" = 0 ] || problem="the command failed: $(cat "$work/err")"
+            [ "$(cat "$out")" != "alte Fassung" ] || problem="$problem; not written"
+            rights_after="$(stat -c '%U:%G %a' "$out") $(getfacl -cp "$out" 2>/dev/null | tr '\n' ' ')"
+            [ "$rights_after" = "$rights_before" ] || problem="$problem; rights before: $rights_before, after: $rights_after"
+        elif [ "$kind" = hardlink ]; then
             [ "$rc" = 0 ] || problem="the command failed: $(cat "$work/err")"
             [ -f "$out" ] && [ ! -L "$out" ] && [ -s "$out" ] || problem="$problem; no file written at the name"
             [ "$(stat -c %h "$out" 2>/dev/null)" = 1 ] || problem="$problem; the name is still a hard link"
@@ -198,6 +222,8 @@ for entry in "${writers[@]}"; do
                 [ -p "$out" ] || problem="$problem; the FIFO is gone"
             else
                 [ "$(cat "$out")" = "alte Fassung" ] || problem="$problem; the file at the name changed"
+                rights_after="$(stat -c '%U:%G %a' "$out") $(getfacl -cp "$out" 2>/dev/null | tr '\n' ' ')"
+                [ "$rights_after" = "$rights_before" ] || problem="$problem; rights before: $rights_before, after: $rights_after"
             fi
         fi
         left="$(ls -A "$own/out")"
