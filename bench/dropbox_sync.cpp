@@ -9,6 +9,7 @@
 //
 // WORKDIR gets a home folder with host.db and a Dropbox folder of its own.
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxfileplacing.h"
@@ -142,8 +143,8 @@ int main(int argc, char *argv[])
     KVXResources::init();
     QApplication app(argc, argv);
     KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == QLatin1String("copy") && args.size() == 4)

@@ -3,6 +3,7 @@
 // (median of 20) and storing a report with one changed field on every tab
 // page (median of 10). Prints milliseconds; a benchmark, not a test.
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -42,8 +43,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     KVXServices::install();
     KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kvxbench_editor document.wj2\n");
         return 2;

@@ -12,6 +12,7 @@
 //   QCalendarWidget painting the same pages.
 //
 // Prints one line per measurement, "name ms" (medians of RUNS, default 5).
+#include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrylistwidget.h"
@@ -76,8 +77,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     KVXServices::install();
     KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         out() << "usage: kvxbench_entrylist SAMPLE.wj2 [RUNS]\n";

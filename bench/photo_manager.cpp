@@ -14,6 +14,7 @@
 // Timed modes print "ms N" (and "photos N"); the document file is never changed.
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
@@ -227,8 +228,8 @@ int main(int argc, char *argv[])
     KVXResources::init();
     QApplication app(argc, argv);
     KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == QLatin1String("make") && args.size() == 3)

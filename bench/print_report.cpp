@@ -13,6 +13,7 @@
 // document; warning boxes are answered and counted, never shown.
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxfileplacing.h"
@@ -97,8 +98,8 @@ int main(int argc, char **argv)
     KVXFilePlacing::readUmaskAtStart();
     QApplication app(argc, argv);
     KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
         QTextStream(stderr) << "usage: kvxbench_printreport SAMPLE OUTDIR [RUNS]\n";

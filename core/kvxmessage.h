@@ -33,8 +33,9 @@ struct Request
     // standard button.
     QMap<QMessageBox::StandardButton, QString> buttonTexts;
     // Texts that carry names or errors from outside (file names, script
-    // errors) are shown as they are, never read as markup.
-    Qt::TextFormat textFormat = Qt::AutoText;
+    // errors) are shown as they are, never read as markup: a box that means
+    // markup says so.
+    Qt::TextFormat textFormat = Qt::PlainText;
     // The box comes up after work the user did not watch (see KeysStillMs).
     bool afterUnwatchedWork = false;
 };

@@ -107,6 +107,14 @@ bool KVXFileState::modifiedBefore(qint64 msecsSinceEpoch) const
         < msecsSinceEpoch;
 }
 
+bool KVXFileState::modifiedEarlierThan(const KVXFileState &other) const
+{
+    return m_exists && other.m_exists
+        && (m_modified.tv_sec != other.m_modified.tv_sec
+                ? m_modified.tv_sec < other.m_modified.tv_sec
+                : m_modified.tv_nsec < other.m_modified.tv_nsec);
+}
+
 QDateTime KVXFileState::copyTime() const
 {
     return m_exists ? QDateTime::fromSecsSinceEpoch(qint64(m_modified.tv_sec)) : QDateTime();

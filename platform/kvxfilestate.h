@@ -65,6 +65,10 @@ public:
     // - whether it was last modified before the moment, in milliseconds
     //   since the epoch.
     bool modifiedBefore(qint64 msecsSinceEpoch) const;
+    // - whether its bytes last changed before the other file's, at the finest
+    //   time the file system gives: the order in which files were left,
+    //   oldest first (not which of two copies is newer: see below).
+    bool modifiedEarlierThan(const KVXFileState &other) const;
 
     // Which of two copies of one file is newer (a synchronised document and
     // its Dropbox copy, the suggestions' exchange file against its last

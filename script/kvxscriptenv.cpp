@@ -458,19 +458,28 @@ void KVXScriptEnv::installFileGlobals(QScriptEngine *engine, KVXDocument *docume
 
 bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId)
 {
-    Run run(this, document);
-    QScriptEngine *engine = run.engine();
-    installFileGlobals(engine, document);
-    installTask(engine, QList<int>(), entryId);
+    int scriptErrors = 0;
+    const QMetaObject::Connection countErrors = connect(
+        this, &KVXScriptEnv::scriptErrorOccured, this, [&scriptErrors] { ++scriptErrors; },
+        Qt::DirectConnection);
+    bool stopped = false;
+    {
+        Run run(this, document);
+        QScriptEngine *engine = run.engine();
+        installFileGlobals(engine, document);
+        installTask(engine, QList<int>(), entryId);
 
-    loadScript(engine, QStringLiteral("common.js"), QString());
-    loadScript(engine, QStringLiteral("importexport-common.js"), QString());
-    if (scriptSet == ScriptSetMobileDevice) {
-        const QString script = exchangeKindScript(kind);
-        if (!script.isEmpty())
-            loadScript(engine, script, QString());
+        loadScript(engine, QStringLiteral("common.js"), QString());
+        loadScript(engine, QStringLiteral("importexport-common.js"), QString());
+        if (scriptSet == ScriptSetMobileDevice) {
+            const QString script = exchangeKindScript(kind);
+            if (!script.isEmpty())
+                loadScript(engine, script, QString());
+        }
+        stopped = aborted();
     }
-    return true;
+    disconnect(countErrors);
+    return scriptErrors == 0 && !stopped;
 }
 
 bool KVXScriptEnv::runPhotoAlbum(KVXDocument *document, int layout)

@@ -76,7 +76,9 @@ public:
                   const QString &highlightText = QString(), bool matchCase = false,
                   bool wholeWord = false);
     // Script set 1 is the mobile device; kind 0 import of a report, 2 export
-    // of a report, 3 export of the company list. Always true.
+    // of a report, 3 export of the company list. True when every script ran
+    // to its end; false when one is missing or failed (each said through
+    // scriptErrorOccured) or the run was stopped.
     bool runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId);
     // Layouts 0 to 2 are installed, 3 asks for a layout file. False for any
     // other layout and when the choice of a file is cancelled.

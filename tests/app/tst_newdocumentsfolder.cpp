@@ -25,12 +25,9 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,23 +55,9 @@ QString stateFolder()
 // sends the signal. The child's end status, or -1.
 int typeStoreThenSignal(int signal)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::close(ready[0]);
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
+    return KvxTest::signalOnceUp(
+        QStringList(),
+        [](KVXMainWindow *window) {
             QApplication::setActiveWindow(window);
             auto *field = window->findChild<QLineEdit *>(QStringLiteral("entrydataEnvWeather1"));
             if (!field)
@@ -86,27 +69,8 @@ int typeStoreThenSignal(int signal)
             KvxTest::settle();
             if (field->text() != Typed || !window->entryWidget()->actionAskForSubmit())
                 _exit(6);
-            const char byte = 'r';
-            if (::write(ready[1], &byte, 1) != 1)
-                _exit(7);
-            QTimer::singleShot(30000, [] { _exit(8); });
-        });
-        poll.start();
-        KVXProgram::run(*qApp, QStringList());
-        _exit(5);
-    }
-    ::close(ready[1]);
-    pollfd wait = { ready[0], POLLIN, 0 };
-    char byte = 0;
-    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
-        && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (typed)
-        ::kill(child, signal);
-    int status = 0;
-    if (!KvxTest::waitForChild(child, &status))
-        return -1;
-    return typed ? status : -1;
+        },
+        { signal });
 }
 
 // The next start without a document, every question answered "Öffnen":

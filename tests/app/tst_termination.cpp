@@ -27,12 +27,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,89 +42,42 @@ const QString TypedSecond = QStringLiteral("Hagel");
 // of its own: the document it opens.
 const char DisplayChildDocument[] = "KVX_TERMINATION_DISPLAY_CHILD";
 
-// Once the program shows the document's report, types the texts into the
-// report's first two weather fields, the second one still being edited,
-// and calls typed() (from the event loop). A child that is not ended within
-// a while ends with 8, so that a lost ending does not hang the test.
-void typeOnceUp(QTimer &poll, const std::function<void()> &typed, bool type = true)
+// Types the texts into the shown report's first two weather fields, the
+// second one still being edited.
+void typeTexts(KVXMainWindow *window)
 {
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, typed, type] {
-        KVXMainWindow *window = KvxTest::shownMainWindow();
-        if (!window || QThread::currentThread()->loopLevel() < 1
-            || window->entryWidget()->currentEntryId() < 0)
-            return;
-        poll.stop();
-        if (!type) {
-            typed();
-            QTimer::singleShot(30000, [] { _exit(8); });
-            return;
-        }
-        QApplication::setActiveWindow(window);
-        const struct
-        {
-            QLineEdit *field;
-            QString text;
-        } fields[] = {
-            { window->entryWidget()->form()->entrydataEnvWeather1, Typed },
-            { window->entryWidget()->form()->entrydataEnvWeather2, TypedSecond },
-        };
-        for (const auto &entry : fields) {
-            KvxTest::showPageOf(entry.field);
-            entry.field->setFocus();
-            KvxTest::settle();
-            KvxTest::typeAsUser(entry.text);
-            KvxTest::settle();
-            if (entry.field->text() != entry.text)
-                _exit(6);
-        }
-        typed();
-        QTimer::singleShot(30000, [] { _exit(8); });
-    });
-    poll.start();
+    QApplication::setActiveWindow(window);
+    const struct
+    {
+        QLineEdit *field;
+        QString text;
+    } fields[] = {
+        { window->entryWidget()->form()->entrydataEnvWeather1, Typed },
+        { window->entryWidget()->form()->entrydataEnvWeather2, TypedSecond },
+    };
+    for (const auto &entry : fields) {
+        KvxTest::showPageOf(entry.field);
+        entry.field->setFocus();
+        KvxTest::settle();
+        KvxTest::typeAsUser(entry.text);
+        KvxTest::settle();
+        if (entry.field->text() != entry.text)
+            _exit(6);
+    }
 }
 
-// Runs the program on the document in a child process, types the texts,
-// and sends the child each of `signals` at once. The child's end status,
-// or -1.
+// Runs the program on the document in a child process (without a document
+// it starts with a new one), types the texts, and sends the child each of
+// `signals` at once. The child's end status, or -1.
 int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = true)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::close(ready[0]);
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        QTimer poll;
-        typeOnceUp(
-            poll,
-            [&] {
-                const char byte = 'r';
-                if (::write(ready[1], &byte, 1) != 1)
-                    _exit(7);
-            },
-            type);
-        // Without a document the program starts with a new one.
-        KVXProgram::run(*qApp, file.isEmpty() ? QStringList() : QStringList { file });
-        _exit(5);
-    }
-    ::close(ready[1]);
-    pollfd wait = { ready[0], POLLIN, 0 };
-    char byte = 0;
-    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
-        && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (typed) {
-        for (const int signal : signals_)
-            ::kill(child, signal);
-    }
-    int status = 0;
-    if (!KvxTest::waitForChild(child, &status))
-        return -1;
-    return typed ? status : -1;
+    return KvxTest::signalOnceUp(
+        file.isEmpty() ? QStringList() : QStringList { file },
+        [type](KVXMainWindow *window) {
+            if (type)
+                typeTexts(window);
+        },
+        signals_);
 }
 
 // Starts the program without a document in a child process, as the next
@@ -156,13 +107,13 @@ int runOnDisplay(int argc, char *argv[])
     QTimer poll;
     // Without a document: the program's new document, left untouched.
     const QString document = QString::fromLocal8Bit(qgetenv(DisplayChildDocument));
-    typeOnceUp(
-        poll,
-        [] {
-            ::fprintf(stdout, "typed\n");
-            ::fflush(stdout);
-        },
-        !document.isEmpty());
+    KvxTest::whenReportShown(poll, [&document](KVXMainWindow *window) {
+        if (!document.isEmpty())
+            typeTexts(window);
+        ::fprintf(stdout, "typed\n");
+        ::fflush(stdout);
+        QTimer::singleShot(30000, [] { _exit(8); });
+    });
     KVXProgram::run(app, document.isEmpty() ? QStringList() : QStringList { document });
     return 5;
 }

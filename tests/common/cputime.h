@@ -29,6 +29,15 @@ qint64 processCpuMilliseconds();
 // peak; every test that bounds memory goes through it.
 qint64 peakMemoryKb();
 
+// The memory this process holds now (resident), in kB; -1 where the system
+// does not say. The peak's start for peakMemoryKb() after
+// resetPeakMemory().
+qint64 residentMemoryKb();
+
+// Starts the peak anew at what the process holds now (Linux 4.0 and later),
+// so that the peak of the steps measured is not that of what came before.
+bool resetPeakMemory();
+
 // Measures processor time of one call: construct, then elapsed().
 class CpuTimer
 {

@@ -1,5 +1,7 @@
 #include "tests/common/forkedchild.h"
 
+#include <poll.h>
+
 namespace KvxTest {
 
 bool fileHashThreadsEnded(int timeoutMs)
@@ -48,6 +50,55 @@ bool waitForChild(pid_t child, int *status, int seconds)
         }
         QThread::msleep(5);
     }
+}
+
+ChildPipe::ChildPipe()
+{
+    m_open = ::pipe(m_fd) == 0;
+}
+
+ChildPipe::~ChildPipe()
+{
+    closeEnd(0);
+    closeEnd(1);
+}
+
+void ChildPipe::closeEnd(int end)
+{
+    if (m_fd[end] >= 0)
+        ::close(m_fd[end]);
+    m_fd[end] = -1;
+}
+
+void ChildPipe::say(const QByteArray &bytes)
+{
+    closeEnd(0);
+    if (m_fd[1] < 0 || ::write(m_fd[1], bytes.constData(), size_t(bytes.size())) != bytes.size())
+        _exit(7);
+}
+
+QByteArray ChildPipe::hearAll()
+{
+    closeEnd(1);
+    QByteArray heard;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (m_fd[0] >= 0 && (got = ::read(m_fd[0], buffer, sizeof buffer)) > 0)
+        heard.append(buffer, int(got));
+    closeEnd(0);
+    return heard;
+}
+
+bool ChildPipe::heardWithin(int timeoutMs)
+{
+    closeEnd(1);
+    if (m_fd[0] < 0)
+        return false;
+    pollfd wait = { m_fd[0], POLLIN, 0 };
+    char byte = 0;
+    const bool heard = ::poll(&wait, 1, timeoutMs) == 1 && ::read(m_fd[0], &byte, 1) == 1;
+    closeEnd(0);
+    return heard;
 }
 
 } // namespace KvxTest

@@ -3,6 +3,7 @@
 
 #include "tests/common/cputime.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +31,33 @@ pid_t forkAlone();
 // a child that hangs past that is killed, and the wait fails instead of the
 // whole test running into its time limit.
 bool waitForChild(pid_t child, int *status, int seconds = 120);
+
+// A pipe from a forked child to the test, made before the fork: the child
+// says what it saw, the test hears it. Each side closes the end it does not
+// use on its first call.
+class ChildPipe
+{
+public:
+    ChildPipe();
+    ~ChildPipe();
+    ChildPipe(const ChildPipe &) = delete;
+    ChildPipe &operator=(const ChildPipe &) = delete;
+
+    bool isOpen() const { return m_open; }
+    // In the child. A child that cannot say it ends with 7.
+    void say(const QByteArray &bytes);
+    // In the test: everything the child said until it closed its end or
+    // ended.
+    QByteArray hearAll();
+    // In the test: whether the child said anything within timeoutMs.
+    bool heardWithin(int timeoutMs);
+
+private:
+    void closeEnd(int end);
+
+    int m_fd[2] = { -1, -1 };
+    bool m_open = false;
+};
 
 } // namespace KvxTest
 

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <unistd.h>
 
@@ -49,6 +50,60 @@ inline int runProgram(const std::function<void()> &whileUp)
     return KVXProgram::run(*qApp);
 }
 
+// Calls `once` a single time from the event loop, as soon as the program's
+// window is up with a report shown.
+inline void whenReportShown(QTimer &poll, const std::function<void(KVXMainWindow *)> &once)
+{
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, once] {
+        KVXMainWindow *window = shownMainWindow();
+        if (!window || QThread::currentThread()->loopLevel() < 1
+            || window->entryWidget()->currentEntryId() < 0)
+            return;
+        poll.stop();
+        once(window);
+    });
+    poll.start();
+}
+
+// Runs the program with `arguments` in a child process; once its window is
+// up with a report shown, the child calls `once` (which ends the child with
+// its own code where it fails), and the test sends it each of `signals_` at
+// once. The child's end status, or -1 where it did not come that far.
+// A child that is not ended within a while ends with 8, so that a lost
+// signal does not hang the test.
+inline int signalOnceUp(const QStringList &arguments,
+                        const std::function<void(KVXMainWindow *)> &once,
+                        const QList<int> &signals_)
+{
+    ChildPipe ready;
+    if (!ready.isOpen())
+        return -1;
+    const pid_t child = forkAlone();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QTimer poll;
+        whenReportShown(poll, [&](KVXMainWindow *window) {
+            once(window);
+            ready.say("r");
+            QTimer::singleShot(30000, [] { _exit(8); });
+        });
+        KVXProgram::run(*qApp, arguments);
+        _exit(5);
+    }
+    const bool up = ready.heardWithin(60000 * SanitizerSlowdown);
+    if (up) {
+        for (const int signal : signals_)
+            ::kill(child, signal);
+    }
+    int status = 0;
+    if (!waitForChild(child, &status))
+        return -1;
+    return up ? status : -1;
+}
+
 // Starts the program without a document in a child process, as the next
 // start after a run ended, its questions answered with `answer`; once its
 // window is up with a report shown, what `look` says of it and of the
@@ -58,43 +113,27 @@ inline QByteArray lookAtNextStart(
     QMessageBox::StandardButton answer,
     const std::function<QByteArray(KVXMainWindow *, const KVXMessage::Recorder &)> &look)
 {
-    int result[2];
-    if (::pipe(result) != 0)
+    ChildPipe seen;
+    if (!seen.isOpen())
         return QByteArray();
     const pid_t child = forkAlone();
     if (child < 0)
         return QByteArray();
     if (child == 0) {
-        ::close(result[0]);
         KVXMessage::Recorder boxes(answer);
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            KVXMainWindow *window = shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
-            const QByteArray seen = look(window, boxes) + '\n';
-            if (::write(result[1], seen.constData(), size_t(seen.size())) != seen.size())
-                _exit(7);
+        whenReportShown(poll, [&](KVXMainWindow *window) {
+            seen.say(look(window, boxes) + '\n');
             _exit(0);
         });
-        poll.start();
         QTimer::singleShot(60000 * SanitizerSlowdown, [] { _exit(8); });
         KVXProgram::run(*qApp, QStringList());
         _exit(5);
     }
-    ::close(result[1]);
-    QByteArray seen;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(result[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, int(got));
-    ::close(result[0]);
+    const QByteArray heard = seen.hearAll();
     int status = 0;
     waitForChild(child, &status);
-    return seen.trimmed();
+    return heard.trimmed();
 }
 
 } // namespace KvxTest

@@ -41,4 +41,33 @@ QMap<QString, QString> sourceTexts(const QStringList &folders, const QStringList
     return texts;
 }
 
+LineExemptions::LineExemptions(const QList<Line> &lines)
+    : m_lines(lines)
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_used << false;
+}
+
+bool LineExemptions::pass(const QString &file, const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (!m_used.at(i) && m_lines.at(i).file == file && m_lines.at(i).code == trimmed) {
+            m_used[i] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList LineExemptions::stale() const
+{
+    QStringList unused;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (!m_used.at(i))
+            unused << m_lines.at(i).file + QStringLiteral(": ") + m_lines.at(i).code;
+    }
+    return unused;
+}
+
 } // namespace KvxTest

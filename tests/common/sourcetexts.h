@@ -24,6 +24,29 @@ QStringList cppSources();
 QMap<QString, QString> sourceTexts(const QStringList &folders,
                                    const QStringList &nameFilters = cppSources());
 
+// The lines a rule over the sources lets pass, each named by its file and
+// its code as it stands, trimmed. Each lets one line pass, not a copy of
+// it; one that let no line pass is stale: the code it was made for moved
+// or went, and what stands there now is judged afresh.
+class LineExemptions
+{
+public:
+    struct Line
+    {
+        QString file;
+        QString code;
+    };
+    explicit LineExemptions(const QList<Line> &lines);
+    // True where an exemption not used yet names this line.
+    bool pass(const QString &file, const QString &code);
+    // "file: code" of each exemption that let no line pass.
+    QStringList stale() const;
+
+private:
+    QList<Line> m_lines;
+    QList<bool> m_used;
+};
+
 } // namespace KvxTest
 
 #endif // KVX_TESTS_SOURCETEXTS_H

@@ -3,6 +3,7 @@
 #include "core/kvxtempdir.h"
 #include "tests/common/quickrun.h"
 #include "tests/common/sourcetexts.h"
+#include "tests/common/whenmodal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,6 +138,8 @@ class TstMessage : public QObject
 private slots:
     void recorderAnswersAndRecords();
     void recorderRestoresPreviousResponder();
+    void namesFromOutsideShownAsTheyAre_data();
+    void namesFromOutsideShownAsTheyAre();
     void errorValuesBecomeBoxes_data();
     void errorValuesBecomeBoxes();
     void busyNoticeIsPlainWithoutButtons();
@@ -167,6 +170,43 @@ void TstMessage::recorderAnswersAndRecords()
     QCOMPARE(recorder.requests().at(2).icon, QMessageBox::Critical);
     QCOMPARE(recorder.requests().at(2).title, QStringLiteral("Fehler"));
     QCOMPARE(recorder.lastText(), QStringLiteral("Kaputt"));
+}
+
+// A file name or an error text from outside may look like markup: every
+// helper shows it as it is.
+void TstMessage::namesFromOutsideShownAsTheyAre_data()
+{
+    QTest::addColumn<QString>("helper");
+    QTest::newRow("information") << "information";
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("critical") << "critical";
+    QTest::newRow("question") << "question";
+    QTest::newRow("request") << "request";
+}
+
+void TstMessage::namesFromOutsideShownAsTheyAre()
+{
+    QFETCH(QString, helper);
+    const QString title = QStringLiteral("Datei");
+    const QString text = QStringLiteral("<b>Bau</b><img src=\"/etc/x.png\">.wj2 fehlt.");
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    if (helper == QLatin1String("information"))
+        KVXMessage::information(nullptr, title, text);
+    else if (helper == QLatin1String("warning"))
+        KVXMessage::warning(nullptr, title, text);
+    else if (helper == QLatin1String("critical"))
+        KVXMessage::critical(nullptr, title, text);
+    else if (helper == QLatin1String("question"))
+        KVXMessage::question(nullptr, title, text);
+    else {
+        KVXMessage::Request request;
+        request.title = title;
+        request.text = text;
+        KVXMessage::show(nullptr, request);
+    }
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().text, text);
+    QCOMPARE(recorder.requests().first().textFormat, Qt::PlainText);
 }
 
 void TstMessage::recorderRestoresPreviousResponder()
@@ -341,8 +381,7 @@ void TstMessage::boxAfterUnwatchedWorkTakesNoEarlyKey()
         QTest::keyPress(keys, Qt::Key_Space);
         QElapsedTimer still;
         still.start();
-        for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
-            QTest::qWait(10);
+        KvxTest::untilItTakesKeys(box);
         heldFor = still.elapsed();
         QTest::keyRelease(keys, Qt::Key_Space);
         QCoreApplication::processEvents();
@@ -533,8 +572,7 @@ void TstMessage::keysBehindTheAnswerReachTheField()
         seen = box;
         // Read first: no key comes before the box was seen and takes keys.
         QTest::qWait(KVXMessage::KeysStillMs + 50);
-        for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
-            QTest::qWait(10);
+        KvxTest::untilItTakesKeys(box);
         QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
         if (bySpace) {
             QTest::keyPress(keys, Qt::Key_Space);
@@ -544,11 +582,10 @@ void TstMessage::keysBehindTheAnswerReachTheField()
             QTest::keyClick(keys, Qt::Key_N);
             QTest::keyClicks(keys, QStringLiteral("Au"));
         }
-        // The box is up no longer than a click takes.
-        for (int i = 0; i < 50 && box && box->isVisible(); ++i)
-            QTest::qWait(10);
-        if (box && box->isVisible())
-            box->done(QMessageBox::Cancel);
+        // The box is up no longer than a click takes; one still up is ended,
+        // so that a failed answer does not hang the test.
+        if (!QTest::qWaitFor([&seen] { return !seen || !seen->isVisible(); }, 500) && seen)
+            seen->done(QMessageBox::Cancel);
     };
     QTimer::singleShot(0, [&look] { look(500); });
 

@@ -93,61 +93,53 @@ CodeLine codeOf(const QString &line)
 
 // The lines of the sources that name or write a file beside the user's data
 // past KVXFilePlacing, and how many raw calls the placing itself holds.
-QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inOwnerCount)
+// The exemptions that let no line pass go to `stale`.
+QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inOwnerCount,
+                             QStringList *stale = nullptr)
 {
     const QString owner = QStringLiteral("platform/kvxfileplacing.cpp");
-    struct Exception
-    {
-        QRegularExpression file;
-        QRegularExpression line; // matches anything where left empty
-    };
-    const auto in = [](const char *file, const char *line = "") {
-        return Exception { QRegularExpression(QString::fromLatin1(file)),
-                           QRegularExpression(QString::fromLatin1(line)) };
-    };
-    // A QSaveFile made and opened.
-    const char *SaveFile = "QSaveFile|\\b(file|out)\\.open\\(";
-    const QList<Exception> exceptions {
-        // verprobe links nothing of the program, the placing included.
-        in("^updater/"),
+    // verprobe links nothing of the program, the placing included.
+    const QString apart = QStringLiteral("updater/");
+    KvxTest::LineExemptions exemptions({
         // The harness writes where its command line says.
-        in("^tools/", "QFile::copy"),
-        // Files the user chose to write: exports, a printout's PDF (its
-        // partial file gets the PDF's mode before it replaces it), a picture
-        // saved, the report designer's file, the settings written for
-        // another PC, the company list.
-        in("^mainwindow/kvxmainwindow_export\\.cpp$", SaveFile),
-        in("^printout/cwjprintout\\.cpp$", "::chmod\\(from\\."),
-        in("^script/kvxscriptenv\\.cpp$", "partFile->setPermissions"),
-        in("^document/kvxdocument_images\\.cpp$", SaveFile),
-        in("^platform/kvxreport\\.cpp$", SaveFile),
-        in("^exchange/kvxexchangesettingsdialog_writer\\.cpp$", SaveFile),
-        in("^exchange/kvxexportoptionsdialog_companylists\\.cpp$", SaveFile),
+        { QStringLiteral("tools/kvxtool/cmd_album.cpp"),
+          QStringLiteral("copied = QFile::copy(page, args.at(2));") },
+        { QStringLiteral("tools/kvxtool/cmd_reportprint.cpp"),
+          QStringLiteral("if (QFile::copy(temp.filePath(name), target)) {") },
+        { QStringLiteral("tools/kvxtool/cmd_reports.cpp"),
+          QStringLiteral("if (!dir.isValid() || !QFile::copy(args.first(), path))") },
         // A script's own file streams, and files the user picked, open
         // through the opener of plain files.
-        in("^core/kvxplainfile\\.cpp$", "O_CREAT"),
+        { QStringLiteral("core/kvxplainfile.cpp"), QStringLiteral("flags |= O_CREAT;") },
         // A script's stream written anew writes the part file of its
         // placing, which it opens by the part's name.
-        in("^script/kvxscriptiostream\\.cpp$", "m_file->open\\(mode &"),
+        { QStringLiteral("script/kvxscriptiostream.cpp"),
+          QStringLiteral("if (!m_file->open(mode & (QIODevice::ReadWrite | QIODevice::Text))) {") },
         // The program's private temporary folder, which nobody else can
-        // reach: its own files, the pictures handed to scripts, the copy a
-        // settings file is checked in.
-        in("^core/kvxtempdir\\.cpp$",
-           "QFile::setPermissions\\($|\\bfile\\.(open|setPermissions)\\("),
-        in("^core/kvxsettingsstore\\.cpp$", "target\\.open\\(QIODevice::WriteOnly\\)"),
-        in("^document/kvxdocument_images\\.cpp$",
-           "file\\.open\\(QIODevice::WriteOnly \\| "
-           "QIODevice::Truncate\\)"),
-        // The scripts' font list, in the program's own script folder.
-        in("^script/kvxscriptenv\\.cpp$", SaveFile),
-    };
+        // reach: the folder itself, its own files, the pictures handed to
+        // scripts, the copy a settings file is checked in.
+        { QStringLiteral("core/kvxtempdir.cpp"), QStringLiteral("QFile::setPermissions(") },
+        { QStringLiteral("core/kvxtempdir.cpp"),
+          QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {") },
+        { QStringLiteral("core/kvxtempdir.cpp"),
+          QStringLiteral(
+              "file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);") },
+        { QStringLiteral("document/kvxdocument_images.cpp"),
+          QStringLiteral("if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)") },
+        { QStringLiteral("core/kvxsettingsstore.cpp"),
+          QStringLiteral("if (target.open(QIODevice::WriteOnly) && target.write(file.readAll()) "
+                         ">= 0") },
+    });
     const QRegularExpression raw(
         QStringLiteral("(^|[^\\w])(std)?::(rename|link)\\s*\\(|\\b(renameat2?|linkat)\\s*\\("
                        "|\\bQ(File|Dir)::(rename|link)\\s*\\(|(\\.|->)(rename|link)\\s*\\("
                        // copies, writes and modes by name
                        "|\\bQFile::copy\\s*\\(|\\bQSaveFile\\b"
                        "|(\\bQFile::|\\.|->)setPermissions\\s*\\(|(^|[^\\w])(::)?chmod\\s*\\("
-                       "|\\bopen\\s*\\([^)]*QIODevice::(WriteOnly|ReadWrite|Append)"
+                       // an open for writing, however its mode is spelled or
+                       // handed in
+                       "|\\bopen\\s*\\([^)]*\\b(WriteOnly|ReadWrite|Append|Truncate)\\b"
+                       "|\\bopen\\s*\\(\\s*\\w*([mM]ode|[fF]lags)\\w*\\s*[),]"
                        "|\\bO_CREAT\\b(?!.*\\bO_NOFOLLOW\\b)"));
     // A buffer in memory has no name to write through, and a descriptor
     // opened without following a link none to follow.
@@ -156,24 +148,25 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
     QStringList offenders;
     int inOwner = 0;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(apart))
+            continue;
         for (int i = 0; i < it.value().size(); ++i) {
             const QString code = codeOf(it.value().at(i)).code;
             if (!raw.match(code).hasMatch() || inMemory.match(code).hasMatch())
                 continue;
-            bool excepted = false;
-            for (const Exception &exception : exceptions)
-                excepted = excepted
-                    || (exception.file.match(it.key()).hasMatch()
-                        && exception.line.match(code).hasMatch());
-            if (it.key() == owner)
+            if (it.key() == owner) {
                 ++inOwner;
-            else if (!excepted)
+                continue;
+            }
+            if (!exemptions.pass(it.key(), code))
                 offenders << QStringLiteral("%1:%2: %3")
                                  .arg(it.key())
                                  .arg(i + 1)
                                  .arg(it.value().at(i).trimmed());
         }
     }
+    if (stale)
+        *stale = exemptions.stale();
     *inOwnerCount = inOwner;
     return offenders;
 }
@@ -256,7 +249,9 @@ QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
         "|\\b(utimensat|futimens|futimesat|utimes|lutimes|futimes|utime)\\s*\\("
         "|\\b(lastModified|lastRead|birthTime|metadataChangeTime|fileTime|setFileTime)\\s*\\("
         "|\\bQFileDevice::File(Access|Birth|Metadata|Modification)Time\\b"
-        "|\\.created\\s*\\(\\s*\\)"));
+        "|\\.created\\s*\\(\\s*\\)"
+        // a time the file-state type holds, taken out to be read or compared
+        "|\\b(modified|accessed)\\s*\\(\\s*\\)\\s*((\\.|->)\\s*\\w|[<>]|[=!]=)"));
     QStringList offenders;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         if (it.key() == QLatin1String("platform/kvxfilestate.cpp"))
@@ -283,7 +278,7 @@ QStringList keyHoldOffenders(const QMap<QString, QStringList> &sources)
     static const QRegularExpression given(
         QStringLiteral("\\bQWindowSystemInterface::handle(\\w*Key\\w*|ShortcutEvent)\\b"));
     static const QRegularExpression built(
-        QStringLiteral("\\bQKeyEvent\\s+\\w+\\s*[({]|\\bnew\\s+QKeyEvent\\b"
+        QStringLiteral("\\bQKeyEvent\\s+((const|volatile)\\s+)*\\w+\\s*[({=]|\\bnew\\s+QKeyEvent\\b"
                        "|\\bmake_(unique|shared)\\s*<\\s*QKeyEvent\\s*>|(^|\\W)QKeyEvent\\s*[({]"));
     // File, and how many keys it builds.
     static const QMap<QString, int> passing {
@@ -319,6 +314,104 @@ QStringList keyHoldOffenders(const QMap<QString, QStringList> &sources)
         }
     }
     return offenders;
+}
+
+// The places outside the record-row builder (printout/cwjrecordrow.*) that
+// split a row of their own: a container of rows of cell parts, however the
+// containers and the parts are spelled (a row of cell parts named for
+// nesting included), a row made from its parts, or a line type of its own.
+QStringList recordRowOffenders(const QMap<QString, QStringList> &sources)
+{
+    const QString container
+        = QStringLiteral("(?:Q(?:Vector|List|VarLengthArray)|std::(?:vector|deque|list))\\s*<\\s*"
+                         "(?:const\\s+)?");
+    const QString cellParts = QStringLiteral("(?:CWjCellParts\\b|%1CWjRowPart\\b)").arg(container);
+    const QRegularExpression split(
+        QStringLiteral("%1%1%2|\\busing\\s+\\w+\\s*=\\s*%1%2|\\btypedef\\s+%1%2")
+            .arg(container, cellParts)
+        + QStringLiteral("|\\bCWjRecordRow\\s*[({]|:\\s*(public\\s+)?CWjRowPart\\b"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("printout/cwjrecordrow.")))
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            if (split.match(codeOf(it.value().at(i)).code).hasMatch())
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    return offenders;
+}
+
+// The places in the tests that check a state after waiting a while for it
+// on the clock: a clock wait (QTest::qWait) right before a check, or a loop
+// that waits on the clock until a state came (a poll by hand). On a stalled
+// machine the while passes before the state comes, and the check fails; a
+// wait for the state (QTest::qWaitFor, QTRY_*, KvxTest::drainEvents or
+// KvxTest::untilItTakesKeys) waits as long as it takes. A wait that is a
+// user's pause, after which nothing may have moved, is named in the list.
+QStringList clockWaitOffenders(const QMap<QString, QStringList> &sources,
+                               QStringList *stale = nullptr)
+{
+    static const QRegularExpression wait(QStringLiteral("\\bqWait\\s*\\("));
+    static const QRegularExpression check(
+        QStringLiteral("^\\s*(QVERIFY\\w*|QCOMPARE|QFAIL)\\s*\\("));
+    static const QRegularExpression loop(QStringLiteral("^\\s*(for|while)\\s*\\("));
+    KvxTest::LineExemptions exemptions({
+        // The user pauses at the row's pace after the dialog came up, and
+        // the keyboard must still be where it was.
+        { QStringLiteral("tests/app/tst_keysafteradd.cpp"),
+          QStringLiteral("QTest::qWait(delay);") },
+        // The same after a click into the field.
+        { QStringLiteral("tests/mainwindow/tst_typedfields.cpp"),
+          QStringLiteral("QTest::qWait(delay);") },
+    });
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        QStringList code;
+        for (const QString &line : it.value())
+            code << codeOf(line).code;
+        for (int i = 0; i < code.size(); ++i) {
+            if (!wait.match(code.at(i)).hasMatch())
+                continue;
+            int next = i + 1;
+            while (next < code.size() && code.at(next).trimmed().isEmpty())
+                ++next;
+            int previous = i - 1;
+            while (previous >= 0 && code.at(previous).trimmed().isEmpty())
+                --previous;
+            const bool checked = next < code.size() && check.match(code.at(next)).hasMatch();
+            const bool polled = loop.match(code.at(i)).hasMatch()
+                || (previous >= 0 && loop.match(code.at(previous)).hasMatch()
+                    && !code.at(previous).trimmed().endsWith(QLatin1Char('{')));
+            if (!checked && !polled)
+                continue;
+            if (!exemptions.pass(it.key(), code.at(i)))
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    if (stale)
+        *stale = exemptions.stale();
+    return offenders;
+}
+
+// Plants the lines as that file, runs the rule over them alone and
+// compares what it finds with the line expected there (0: none).
+void comparePlanted(const std::function<QStringList(const QMap<QString, QStringList> &)> &rule,
+                    const QString &file, const QStringList &lines, int found)
+{
+    QMap<QString, QStringList> sources;
+    sources.insert(file, lines);
+    const QStringList offenders = rule(sources);
+    QVERIFY2(offenders.size() == (found ? 1 : 0), qPrintable(offenders.join(QLatin1Char('\n'))));
+    if (found)
+        QVERIFY2(offenders.first().startsWith(file + QStringLiteral(":%1: ").arg(found)),
+                 qPrintable(offenders.first()));
 }
 
 // The places in the cell editors' sources where a dialog, a box or a menu runs
@@ -807,6 +900,7 @@ private slots:
     void filesGetNamesThroughThePlacing();
     void placingRuleFindsRawWrites_data();
     void placingRuleFindsRawWrites();
+    void placingRuleFindsStaleExemptions();
     void ownNamesSpelledByTheirOwnerOnly();
     void ownNamesRuleFindsAStrayName_data();
     void ownNamesRuleFindsAStrayName();
@@ -832,7 +926,13 @@ private slots:
     void keysHeldByTheirOwnerOnly();
     void keyHoldRuleFindsAKey_data();
     void keyHoldRuleFindsAKey();
+    void testsWaitForStatesNotTimes();
+    void programNamedByItsConstantsOnly();
+    void clockWaitRuleFindsAWaitBeforeACheck_data();
+    void clockWaitRuleFindsAWaitBeforeACheck();
     void recordRowsBuiltByTheirBuilderOnly();
+    void recordRowRuleFindsASplit_data();
+    void recordRowRuleFindsASplit();
     void scriptRunsCalledByNamedValues();
 };
 
@@ -1251,58 +1351,105 @@ void TstSourceRules::busyOnlyThroughTheMessages()
 // every file the program writes, copies or changes the mode of beside the
 // user's data: QFile::copy, a QFile or QSaveFile opened for writing by its
 // name and a chmod by name all follow a link at the name (and open() waits
-// at a FIFO), which the placing never does. Where such a call must stay, the
-// list below says why: a file the user chose to write (or a script or the
-// harness was handed), the program's private temporary folder, in memory.
+// at a FIFO), which the placing never does; a file the user chose goes
+// through the placing's save file too. Where such a call must stay, the
+// rule's list names its line and says why (a file a script or the harness
+// was handed, the program's private temporary folder), and fails where that
+// line is gone.
 void TstSourceRules::filesGetNamesThroughThePlacing()
 {
     const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
     QVERIFY(sources.size() > 50);
     QVERIFY(sources.contains(QStringLiteral("platform/kvxfileplacing.cpp")));
     int inOwner = 0;
-    const QStringList offenders = placingOffenders(sources, &inOwner);
+    QStringList stale;
+    const QStringList offenders = placingOffenders(sources, &inOwner, &stale);
     QVERIFY(inOwner >= 5);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    QVERIFY2(stale.isEmpty(),
+             qPrintable(QStringLiteral("Ausnahme ohne Zeile:\n") + stale.join(QLatin1Char('\n'))));
 }
 
 // The rule above catches what it should: each line here, in a file of the
-// shared widgets, writes or names a file past the placing.
+// shared widgets unless named, writes or names a file past the placing; an
+// exemption lets its own line pass and no other, not even a copy of it.
 void TstSourceRules::placingRuleFindsRawWrites_data()
 {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("found");
-    QTest::newRow("copy") << "if (QFile::copy(chosen, target)) {" << true;
-    QTest::newRow("mode by name") << "QFile::setPermissions(target, QFileDevice::ReadOwner);"
-                                  << true;
-    QTest::newRow("mode of a file object") << "copy.setPermissions(copy.permissions());" << true;
-    QTest::newRow("plain write") << "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))"
-                                 << true;
-    QTest::newRow("appended") << "file.open(QIODevice::Append | QIODevice::Text);" << true;
-    QTest::newRow("save file") << "QSaveFile file(path);" << true;
-    QTest::newRow("chmod") << "::chmod(name.constData(), 0700);" << true;
-    QTest::newRow("create following links")
-        << "const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);" << true;
-    QTest::newRow("rename") << "QFile::rename(from, to);" << true;
-    QTest::newRow("read") << "if (!file.open(QIODevice::ReadOnly))" << false;
-    QTest::newRow("buffer in memory") << "buffer.open(QIODevice::WriteOnly);" << false;
-    QTest::newRow("descriptor") << "m_file.open(m_fd, QIODevice::WriteOnly, QFile::AutoCloseHandle)"
-                                << false;
-    QTest::newRow("create, no link followed")
-        << "::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);" << false;
-    QTest::newRow("in a comment") << "// QFile::copy(a, b) follows a link" << false;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("found"); // the line found, 0 for none
+    const QString widgets = QStringLiteral("widgets/planted.cpp");
+    const auto row = [&](const char *name, const char *line, bool found) {
+        QTest::newRow(name) << widgets << QStringList { QString::fromUtf8(line) }
+                            << (found ? 1 : 0);
+    };
+    row("copy", "if (QFile::copy(chosen, target)) {", true);
+    row("mode by name", "QFile::setPermissions(target, QFileDevice::ReadOwner);", true);
+    row("mode of a file object", "copy.setPermissions(copy.permissions());", true);
+    row("plain write", "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))", true);
+    row("write spelled through QFile", "if (!out.open(QFile::WriteOnly))", true);
+    row("write unqualified", "return open(WriteOnly | Truncate);", true);
+    row("write in a mode handed in", "if (!target.open(mode))", true);
+    row("appended", "file.open(QIODevice::Append | QIODevice::Text);", true);
+    row("save file", "QSaveFile file(path);", true);
+    row("chmod", "::chmod(name.constData(), 0700);", true);
+    row("create following links",
+        "const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);", true);
+    row("rename", "QFile::rename(from, to);", true);
+    row("read", "if (!file.open(QIODevice::ReadOnly))", false);
+    row("buffer in memory", "buffer.open(QIODevice::WriteOnly);", false);
+    row("descriptor", "m_file.open(m_fd, QIODevice::WriteOnly, QFile::AutoCloseHandle)", false);
+    row("create, no link followed",
+        "::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);", false);
+    row("in a comment", "// QFile::copy(a, b) follows a link", false);
+    // A file the user chose is written through the placing's save file like
+    // every other: a raw write there is found whatever its variable's name.
+    const QString exports = QStringLiteral("mainwindow/kvxmainwindow_export.cpp");
+    QTest::newRow("raw write of an export")
+        << exports
+        << QStringList { "QFile file(target);",
+                         "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))" }
+        << 2;
+    QTest::newRow("raw write of an export, another name")
+        << exports << QStringList { "QFile csv(target);", "csv.open(QFile::WriteOnly);" } << 2;
+    const QString temp = QStringLiteral("core/kvxtempdir.cpp");
+    const QString own
+        = QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {");
+    QTest::newRow("an exemption's own line") << temp << QStringList { own } << 0;
+    QTest::newRow("a copy of an exemption's line") << temp << QStringList { own, own } << 2;
+    QTest::newRow("an exemption's file, another line")
+        << temp << QStringList { "file.open(QIODevice::WriteOnly | QIODevice::Truncate);" } << 1;
+    QTest::newRow("an exemption's line in another file")
+        << QStringLiteral("core/kvxplanted.cpp") << QStringList { own } << 1;
 }
 
 void TstSourceRules::placingRuleFindsRawWrites()
 {
-    QFETCH(QString, line);
-    QFETCH(bool, found);
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(int, found);
+    comparePlanted(
+        [](const QMap<QString, QStringList> &sources) {
+            int inOwner = 0;
+            return placingOffenders(sources, &inOwner);
+        },
+        file, lines, found);
+}
+
+// An exemption that lets no line pass fails the rule: what it was made
+// for moved or went.
+void TstSourceRules::placingRuleFindsStaleExemptions()
+{
     QMap<QString, QStringList> sources;
-    sources.insert(QStringLiteral("widgets/planted.cpp"), { QStringLiteral("{"), line });
+    sources.insert(
+        QStringLiteral("core/kvxtempdir.cpp"),
+        { QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {") });
     int inOwner = 0;
-    const QStringList offenders = placingOffenders(sources, &inOwner);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY(offenders.first().startsWith(QStringLiteral("widgets/planted.cpp:2: ")));
+    QStringList stale;
+    QCOMPARE(placingOffenders(sources, &inOwner, &stale), QStringList());
+    QVERIFY(!stale.isEmpty());
+    for (const QString &exemption : stale)
+        QVERIFY2(!exemption.contains(QLatin1String("NewOnly")), qPrintable(exemption));
 }
 
 // Every name the program gives its own files beside a document is spelled
@@ -1457,12 +1604,20 @@ void TstSourceRules::fileTimeRuleFindsARawTime_data()
     QTest::newRow("set through Qt")
         << "file.setFileTime(time, QFileDevice::FileModificationTime);" << true;
     QTest::newRow("statx") << "return x.stx_mtime.tv_sec;" << true;
+    QTest::newRow("the owner's time, in seconds")
+        << "const qint64 at = KVXFileState::at(p).modified().tv_sec;" << true;
+    QTest::newRow("the owner's time, in nanoseconds")
+        << "return state.modified() . tv_nsec == 0;" << true;
+    QTest::newRow("the owner's times compared")
+        << "if (KVXFileState::at(a).accessed() < KVXFileState::at(b).modified())" << true;
     QTest::newRow("through the owner") << "KVXFileState(info).modifiedBefore(limit)" << false;
     QTest::newRow("which copy is newer, through the owner")
         << "if (KVXFileState::at(path).olderCopyThan(KVXFileState::at(copy)))" << false;
     QTest::newRow("a parameter of that name")
         << "const QDateTime &fileTime, bool changed)" << false;
     QTest::newRow("size") << "info.st_size == expected.size()" << false;
+    QTest::newRow("a time handed on whole")
+        << "keptStateName(path, state, KVXFileState(copy).modified());" << false;
     QTest::newRow("in a comment") << "// st_mtim keeps a write in its tick" << false;
 }
 
@@ -1767,11 +1922,13 @@ void TstSourceRules::layoutRuleFindsKeys()
 
 // A test's memory bound reads the peak through KvxTest::peakMemoryKb()
 // alone: under AddressSanitizer the peak grows with every byte ever
-// allocated, and only that reader knows to say nothing there.
+// allocated, and only that reader knows to say nothing there. What the
+// process holds now and the peak's new start are read and set beside it.
 void TstSourceRules::peakMemoryReadByItsOwnerOnly()
 {
     const Scan scan = scanSources(
-        { QStringLiteral("tests") }, QRegularExpression(QStringLiteral("VmHWM|VmPeak")),
+        { QStringLiteral("tests") },
+        QRegularExpression(QStringLiteral("VmHWM|VmPeak|VmRSS|clear_refs")),
         [](const QString &relative) {
             return relative == QLatin1String("tests/common/cputime.cpp")
                 || relative == QLatin1String("tests/core/tst_sourcerules.cpp");
@@ -1825,6 +1982,12 @@ void TstSourceRules::keyHoldRuleFindsAKey_data()
         << editor << QStringList { "m_table->take(QKeyEvent(QEvent::KeyPress, k, m));" } << 1;
     QTest::newRow("braced") << editor << QStringList { "QKeyEvent key { QEvent::KeyPress, k, m };" }
                             << 1;
+    QTest::newRow("built const")
+        << editor << QStringList { "QKeyEvent const again(QEvent::KeyPress, key, mods, text);" }
+        << 1;
+    QTest::newRow("built const, the other way")
+        << editor << QStringList { "const QKeyEvent again { QEvent::KeyPress, k, m };" } << 1;
+    QTest::newRow("copied") << editor << QStringList { "QKeyEvent again = *key;" } << 1;
     QTest::newRow("a second one in a file that passes one on")
         << "widgets/kvxcompleter.cpp"
         << QStringList { "QKeyEvent leave(QEvent::KeyPress, k, m);",
@@ -1852,13 +2015,100 @@ void TstSourceRules::keyHoldRuleFindsAKey()
     QFETCH(QString, file);
     QFETCH(QStringList, lines);
     QFETCH(int, found);
-    QMap<QString, QStringList> sources;
-    sources.insert(file, lines);
-    const QStringList offenders = keyHoldOffenders(sources);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY2(offenders.first().startsWith(file + QStringLiteral(":%1: ").arg(found)),
-                 qPrintable(offenders.first()));
+    comparePlanted(keyHoldOffenders, file, lines, found);
+}
+
+// A test waits for the state it checks, never for a while: see the rule.
+void TstSourceRules::testsWaitForStatesNotTimes()
+{
+    // This file plants the rule's own rows.
+    QMap<QString, QStringList> tests = sourceLines({ QStringLiteral("tests") });
+    tests.remove(QStringLiteral("tests/core/tst_sourcerules.cpp"));
+    QVERIFY(tests.size() > 50);
+    QStringList stale;
+    const QStringList offenders = clockWaitOffenders(tests, &stale);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    QVERIFY2(stale.isEmpty(),
+             qPrintable(QStringLiteral("Ausnahme ohne Zeile:\n") + stale.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should.
+void TstSourceRules::clockWaitRuleFindsAWaitBeforeACheck_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("found"); // the line found, 0 for none
+    const QString test = QStringLiteral("tests/document/tst_planted.cpp");
+    QTest::newRow("a wait, then a check")
+        << test << QStringList { "QTest::qWait(1);", "QCOMPARE(dates.count(), 0);" } << 1;
+    QTest::newRow("a wait, a blank line and a comment, then a check")
+        << test
+        << QStringList { "QTest::qWait(20);", "", "// the hash is made by now",
+                         "QVERIFY(KvxTest::fileHashThreadsEnded());" }
+        << 1;
+    QTest::newRow("a poll by hand")
+        << test
+        << QStringList { "for (int i = 0; i < 500 && !box->property(\"kvxKeysTaken\").toBool(); "
+                         "++i)",
+                         "    QTest::qWait(10);" }
+        << 2;
+    QTest::newRow("a poll by hand on one line")
+        << test << QStringList { "while (!finished) QTest::qWait(10);" } << 1;
+    QTest::newRow("a poll until the clock runs out")
+        << test
+        << QStringList { "while (!finished && timer.elapsed() < ms)", "    QTest::qWait(10);" }
+        << 2;
+    QTest::newRow("an exempted pause in another file")
+        << test
+        << QStringList { "QTest::qWait(delay);", "QCOMPARE(QApplication::focusWidget(), crews);" }
+        << 1;
+    QTest::newRow("a wait for the state")
+        << test << QStringList { "QTRY_COMPARE(dates.count(), 1);", "QCOMPARE(dates.count(), 1);" }
+        << 0;
+    QTest::newRow("a user's pause before the next key")
+        << test << QStringList { "QTest::qWait(delay);", "QTest::keyClick(target, Qt::Key_Tab);" }
+        << 0;
+    QTest::newRow("a wait inside a loop's block")
+        << test
+        << QStringList { "for (const QString &key : keys) {", "    QTest::qWait(delay);",
+                         "    QTest::keyClicks(target, key);", "}" }
+        << 0;
+    QTest::newRow("in a comment") << test
+                                  << QStringList { "// QTest::qWait(10);", "QVERIFY(done);" } << 0;
+    QTest::newRow("the exempted pause")
+        << QStringLiteral("tests/app/tst_keysafteradd.cpp")
+        << QStringList { "QTest::qWait(delay);", "QCOMPARE(QApplication::focusWidget(), crews);" }
+        << 0;
+}
+
+void TstSourceRules::clockWaitRuleFindsAWaitBeforeACheck()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(int, found);
+    comparePlanted(
+        [](const QMap<QString, QStringList> &sources) { return clockWaitOffenders(sources); }, file,
+        lines, found);
+}
+
+// The program's settings store is named once (Wj::OrganisationName,
+// Wj::ApplicationName): a benchmark or the harness that names it by hand
+// reads another store the day the names change.
+void TstSourceRules::programNamedByItsConstantsOnly()
+{
+    const QRegularExpression byHand(
+        QStringLiteral("\\bset(Organization|Application)Name\\s*\\(\\s*(?!Wj::\\w+Name\\s*\\))"));
+    QVERIFY(byHand
+                .match(QStringLiteral(
+                    "QCoreApplication::setOrganizationName(QStringLiteral(\"Tarnholm\"));"))
+                .hasMatch());
+    QVERIFY(byHand.match(QStringLiteral("app.setApplicationName(name);")).hasMatch());
+    QVERIFY(
+        !byHand.match(QStringLiteral("QCoreApplication::setApplicationName(Wj::ApplicationName);"))
+             .hasMatch());
+    const Scan scan = scanSources(ProgramFolders + QStringList { QStringLiteral("bench") }, byHand);
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
 // A table row of time records is split into its lead lines and its records
@@ -1867,16 +2117,45 @@ void TstSourceRules::keyHoldRuleFindsAKey()
 // a copy of the row's line type) would drift from the first.
 void TstSourceRules::recordRowsBuiltByTheirBuilderOnly()
 {
-    const Scan scan = scanSources(
-        ProgramFolders,
-        QRegularExpression(QStringLiteral("QVector<\\s*QVector<\\s*CWjCellParts\\s*>\\s*>"
-                                          "|\\bCWjRecordRow\\s*[({]"
-                                          "|:\\s*(public\\s+)?CWjRowPart\\b")),
-        [](const QString &relative) {
-            return relative.startsWith(QLatin1String("printout/cwjrecordrow."));
-        });
-    QVERIFY(scan.files > 50);
-    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.contains(QStringLiteral("printout/cwjrecordrow.cpp")));
+    const QStringList offenders = recordRowOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here, in a printout,
+// splits a row of its own, in whichever container.
+void TstSourceRules::recordRowRuleFindsASplit_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("records by hand") << "QVector<QVector<CWjCellParts>> records;" << true;
+    QTest::newRow("records in lists") << "QList<QVector<CWjCellParts>> records;" << true;
+    QTest::newRow("records in standard vectors")
+        << "std::vector<QList<CWjCellParts> > records;" << true;
+    QTest::newRow("the parts spelled out")
+        << "QVector<QVector<QList<CWjRowPart>>> records;" << true;
+    QTest::newRow("the parts spelled out, spaced")
+        << "QList< QVector< QVector< const CWjRowPart > > > records;" << true;
+    QTest::newRow("a row named for nesting") << "using Record = QVector<CWjCellParts>;" << true;
+    QTest::newRow("a row made from its parts") << "return CWjRecordRow(lead, records);" << true;
+    QTest::newRow("a row made in place") << "return CWjRecordRow{ lead, records };" << true;
+    QTest::newRow("a line type of its own") << "struct Line : public CWjRowPart {" << true;
+    QTest::newRow("one row of cells") << "QVector<CWjCellParts> parts;" << false;
+    QTest::newRow("a printout's row") << "CWjRecordRow record_row(QPainter *painter," << false;
+    QTest::newRow("built") << "const CWjRecordRow row = CWjRecordRow::build(blocks, 0, parts);"
+                           << false;
+    QTest::newRow("a cell's parts") << "CWjCellParts parts;" << false;
+    QTest::newRow("in a comment") << "// QVector<QVector<CWjCellParts>> by hand" << false;
+}
+
+void TstSourceRules::recordRowRuleFindsASplit()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    comparePlanted(recordRowOffenders, QStringLiteral("printout/planted.cpp"),
+                   { QStringLiteral("{"), line }, found ? 2 : 0);
 }
 
 // The script runs' mode, kind and script set are named where the program

@@ -265,7 +265,6 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
     KvxTest::ShownDocument document;
     QVERIFY(KvxTest::openWithWork(document, file));
     for (int save = 0; save < 2; ++save) {
-        QTest::qWait(20);
         // The file as the save left it is known by its hash once the hash is
         // made: a touch while it is made leaves the save nothing to compare.
         QVERIFY(KvxTest::fileHashThreadsEnded());

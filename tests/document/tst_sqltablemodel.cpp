@@ -9,6 +9,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/drainevents.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -501,7 +502,9 @@ void TstSqlTableModel::reportDates()
     QSignalSpy dates(entries, &KVXAllEntryTableModel::reportDatesChanged);
     const QDate day(2024, 4, 9);
     QVERIFY(entries->setFieldData(0, QStringLiteral("number"), QStringLiteral("005")));
-    QTest::qWait(1);
+    // The dates are gathered from a zero timer: once the events queued now
+    // have run, a change of another column would have said its dates.
+    QVERIFY(KvxTest::drainEvents());
     QCOMPARE(dates.count(), 0); // another column: nothing
     QVERIFY(entries->setFieldData(0, QStringLiteral("inspection_date"), day));
     QVERIFY(entries->submitAll());

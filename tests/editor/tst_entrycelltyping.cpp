@@ -74,8 +74,8 @@ void clickAndType(KVXTableView *view, const QModelIndex &index, const QString &h
     const QPoint point = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     if (how == QLatin1String("after the click opened it")) {
-        QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 300);
-        QVERIFY(qobject_cast<QTextEdit *>(QApplication::focusWidget()));
+        // The click opens the editor once no second click can follow.
+        QTRY_VERIFY(qobject_cast<QTextEdit *>(QApplication::focusWidget()));
     }
     typeAsUser(text);
     if (how == QLatin1String("Escape")) {

@@ -140,9 +140,10 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
             KvxTest::whenModal<QMessageBox>([](QMessageBox *box) {
                 // A question in the middle of a save takes keys once
                 // it was seen.
-                for (int i = 0; i < 500 && !box->property("kvxKeysTaken").toBool(); ++i)
-                    QTest::qWait(10);
-                QTest::keyClick(box, Qt::Key_Escape);
+                const QPointer<QMessageBox> seen = box;
+                KvxTest::untilItTakesKeys(box);
+                if (seen)
+                    QTest::keyClick(seen, Qt::Key_Escape);
             });
             const QMessageBox::StandardButton pressed = KVXMessage::show(nullptr, request);
             KVXMessage::setResponder(mine);

@@ -43,27 +43,6 @@ QString hugeText(const QString &tail, int words = int(HugeLength / 5))
     return QStringLiteral("replace(hex(zeroblob(%1)), '00', 'Wort ') || '%2'").arg(words).arg(tail);
 }
 
-// Kilobytes of a line of /proc/self/status ("VmRSS"; the peak is read
-// through KvxTest::peakMemoryKb()).
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(key)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
-// Starts the peak anew at the present VmRSS (Linux 4.0 and later), so that
-// the peak of the steps measured is not that of building the document.
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 // One statement on a closed document file through a connection of its own;
 // the first value of its first row.
 QVariant fileValue(const QString &path, const QString &sql)
@@ -190,7 +169,7 @@ void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, KvxTest::CpuTime
     clock.restart();
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
     const qint64 saveMs = clock.elapsed();
-    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
+    const qint64 rssGrowth = KvxTest::residentMemoryKb() - rssBefore;
     const qint64 peakGrowth = std::max<qint64>(0, KvxTest::peakMemoryKb() - rssBefore);
     QVERIFY(window.closeDocument(false));
 
@@ -233,8 +212,8 @@ void TstHugeCells::openNewReportSaveStayBounded()
         = fileValue(path, QStringLiteral("SELECT min(id) FROM entry")).toByteArray();
 
     KVXMainWindow window;
-    QVERIFY(resetPeak());
-    const qint64 rssBefore = statusKb("VmRSS");
+    QVERIFY(KvxTest::resetPeakMemory());
+    const qint64 rssBefore = KvxTest::residentMemoryKb();
     KvxTest::CpuTimer clock;
     QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const qint64 openMs = clock.elapsed();
@@ -342,8 +321,8 @@ void TstHugeCells::newestReportHugeTextStaysBounded()
     KVXMainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(resetPeak());
-    const qint64 rssBefore = statusKb("VmRSS");
+    QVERIFY(KvxTest::resetPeakMemory());
+    const qint64 rssBefore = KvxTest::residentMemoryKb();
     KvxTest::CpuTimer clock;
     QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     QCoreApplication::processEvents();
@@ -530,8 +509,8 @@ void TstHugeCells::hugeProjectDataCell()
 
     {
         KVXMainWindow window;
-        QVERIFY(resetPeak());
-        const qint64 rssBefore = statusKb("VmRSS");
+        QVERIFY(KvxTest::resetPeakMemory());
+        const qint64 rssBefore = KvxTest::residentMemoryKb();
         KvxTest::CpuTimer clock;
         QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
         const qint64 openMs = clock.elapsed();

@@ -36,14 +36,13 @@ const QString Typed = QStringLiteral("Graupel");
 // beside it. The store's path, or an empty string.
 QString leaveNewDocument()
 {
-    int path[2];
-    if (::pipe(path) != 0)
+    KvxTest::ChildPipe path;
+    if (!path.isOpen())
         return QString();
     const pid_t child = KvxTest::forkAlone();
     if (child < 0)
         return QString();
     if (child == 0) {
-        ::close(path[0]);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
         if (document.newDocument().isError())
@@ -53,20 +52,11 @@ QString leaveNewDocument()
                 reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))), Typed)
             || !reports->submitAll())
             _exit(4);
-        const QByteArray store = QFile::encodeName(document.filepath_working_copy());
-        if (::write(path[1], store.constData(), size_t(store.size())) != store.size())
-            _exit(5);
-        ::close(path[1]);
+        path.say(QFile::encodeName(document.filepath_working_copy()));
         ::raise(SIGKILL);
         _exit(6);
     }
-    ::close(path[1]);
-    QByteArray store;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = ::read(path[0], buffer, sizeof buffer)) > 0)
-        store.append(buffer, int(got));
-    ::close(path[0]);
+    const QByteArray store = path.hearAll();
     int status = 0;
     if (!KvxTest::waitForChild(child, &status) || !WIFSIGNALED(status))
         return QString();

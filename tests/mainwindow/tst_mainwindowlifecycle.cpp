@@ -13,6 +13,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -219,8 +220,7 @@ void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
             captions << button->text();
         // A box the save shows takes keys once the keyboard was still a
         // moment with the box up; the user's Escape comes after that.
-        for (int i = 0; i < 500 && box && !box->property("kvxKeysTaken").toBool(); ++i)
-            QTest::qWait(10);
+        KvxTest::untilItTakesKeys(box);
         if (box)
             QTest::keyClick(box, Qt::Key_Escape);
     });

@@ -275,18 +275,24 @@ void TstFileState::ownTimesAnswerTheirQuestions_data()
     QTest::addColumn<bool>("apart");
     QTest::addColumn<bool>("beforeMoment"); // the moment 1700000010 s, margin 1 s
     QTest::addColumn<bool>("modifiedBeforeLimit"); // the limit 1700000005 s
+    // Left before a file written at 1700000009 s and 1 ns.
+    QTest::addColumn<bool>("earlierThanOther");
     const qint64 s = 1000000000;
     QTest::newRow("one write, long before")
-        << 1700000000 * s + 5 << 1700000000 * s + 5 << true << false << true << true;
+        << 1700000000 * s + 5 << 1700000000 * s + 5 << true << false << true << true << true;
     QTest::newRow("whole seconds")
-        << 1700000000 * s << 1700000000 * s << false << false << true << true;
+        << 1700000000 * s << 1700000000 * s << false << false << true << true << true;
     QTest::newRow("renamed after the write")
-        << 1700000000 * s + 5 << 1700000009 * s << true << true << false << true;
+        << 1700000000 * s + 5 << 1700000009 * s << true << true << false << true << true;
     QTest::newRow("written within the margin")
-        << 1700000009 * s + 1 << 1700000009 * s + 1 << true << false << false << false;
+        << 1700000009 * s + 1 << 1700000009 * s + 1 << true << false << false << false << false;
     QTest::newRow("just past the margin")
         << 1700000008 * s + 999999999 << 1700000008 * s + 999999999 << true << false << true
-        << false;
+        << false << true;
+    QTest::newRow("a nanosecond before the other, in its second")
+        << 1700000009 * s << 1700000009 * s << false << false << false << false << true;
+    QTest::newRow("after the other") << 1700000009 * s + 2 << 1700000009 * s + 2 << true << false
+                                     << false << false << false;
 }
 
 void TstFileState::ownTimesAnswerTheirQuestions()
@@ -297,12 +303,21 @@ void TstFileState::ownTimesAnswerTheirQuestions()
     QFETCH(bool, apart);
     QFETCH(bool, beforeMoment);
     QFETCH(bool, modifiedBeforeLimit);
+    QFETCH(bool, earlierThanOther);
     const qint64 s = 1000000000;
     struct stat info = {};
     info.st_mode = S_IFREG | 0600;
     info.st_mtim = { time_t(modifiedNs / s), long(modifiedNs % s) };
     info.st_ctim = { time_t(changedNs / s), long(changedNs % s) };
     const KVXFileState state(info);
+    struct stat otherInfo = {};
+    otherInfo.st_mode = S_IFREG | 0600;
+    otherInfo.st_mtim = otherInfo.st_ctim = { time_t(1700000009), 1 };
+    const KVXFileState other(otherInfo);
+    QCOMPARE(state.modifiedEarlierThan(other), earlierThanOther);
+    QVERIFY(!state.modifiedEarlierThan(state));
+    QVERIFY(!state.modifiedEarlierThan(KVXFileState()));
+    QVERIFY(!KVXFileState().modifiedEarlierThan(state));
     QCOMPARE(state.keepsFineTimes(), fine);
     QCOMPARE(state.timesApart(), apart);
     QCOMPARE(state.lastTimeBefore({ 1700000010, 0 }, s), beforeMoment);

@@ -81,13 +81,31 @@ QString codeOnly(const QString &line)
 }
 
 // The lines of the sources that write a whole file under a name past the
-// one writer: a QSaveFile (it writes through a link at the name), a PDF
-// writer or printer given a name that is not the writer's part file, and a
-// rename over a name outside the placing and the document's own store; and
-// a umask set anywhere but where start-up reads it.
-QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources)
+// one writer: a QSaveFile or a QFile opened for writing (both write through
+// a link at the name), a picture saved or an image writer given a name, a
+// PDF writer or printer given a name that is not the writer's part file,
+// and a rename over a name outside the placing and the document's own
+// store; and a umask set anywhere but where start-up reads it. The
+// exemptions that let no line pass go to `stale`.
+QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources,
+                                QStringList *stale = nullptr)
 {
     const QRegularExpression saveFile(QStringLiteral("\\bQSaveFile\\b"));
+    // An open for writing, however its mode is spelled or handed in; a
+    // buffer in memory and a descriptor have no name to write through.
+    const QRegularExpression openedForWriting(
+        QStringLiteral("\\bopen\\s*\\([^)]*\\b(WriteOnly|ReadWrite|Append|Truncate)\\b"
+                       "|\\bopen\\s*\\(\\s*\\w*([mM]ode|[fF]lags)\\w*\\s*[),]"));
+    const QRegularExpression noName(
+        QStringLiteral("\\bbuffer\\.open\\s*\\(|\\bopen\\s*\\(\\s*\\w*[fF]d\\s*,"));
+    // A picture saved under a name: QImage's and QPixmap's save() with a file
+    // name, whatever the picture's name; the document's own save is its
+    // store's, and a save of a flag or a painter's state names no file.
+    const QRegularExpression pictureSaved(QStringLiteral(
+        "(?:(\\w+)\\s*(?:\\(\\s*\\))?|\\))\\s*(\\.|->)\\s*save\\s*\\(\\s*([^)\\s][^)]*)?\\)?"));
+    const QRegularExpression documentOrFlag(QStringLiteral("^(m_)?[dD]ocument$|^(true|false)$"));
+    const QRegularExpression imageWriter(QStringLiteral(
+        "\\bQImageWriter\\s+\\w+\\s*[({]\\s*[^&)}\\s]|\\bQImageWriter\\s*[({]\\s*[^&)}\\s]"));
     const QRegularExpression byName(QStringLiteral(
         "(\\bQPdfWriter\\s+\\w+\\s*\\(|\\bsetOutputFileName\\s*\\(|\\bnewPdfPrinter\\s*\\()"
         "\\s*([^;]*)"));
@@ -96,6 +114,39 @@ QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources)
     const QRegularExpression umask(QStringLiteral("(^|[^\\w])(::)?umask\\s*\\("));
     const QRegularExpression partOrNone(
         QStringLiteral("^(\\w+(\\.|->))?partPath\\(\\)\\)|^QString\\(\\)\\)|^\\)"));
+    KvxTest::LineExemptions exemptions({
+        // The program's private temporary folder, which nobody else can
+        // reach: its own files, the copy a settings file is checked in, the
+        // pages of a preview.
+        { QStringLiteral("core/kvxtempdir.cpp"),
+          QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {") },
+        { QStringLiteral("core/kvxsettingsstore.cpp"),
+          QStringLiteral("if (target.open(QIODevice::WriteOnly) && target.write(file.readAll()) "
+                         ">= 0") },
+        // Preview pages, in the same folder.
+        { QStringLiteral("printout/cwjprintout.cpp"), QStringLiteral("if (!sheet.save(path))") },
+        { QStringLiteral("script/kvxscriptenv.cpp"), QStringLiteral("blank.save(path);") },
+        { QStringLiteral("script/print/printqtjob.cpp"), QStringLiteral("picture->save(path);") },
+        // The harness writes where its command line says.
+        { QStringLiteral("tools/kvxtool/cmd_editor.cpp"),
+          QStringLiteral("if (!widget->grab().save(file)) {") },
+        { QStringLiteral("tools/kvxtool/cmd_images.cpp"),
+          QStringLiteral("if (!image.save(path)) {") },
+        { QStringLiteral("tools/kvxtool/cmd_spell.cpp"),
+          QStringLiteral("if (field.grab().save(args.at(0))) {") },
+        { QStringLiteral("tools/kvxtool/cmd_spell.cpp"),
+          QStringLiteral("saved = dialog.grab().save(args.at(0));") },
+        { QStringLiteral("tools/kvxtool/cmd_tables.cpp"),
+          QStringLiteral("if (!view.grab().save(png)) {") },
+        // A script's stream written anew writes the part file of its
+        // placing, which it opens by the part's name.
+        { QStringLiteral("script/kvxscriptiostream.cpp"),
+          QStringLiteral("if (!m_file->open(mode & (QIODevice::ReadWrite | QIODevice::Text))) {") },
+        // The developer's drawing of the image editor's icons writes into
+        // the source tree, by hand, and links Qt alone.
+        { QStringLiteral("images/icons/make_icons.cpp"),
+          QStringLiteral("image.save(QDir(g_folder).filePath(name), \"PNG\");") },
+    });
     QStringList offenders;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         const QString &file = it.key();
@@ -113,16 +164,29 @@ QStringList chosenNameOffenders(const QMap<QString, QStringList> &sources)
             bool offends = saveFile.match(code).hasMatch()
                 || (!store && replace.match(code).hasMatch())
                 || (file != QLatin1String("platform/kvxfileplacing.cpp")
-                    && umask.match(code).hasMatch());
+                    && umask.match(code).hasMatch())
+                || imageWriter.match(code).hasMatch();
+            if (!store && openedForWriting.match(code).hasMatch() && !noName.match(code).hasMatch())
+                offends = true;
+            QRegularExpressionMatchIterator saves = pictureSaved.globalMatch(code);
+            while (saves.hasNext()) {
+                const QRegularExpressionMatch saved = saves.next();
+                const QString argument = saved.captured(3).trimmed();
+                if (!argument.isEmpty() && !documentOrFlag.match(saved.captured(1)).hasMatch()
+                    && !documentOrFlag.match(argument).hasMatch())
+                    offends = true;
+            }
             const QRegularExpressionMatch named = byName.match(code);
             if (named.hasMatch() && !handsOn
                 && !named.captured(2).startsWith(QLatin1String("const "))
                 && !partOrNone.match(named.captured(2).trimmed()).hasMatch())
                 offends = true;
-            if (offends)
+            if (offends && !exemptions.pass(file, code))
                 offenders << QStringLiteral("%1:%2: %3").arg(file).arg(i + 1).arg(code.trimmed());
         }
     }
+    if (stale)
+        *stale = exemptions.stale();
     return offenders;
 }
 
@@ -192,6 +256,7 @@ private slots:
     void writersToChosenNamesGoThroughTheSaveFile();
     void chosenNameRuleFindsWrites_data();
     void chosenNameRuleFindsWrites();
+    void chosenNameRuleFindsStaleExemptions();
     void everyProgramReadsTheUmaskAtStart();
     void umaskRuleFindsAMainWithoutIt_data();
     void umaskRuleFindsAMainWithoutIt();
@@ -512,8 +577,11 @@ void TstSaveFile::writersToChosenNamesGoThroughTheSaveFile()
     }
     QVERIFY(sources.size() > 50);
     QVERIFY(sources.contains(QStringLiteral("printout/cwjprintout.cpp")));
-    const QStringList offenders = chosenNameOffenders(sources);
+    QStringList stale;
+    const QStringList offenders = chosenNameOffenders(sources, &stale);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    QVERIFY2(stale.isEmpty(),
+             qPrintable(QStringLiteral("Ausnahme ohne Zeile:\n") + stale.join(QLatin1Char('\n'))));
 }
 
 // The rule above catches what it should: each line here, in a file of a
@@ -530,12 +598,29 @@ void TstSaveFile::chosenNameRuleFindsWrites_data()
     QTest::newRow("rename over a name")
         << "KVXFilePlacing::replace(QFile::encodeName(a), QFile::encodeName(b));" << true;
     QTest::newRow("umask read by setting it") << "const mode_t mask = ::umask(0);" << true;
+    QTest::newRow("raw write") << "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))"
+                               << true;
+    QTest::newRow("raw write, another name and spelling") << "csv.open(QFile::WriteOnly);" << true;
+    QTest::newRow("raw write in a mode handed in") << "if (!target.open(mode))" << true;
+    QTest::newRow("picture saved") << "image.save(chosen);" << true;
+    QTest::newRow("picture saved with its format") << "m_photo->save(path, \"JPG\", 90)" << true;
+    QTest::newRow("grabbed picture saved") << "return grab().save(target);" << true;
+    QTest::newRow("image writer by name") << "QImageWriter writer(chosen, \"png\");" << true;
+    QTest::newRow("an exemption's line elsewhere")
+        << "if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {" << true;
     QTest::newRow("PDF writer into the part") << "QPdfWriter writer(file.partPath());" << false;
     QTest::newRow("printer into the part")
         << "printer->setOutputFileName(m_pdfFile->partPath());" << false;
     QTest::newRow("script printer into the part")
         << "printer = print::adapter::PrintQTJob::newPdfPrinter(partFile->partPath());" << false;
     QTest::newRow("printer to paper") << "printer->setOutputFileName(QString());" << false;
+    QTest::newRow("read") << "if (!file.open(QIODevice::ReadOnly))" << false;
+    QTest::newRow("buffer in memory") << "buffer.open(QIODevice::WriteOnly);" << false;
+    QTest::newRow("through the save file") << "if (!file.open() || !file.commit())" << false;
+    QTest::newRow("painter's state") << "painter->save();" << false;
+    QTest::newRow("the document under a name") << "m_document->save(run.target);" << false;
+    QTest::newRow("suggestions kept") << "completer->save(false);" << false;
+    QTest::newRow("image writer into memory") << "QImageWriter writer(&buffer, format);" << false;
     QTest::newRow("in a comment") << "// QSaveFile follows a link at the name" << false;
 }
 
@@ -549,6 +634,26 @@ void TstSaveFile::chosenNameRuleFindsWrites()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("exchange/planted.cpp:2: ")));
+}
+
+// An exemption that lets no line pass fails the rule: what it was made for
+// moved or went.
+void TstSaveFile::chosenNameRuleFindsStaleExemptions()
+{
+    QMap<QString, QStringList> sources;
+    sources.insert(
+        QStringLiteral("core/kvxtempdir.cpp"),
+        { QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {") });
+    QStringList stale;
+    QCOMPARE(chosenNameOffenders(sources, &stale), QStringList());
+    QVERIFY(!stale.isEmpty());
+    for (const QString &exemption : stale)
+        QVERIFY2(!exemption.contains(QLatin1String("NewOnly")), qPrintable(exemption));
+    sources.insert(
+        QStringLiteral("core/kvxtempdir.cpp"),
+        { QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {"),
+          QStringLiteral("if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {") });
+    QCOMPARE(chosenNameOffenders(sources).size(), 1);
 }
 
 void TstSaveFile::everyProgramReadsTheUmaskAtStart()

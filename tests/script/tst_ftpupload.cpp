@@ -72,11 +72,7 @@ struct Recorder
 
     bool waitDone(int ms = 15000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!finished && timer.elapsed() < ms)
-            QTest::qWait(10);
-        return finished;
+        return QTest::qWaitFor([this] { return finished; }, ms);
     }
 };
 

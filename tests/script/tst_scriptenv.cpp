@@ -208,7 +208,8 @@ void TstScriptEnv::trCalls()
                      .arg(call));
     KVXScriptEnv env;
     connectErrors(env);
-    QVERIFY(env.runImportExport(0, 0, m_document, -1));
+    // importexport-common.js is missing: the run says it failed.
+    QVERIFY(!env.runImportExport(0, 0, m_document, -1));
     QCOMPARE(output(), QStringList { result });
     QCOMPARE(KVXScriptEnv::printTextOverrides().value(QStringLiteral("Wetter:")),
              QStringLiteral("Witterung:"));
@@ -375,7 +376,7 @@ void TstScriptEnv::missingCommonJsLaterFilesRun()
            reportJs() + QStringLiteral("report('3');\n"));
     KVXScriptEnv env;
     connectErrors(env);
-    QVERIFY(env.runImportExport(1, 2, m_document, 1));
+    QVERIFY(!env.runImportExport(1, 2, m_document, 1));
     QCOMPARE(m_errors.size(), 1);
     const QString path = m_scripts->filePath(QStringLiteral("common.js"));
     QCOMPARE(m_errors.first().file, path);
@@ -482,7 +483,8 @@ void TstScriptEnv::cancelBoxEndsRunAndHoldsOffInput()
     poll.start();
     KVXScriptEnv env;
     connectErrors(env);
-    QVERIFY(env.runImportExport(1, 0, m_document, -1));
+    // A run the user stopped did not run to its end.
+    QVERIFY(!env.runImportExport(1, 0, m_document, -1));
     poll.stop();
     QVERIFY(boxSeen);
     QVERIFY(!boxModal);
@@ -541,7 +543,8 @@ void TstScriptEnv::scriptsReachNoBindingOrProcess()
                .arg(m_scripts->filePath(QStringLiteral("touched"))));
     KVXScriptEnv env;
     connectErrors(env);
-    QVERIFY(env.runImportExport(0, 0, m_document, -1));
+    // The process the script reaches for is not there: its script fails.
+    QVERIFY(!env.runImportExport(0, 0, m_document, -1));
     const QString undefined = QStringLiteral("undefined");
     QCOMPARE(output().value(0), QStringList(QVector<QString>(16, undefined).toList()).join(','));
     QCOMPARE(output().value(1), QStringLiteral("function,function,function,function"));
@@ -571,6 +574,7 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
                      "var u = io.api.openFileStream('%2', io.flags.WriteOnly);\n"
                      "u.write('bis zum Ende');\n")
                      .arg(m_scripts->filePath(QStringLiteral("fehlt.txt")), unflushed));
+    script(QStringLiteral("importexport-common.js"), QString());
     KVXScriptEnv env;
     connectErrors(env);
     QVERIFY(env.runImportExport(0, 0, m_document, -1));
@@ -683,6 +687,7 @@ void TstScriptEnv::messageBoxesTakeButtonSets()
            reportJs()
                + QStringLiteral("report(gui.api.%1('Titel', 'Text <b>x</b>', %2));\n")
                      .arg(method, buttons));
+    script(QStringLiteral("importexport-common.js"), QString());
     KVXScriptEnv env;
     QVERIFY(env.runImportExport(0, 0, m_document, -1));
     QCOMPARE(m_messages->requests().size(), 1);
@@ -1081,7 +1086,7 @@ void TstScriptEnv::openTransactionRolledBack()
     script(QStringLiteral("importexport-common.js"), QString());
     KVXScriptEnv env;
     connectErrors(env);
-    QVERIFY(env.runImportExport(0, 0, m_document, -1));
+    QVERIFY(!env.runImportExport(0, 0, m_document, -1));
     QCOMPARE(m_document->transactionDepth(), 0);
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first().file, m_scripts->filePath(QStringLiteral("importexport-common.js")));
