@@ -233,7 +233,7 @@ QStringList KVXDocument::leftNewDocuments()
     struct Left
     {
         QString path;
-        qint64 modified;
+        KVXFileState state;
     };
     QVector<Left> left;
     for (const QString &folder : newDocumentsFolders()) {
@@ -250,13 +250,13 @@ QStringList KVXDocument::leftNewDocuments()
                 if (found.info.st_size == 0 || storeUntouched(path, fd))
                     gone = removeStore(path, fd);
                 else
-                    left.append({ path, qint64(KVXFileState(found.info).modified().tv_sec) });
+                    left.append({ path, KVXFileState(found.info) });
                 ::close(fd);
                 return gone;
             });
     }
     std::sort(left.begin(), left.end(),
-              [](const Left &a, const Left &b) { return a.modified < b.modified; });
+              [](const Left &a, const Left &b) { return a.state.olderCopyThan(b.state); });
     QStringList paths;
     for (const Left &store : qAsConst(left))
         paths << store.path;
