@@ -101,10 +101,10 @@ int startUpRun(const QString &sample, const QString &work, int count, int runs)
             return 1;
         // Both copies of one second and the last synchronisation at it:
         // the start finds nothing to carry either way.
-        const QDateTime time = KVXFileState::at(local).copyTime();
-        if (!time.isValid() || !KVXFileState::setCopyTime(copy, time.toSecsSinceEpoch()))
+        const KVXFileState::CopyTime time = KVXFileState::at(local).copyTime();
+        if (!time.isValid() || !KVXFileState::setCopyTime(copy, time))
             return 1;
-        records.append({ local, time });
+        records.append({ local, time.kept() });
     }
     {
         QSettings settings;

@@ -109,7 +109,7 @@ QString readError(const QString &message, qint64 line)
 
 // The exchange file travels as the synchronised documents do, so it is
 // newer than the last exchange as a copy is (KVXFileState's copy time).
-QDateTime exchangeTime(const QString &path)
+KVXFileState::CopyTime exchangeTime(const QString &path)
 {
     return KVXFileState::at(path).copyTime();
 }
@@ -230,7 +230,7 @@ const QList<QPair<QString, int>> &languages()
 QDateTime lastSync()
 {
     // Earlier runs kept milliseconds.
-    return KVXFileState::asCopyTime(CWjSettings().value(LastSyncKey).toDateTime());
+    return KVXFileState::CopyTime::fromKept(CWjSettings().value(LastSyncKey).toDateTime()).kept();
 }
 
 void setLastSync(const QDateTime &time)
@@ -286,7 +286,7 @@ bool exportTexts(const QString &appFolder)
     if (!KVXFilePlacing::writeOver(KVXFilePlacing::Beside::SuggestionTexts, QFile::encodeName(path),
                                    buffer.data(), S_IRUSR | S_IWUSR))
         return false;
-    setLastSync(exchangeTime(path));
+    setLastSync(exchangeTime(path).kept());
     return true;
 }
 
@@ -336,7 +336,7 @@ KVXError importTexts(const QString &appFolder)
         : KVXError::failure(reason);
     if (read.isError())
         return readFailure(path, read.userText());
-    const QDateTime time = exchangeTime(path);
+    const KVXFileState::CopyTime time = exchangeTime(path);
 
     CWjSettings settings;
     for (const auto &language : languages()) {
@@ -348,18 +348,18 @@ KVXError importTexts(const QString &appFolder)
             mergeCompleterRecords(settings, language.second, keys);
     }
     settings.sync();
-    setLastSync(time);
+    setLastSync(time.kept());
     return KVXError();
 }
 
-Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
-              bool textsChanged)
+Action decide(bool fileExists, const KVXFileState::CopyTime &lastExchange,
+              const KVXFileState::CopyTime &fileTime, bool textsChanged)
 {
     if (!fileExists)
         return Action::Export;
     if (!lastExchange.isValid())
         return Action::Import;
-    if (lastExchange < fileTime)
+    if (fileTime.newerThan(lastExchange))
         return Action::ImportThenExport;
     return textsChanged ? Action::Export : Action::Nothing;
 }
@@ -372,8 +372,9 @@ KVXError sync(const QString &appFolder)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return readFailure(path, KVXPlainFile::notPlainReason(path));
-    const Action action = decide(QFileInfo::exists(path), lastSync(), exchangeTime(path),
-                                 completerTextsChanged()->isSet());
+    const Action action
+        = decide(QFileInfo::exists(path), KVXFileState::CopyTime::fromKept(lastSync()),
+                 exchangeTime(path), completerTextsChanged()->isSet());
     switch (action) {
     case Action::Nothing:
         return KVXError();

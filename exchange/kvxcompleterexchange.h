@@ -2,6 +2,7 @@
 #define KVXCOMPLETEREXCHANGE_H
 
 #include "core/kvxerror.h"
+#include "platform/kvxfilestate.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -62,8 +63,8 @@ KVXError importTexts(const QString &appFolder);
 enum class Action { Nothing, Export, Import, ImportThenExport };
 // What the exchange does with a file that exists or not, the last exchange
 // time (invalid: none stored), the file's time and whether texts changed here.
-Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
-              bool textsChanged);
+Action decide(bool fileExists, const KVXFileState::CopyTime &lastExchange,
+              const KVXFileState::CopyTime &fileTime, bool textsChanged);
 // Runs the decided action in the app folder; clears completerTextsChanged()
 // after a successful export. Errors as importTexts gives them; an export that
 // cannot be written fails, saying so, and is tried again next time.

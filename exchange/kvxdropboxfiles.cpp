@@ -24,7 +24,7 @@ QString dropboxCopyOf(const QString &appFolder, const QString &localPath)
     return native(appFolder + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
-QDateTime copyTime(const QString &path)
+KVXFileState::CopyTime copyTime(const QString &path)
 {
     return KVXFileState::at(path).copyTime();
 }

@@ -120,10 +120,9 @@ bool KVXDropboxSync::hasNewerDropboxVersion(const QString &path)
     if (appFolder.isEmpty())
         return false;
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
-    const QDateTime lastSync = lastSyncTime(path);
     if (!QFileInfo(appFolder).isDir()
         || KVXFileCopy::entryAt(dropboxPath) != KVXFileCopy::Entry::RegularFile
-        || !lastSync.isValid())
+        || !m_list.lastSyncCopyTime(path).isValid())
         return false;
     return changedSinceLastSync(path, path) || changedSinceLastSync(path, dropboxPath);
 }

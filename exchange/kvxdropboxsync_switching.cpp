@@ -229,7 +229,7 @@ bool KVXDropboxSync::copyTakenDocument(const TakeOver &take)
 void KVXDropboxSync::listTakenDocument(const TakeOver &take)
 {
     // The copy keeps the source's time; the list holds the copy's as it is now.
-    addSyncFile(take.target, copyTime(take.target));
+    addSyncFile(take.target, copyTime(take.target).kept());
     setLastSyncTime(take.target);
     if (box(QMessageBox::Information, tr("Dropbox Synchronisation"),
             tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "
@@ -276,7 +276,7 @@ bool KVXDropboxSync::start()
     if (!saveEditsBeforeStart(path, megabytes, shown)
         || !copyIntoDropbox(path, dropboxPath, appFolder, megabytes, shown))
         return false;
-    addSyncFile(path, copyTime(path));
+    addSyncFile(path, copyTime(path).kept());
     // The copy just made is the synchronised state, content and all.
     setLastSyncTime(path);
     tellStarted(megabytes);
@@ -512,7 +512,9 @@ bool KVXDropboxSync::stop()
         stopForOnlyCopy(path);
         return true;
     }
-    if (KVXFileState::at(path).olderCopyThan(KVXFileState::at(dropboxPath))
+    // Asked as the synchronisation asks it: a copy changed within the last
+    // synchronisation's second is the newer one.
+    if (m_list.syncTime(path, path).olderThan(m_list.syncTime(path, dropboxPath))
         && !takeNewerDropboxVersion(path, dropboxPath))
         return false;
     return removeDropboxCopy(path, dropboxPath);

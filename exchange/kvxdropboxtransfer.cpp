@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 using KVXDropboxFiles::copyTime;
+using CopyTime = KVXFileState::CopyTime;
 using KVXDropboxFiles::dropboxCopyOf;
 using KVXDropboxFiles::native;
 
@@ -33,13 +34,6 @@ QByteArray copyState(const QString &path)
 // so another PC finds the Dropbox copy newer than its own last
 // synchronisation and takes it, instead of finding it older and deciding the
 // conflict once more, the other way.
-bool stampLaterThan(const QString &path, const QDateTime &latest)
-{
-    qint64 seconds = QDateTime::currentSecsSinceEpoch();
-    if (latest.isValid() && seconds <= latest.toSecsSinceEpoch())
-        seconds = latest.toSecsSinceEpoch() + 1;
-    return KVXFileState::setCopyTime(path, seconds);
-}
 
 } // namespace
 
@@ -101,12 +95,10 @@ KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &loca
     // the copy it replaces, or than the last synchronisation, would look
     // unchanged to every other device, which would then overwrite it.
     if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::RegularFile) {
-        QDateTime latest = m_list.syncTime(localPath, dropboxPath);
-        const QDateTime lastSync = m_list.lastSyncTime(localPath);
-        if (lastSync.isValid() && (!latest.isValid() || lastSync > latest))
-            latest = lastSync;
-        if (latest.isValid() && copyTime(localPath) <= latest)
-            stampLaterThan(localPath, latest);
+        const CopyTime latest = CopyTime::latestOf(
+            { m_list.syncTime(localPath, dropboxPath), m_list.lastSyncCopyTime(localPath) });
+        if (latest.isValid() && !copyTime(localPath).newerThan(latest))
+            KVXFileState::setCopyTimeNewerThan(localPath, latest);
     }
     const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);
     if (!outcome.ok)
@@ -321,9 +313,9 @@ int KVXDropboxTransfer::checkConflict(const QString &localPath, const QString &a
         break;
     }
     const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
-    const QDateTime localTime = m_list.syncTime(localPath, localPath);
-    const QDateTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
-    const QDateTime lastSync = m_list.lastSyncTime(localPath);
+    const CopyTime localTime = m_list.syncTime(localPath, localPath);
+    const CopyTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
+    const CopyTime lastSync = m_list.lastSyncCopyTime(localPath);
     if (!lastSync.isValid()) {
         box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
             tr("Die Datei\n%1\nkonnte nicht synchronisiert werden, da kein Datum der letzten "
@@ -334,15 +326,15 @@ int KVXDropboxTransfer::checkConflict(const QString &localPath, const QString &a
     }
 
     QString reason;
-    if (localTime < lastSync)
+    if (localTime.olderThan(lastSync))
         reason = tr("Das Datum der Datei\n%1\nist älter als bei der letzten Synchronisation.\n"
                     "(Mögliche Ursache: eine Backup-Datei wurde wiederhergestellt.)\n")
                      .arg(native(localPath));
-    else if (dropboxTime < lastSync)
+    else if (dropboxTime.olderThan(lastSync))
         reason = tr("Das Datum der Dropbox-Datei\n%1\nist älter als bei der letzten "
                     "Synchronisation.\n(Es wurde eine alte Dateiversion hochgeladen.)\n")
                      .arg(native(dropboxPath));
-    else if (localTime > lastSync && dropboxTime > lastSync)
+    else if (localTime.newerThan(lastSync) && dropboxTime.newerThan(lastSync))
         reason = tr("Sowohl die lokale Datei\n%1\nals auch die Dropbox-Datei\n%2\nwurden seit "
                     "der letzten Synchronisation geändert.\n")
                      .arg(native(localPath), native(dropboxPath));
@@ -403,7 +395,8 @@ int KVXDropboxTransfer::checkConflict(const QString &localPath, const QString &a
                      "Synchronisation wurde abgebrochen."));
         return -5;
     }
-    stampLaterThan(localPath, qMax(qMax(localTime, dropboxTime), lastSync));
+    KVXFileState::setCopyTimeNewerThan(localPath,
+                                       CopyTime::latestOf({ localTime, dropboxTime, lastSync }));
     QString why;
     if (copyToDropbox(localPath, dropboxPath, false, &why) == Upload::Copied) {
         box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
@@ -459,11 +452,11 @@ KVXDropboxTransfer::SyncResult KVXDropboxTransfer::syncFile(const QString &local
         break;
     }
     const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
-    const QDateTime localTime = m_list.syncTime(localPath, localPath);
-    const QDateTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
-    if (!localTime.isValid() || !dropboxTime.isValid() || localTime == dropboxTime)
+    const CopyTime localTime = m_list.syncTime(localPath, localPath);
+    const CopyTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
+    if (!localTime.isValid() || !dropboxTime.isValid() || localTime.sameAs(dropboxTime))
         return SyncResult::InStep;
-    if (localTime > dropboxTime)
+    if (localTime.newerThan(dropboxTime))
         return copyToDropbox(localPath, dropboxPath, false) == Upload::Copied
             ? SyncResult::Uploaded
             : SyncResult::UploadFailed;

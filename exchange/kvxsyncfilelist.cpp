@@ -105,25 +105,30 @@ bool KVXSyncFileList::isSyncFile(const QString &path) const
 
 QDateTime KVXSyncFileList::lastSyncTime(const QString &path) const
 {
+    return lastSyncCopyTime(path).kept();
+}
+
+KVXFileState::CopyTime KVXSyncFileList::lastSyncCopyTime(const QString &path) const
+{
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QDateTime time;
     for (const KVXSyncFileRecord &record : m_records) {
         if (record.filePath == absolute)
             time = record.lastSync;
     }
-    return KVXFileState::asCopyTime(time);
+    return KVXFileState::CopyTime::fromKept(time);
 }
 
 bool KVXSyncFileList::setLastSyncTime(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QDateTime time = copyTime(absolute);
+    const KVXFileState::CopyTime time = copyTime(absolute);
     const qint64 size = QFileInfo(absolute).size();
     const QByteArray hash = isSyncFile(absolute) ? contentHash(absolute) : QByteArray();
     bool matched = false;
     for (KVXSyncFileRecord &record : m_records) {
         if (record.filePath == absolute) {
-            record.lastSync = time;
+            record.lastSync = time.kept();
             matched = true;
         }
     }
@@ -142,7 +147,7 @@ void KVXSyncFileList::add(const QString &path, const QDateTime &lastSync)
 {
     KVXSyncFileRecord record;
     record.filePath = QFileInfo(path).absoluteFilePath();
-    record.lastSync = KVXFileState::asCopyTime(lastSync);
+    record.lastSync = KVXFileState::CopyTime::fromKept(lastSync).kept();
     // Content recorded at another time says nothing about this one.
     m_syncedContent.remove(record.filePath);
     m_failedUploads.remove(record.filePath);
@@ -199,22 +204,22 @@ QByteArray KVXSyncFileList::contentHash(const QString &path)
     return result;
 }
 
-QDateTime KVXSyncFileList::syncTime(const QString &localPath, const QString &file)
+KVXFileState::CopyTime KVXSyncFileList::syncTime(const QString &localPath, const QString &file)
 {
-    const QDateTime time = copyTime(file);
     const QString absolute = QFileInfo(localPath).absoluteFilePath();
     const SyncedContent content = m_syncedContent.value(absolute);
-    if (!time.isValid() || content.hash.isEmpty() || time != lastSyncTime(absolute))
-        return time;
-    if (QFileInfo(file).size() == content.size && contentHash(file) == content.hash)
-        return time;
-    return time.addSecs(1);
+    // Without the content of the last synchronisation (listed by an older
+    // version) nothing tells a change within its second.
+    return copyTime(file).sinceSync(lastSyncCopyTime(absolute), [&] {
+        return content.hash.isEmpty()
+            || (QFileInfo(file).size() == content.size && contentHash(file) == content.hash);
+    });
 }
 
 bool KVXSyncFileList::changedSinceLastSync(const QString &localPath, const QString &file)
 {
-    const QDateTime lastSync = lastSyncTime(localPath);
-    return !lastSync.isValid() || syncTime(localPath, file) != lastSync;
+    const KVXFileState::CopyTime lastSync = lastSyncCopyTime(localPath);
+    return !lastSync.isValid() || !syncTime(localPath, file).sameAs(lastSync);
 }
 
 QString KVXSyncFileList::findSyncFileContaining(const QString &text) const

@@ -1,6 +1,8 @@
 #ifndef KVXSYNCFILELIST_H
 #define KVXSYNCFILELIST_H
 
+#include "platform/kvxfilestate.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -47,13 +49,15 @@ public:
     void load();
 
     bool isSyncFile(const QString &path) const;
+    // As kept in the list, to show; lastSyncCopyTime to compare.
     QDateTime lastSyncTime(const QString &path) const;
+    KVXFileState::CopyTime lastSyncCopyTime(const QString &path) const;
     // Records the local file as synchronised as it is now.
     bool setLastSyncTime(const QString &path);
-    // The file's time as the synchronisation compares it with lastSync: a
-    // file changed within the second of the last synchronisation counts as
-    // a second later.
-    QDateTime syncTime(const QString &localPath, const QString &file);
+    // The file's time as the synchronisation compares it with lastSync
+    // (KVXFileState::CopyTime::sinceSync: a file whose bytes changed within
+    // the second of the last synchronisation counts a second later).
+    KVXFileState::CopyTime syncTime(const QString &localPath, const QString &file);
     // Whether file (the local document or its Dropbox copy) changed since
     // the last synchronisation of the local document at localPath, also
     // within the second that synchronisation was recorded in.

@@ -2,14 +2,24 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QUrl>
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -38,6 +48,130 @@ void initLibrary()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The lookup of one name, shared by every request to that name while it
+// runs. A name server that never answers keeps a lookup's thread (and what
+// the resolver holds) for good: neither glibc nor the transfer library can
+// end one. So a name is looked up once at a time, whatever asks for it, and
+// only so many names at once; a request ends by its own bounds while the
+// lookup goes on, and the lookup's end frees its name for the next one.
+struct Lookup
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    // In the form the transfer library takes for a name it need not look
+    // up ("a.b.c.d,[v6]"); empty where the name has no address.
+    std::string addresses;
+};
+
+// Names whose lookup still runs beyond this many: something holds every
+// lookup, and another thread would only be left beside the others.
+constexpr std::size_t MostLookupsHeld = 4;
+// Addresses of one name handed to the transfer library: it tries them in
+// turn, and a name server may answer thousands.
+constexpr int MostAddresses = 32;
+
+std::mutex &lookupsMutex()
+{
+    static auto *const mutex = new std::mutex;
+    return *mutex;
+}
+
+// Never destroyed: a lookup's thread may outlive everything else.
+std::map<std::string, std::shared_ptr<Lookup>> &runningLookups()
+{
+    static auto *const running = new std::map<std::string, std::shared_ptr<Lookup>>;
+    return *running;
+}
+
+std::string addressList(const addrinfo *found)
+{
+    std::string list;
+    int count = 0;
+    for (const addrinfo *entry = found; entry && count < MostAddresses; entry = entry->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        std::string address;
+        if (entry->ai_family == AF_INET
+            && inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr,
+                         text, sizeof text))
+            address = text;
+        else if (entry->ai_family == AF_INET6
+                 && inet_ntop(AF_INET6,
+                              &reinterpret_cast<const sockaddr_in6 *>(entry->ai_addr)->sin6_addr,
+                              text, sizeof text))
+            address = std::string("[") + text + "]";
+        if (address.empty() || ("," + list + ",").find("," + address + ",") != std::string::npos)
+            continue;
+        if (!list.empty())
+            list += ',';
+        list += address;
+        ++count;
+    }
+    return list;
+}
+
+// The running lookup of name, or one started; none where too many names
+// are still looked up or no thread can be started.
+std::shared_ptr<Lookup> lookupOf(const std::string &name)
+{
+    const std::lock_guard<std::mutex> lock(lookupsMutex());
+    auto &running = runningLookups();
+    const auto found = running.find(name);
+    if (found != running.end())
+        return found->second;
+    if (running.size() >= MostLookupsHeld)
+        return nullptr;
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([name, lookup] {
+            addrinfo hints = {};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo *found = nullptr;
+            const int error = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+            const std::string addresses = error == 0 ? addressList(found) : std::string();
+            if (found)
+                ::freeaddrinfo(found);
+            {
+                const std::lock_guard<std::mutex> lock(lookupsMutex());
+                auto &running = runningLookups();
+                const auto mine = running.find(name);
+                if (mine != running.end() && mine->second == lookup)
+                    running.erase(mine);
+            }
+            {
+                const std::lock_guard<std::mutex> lock(lookup->mutex);
+                lookup->addresses = addresses;
+                lookup->done = true;
+            }
+            lookup->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return nullptr;
+    }
+    running.emplace(name, lookup);
+    return lookup;
+}
+
+bool isNumericAddress(const std::string &host)
+{
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), address) == 1
+        || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// The status as the line says it: its second word, three digits; 0 for
+// anything else.
+int statusSaid(const QByteArray &line)
+{
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < 2 || words.at(1).size() != 3)
+        return 0;
+    bool ok = false;
+    const int status = words.at(1).toInt(&ok);
+    return ok && status >= 100 ? status : 0;
+}
+
 qint64 plainNumber(const QByteArray &text)
 {
     bool ok = false;
@@ -53,12 +187,21 @@ struct KVXBoundedReply::Transfer
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
     curl_slist *headers = nullptr;
+    curl_slist *resolved = nullptr;
+    // The name looked up before the transfer starts, where the address
+    // names one; the port the transfer connects to.
+    std::string host;
+    long port = 0;
+    std::shared_ptr<Lookup> lookup;
     std::atomic<bool> stop { false };
     std::thread thread;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // The thread's own until it has been joined.
     Outcome outcome = Running;
+    // The next header line begins an answer (the first, or the one after
+    // an interim answer).
+    bool atStatusLine = true;
     int lineStatus = 0;
     int status = 0;
     qint64 headerBytes = 0;
@@ -80,6 +223,7 @@ struct KVXBoundedReply::Transfer
         if (multi)
             curl_multi_cleanup(multi);
         curl_slist_free_all(headers);
+        curl_slist_free_all(resolved);
     }
 
     static size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -106,13 +250,6 @@ struct KVXBoundedReply::Transfer
             > limits.maxHeader + FramingAllowance + FramingPerBodyByte * qint64(body.size());
     }
 
-    // "HTTP/" in any letter case begins a status line, as the library reads
-    // it.
-    static bool isStatusLine(const QByteArray &line)
-    {
-        return line.size() >= 5 && qstrnicmp(line.constData(), "HTTP/", 5) == 0;
-    }
-
     // Returning less than was handed over ends the transfer there.
     size_t header(const char *data, size_t size)
     {
@@ -125,20 +262,33 @@ struct KVXBoundedReply::Transfer
             return 0;
         }
         const QByteArray line = QByteArray(data, int(size)).trimmed();
-        if (isStatusLine(line)) {
-            // Each answer, interim or final, begins with its own status.
-            const QList<QByteArray> words = line.split(' ');
-            bool ok = false;
-            lineStatus = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
-            if (!ok)
-                lineStatus = 0;
+        if (atStatusLine) {
+            // Each answer, interim or final, begins with its own status, and
+            // the library has read it before it hands the line on. Where it
+            // read another number than the line says (it takes any line
+            // beginning "http/" that is not "HTTP/x.y nnn" for an HTTP/1.0
+            // 200 whose body is all the rest), the two would go on reading
+            // different answers.
+            atStatusLine = false;
+            long read = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &read);
+            if (read != statusSaid(line)) {
+                outcome = Unreadable;
+                errorText = QStringLiteral("status line the transfer library reads as %1: %2")
+                                .arg(read)
+                                .arg(QString::fromLatin1(line.left(80)));
+                return 0;
+            }
+            lineStatus = int(read);
             announced = -1;
             return size;
         }
         if (line.isEmpty()) {
             // A 1xx header ends and another answer is still to come.
-            if (lineStatus < 200)
+            if (lineStatus < 200) {
+                atStatusLine = true;
                 return size;
+            }
             status = lineStatus;
             if (limits.maxBody <= 0) {
                 outcome = Complete;
@@ -196,11 +346,54 @@ struct KVXBoundedReply::Transfer
         errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
 
+    // Waits for the name's lookup within the bounds; false where the answer
+    // ended meanwhile. The library is then handed the addresses found, so
+    // it starts no lookup of its own.
+    bool lookedUp(Clock::time_point endBy)
+    {
+        if (!lookup)
+            return true;
+        {
+            std::unique_lock<std::mutex> lock(lookup->mutex);
+            if (!lookup->ended.wait_until(lock, endBy, [this] { return lookup->done || stop; })) {
+                outcome = TimedOut;
+                return false;
+            }
+        }
+        if (stop) {
+            outcome = Failed;
+            errorText = QStringLiteral("cancelled");
+            return false;
+        }
+        if (lookup->addresses.empty()) {
+            outcome = Failed;
+            errorCode = int(CURLE_COULDNT_RESOLVE_HOST);
+            errorText
+                = QStringLiteral("Could not resolve host: %1").arg(QString::fromStdString(host));
+            return false;
+        }
+        resolved = curl_slist_append(
+            nullptr, (host + ':' + std::to_string(port) + ':' + lookup->addresses).c_str());
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved);
+        return true;
+    }
+
     void run()
     {
         started = moved = Clock::now();
         const auto total = std::chrono::milliseconds(limits.totalMs);
         const auto idle = std::chrono::milliseconds(limits.idleMs);
+        if (!host.empty() && !lookup) {
+            outcome = Failed;
+            errorCode = int(CURLE_COULDNT_RESOLVE_HOST);
+            errorText = QStringLiteral("name lookups still waiting: %1 not looked up")
+                            .arg(QString::fromStdString(host));
+        }
+        if (outcome != Running || !lookedUp(started + std::min(total, idle))) {
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+            return;
+        }
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
             outcome = Failed;
             errorText = QStringLiteral("transfer not started");
@@ -310,11 +503,18 @@ KVXBoundedReply::KVXBoundedReply(const QNetworkRequest &request, const QByteArra
     // No proxy from the environment: the program never used one.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // A name lookup under way is not waited for when the transfer ends: the
-    // library's resolver thread is left to end by itself, so a name server
-    // that answers late holds neither the answer past its bounds nor the
-    // thread that stops it.
+    // The name is looked up before the transfer starts, once at a time
+    // however many ask (lookupOf); should the library still look one up,
+    // its lookup is not waited for when the transfer ends.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    const QUrl url = request.url();
+    const std::string host = url.host(QUrl::FullyEncoded).toStdString();
+    if (!host.empty() && !isNumericAddress(host)) {
+        t.host = host;
+        t.port = url.port(
+            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+        t.lookup = lookupOf(host);
+    }
     // What came off the connection is counted through the debug function;
     // nothing is written anywhere.
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
@@ -353,6 +553,12 @@ void KVXBoundedReply::stopTransfer()
         return;
     m_transfer->stop = true;
     curl_multi_wakeup(m_transfer->multi);
+    if (const std::shared_ptr<Lookup> lookup = m_transfer->lookup) {
+        {
+            const std::lock_guard<std::mutex> lock(lookup->mutex);
+        }
+        lookup->ended.notify_all();
+    }
     m_transfer->thread.join();
 }
 

@@ -24,7 +24,10 @@
 // a poll of a few milliseconds, so neither a later request nor the end of
 // the program waits for a server. Nor for a name server: the bounds count
 // from the start, the name lookup included, and a lookup still under way
-// at the end is left to end by itself on the library's thread.
+// at the end is left to end by itself on a thread of its own, which every
+// later request to that name shares until it ends; so a name server that
+// never answers holds one thread per name, a few names at most, whatever
+// the number of requests.
 class KVXBoundedReply : public QObject
 {
     Q_OBJECT
@@ -57,7 +60,11 @@ public:
         TooLarge,
         TimedOut,
         // Refused, reset, not HTTP, cancelled.
-        Failed
+        Failed,
+        // A status line the transfer library reads otherwise than it says
+        // ("http/1.1 100" read as an HTTP/1.0 200 whose body is the rest):
+        // broken off there; errorText() says which line.
+        Unreadable
     };
 
     // The request's address, its headers (raw or set as known headers) and

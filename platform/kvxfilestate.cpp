@@ -115,19 +115,71 @@ bool KVXFileState::modifiedEarlierThan(const KVXFileState &other) const
                 : m_modified.tv_nsec < other.m_modified.tv_nsec);
 }
 
-QDateTime KVXFileState::copyTime() const
+KVXFileState::CopyTime KVXFileState::copyTime() const
 {
-    return m_exists ? QDateTime::fromSecsSinceEpoch(qint64(m_modified.tv_sec)) : QDateTime();
+    return m_exists ? CopyTime(qint64(m_modified.tv_sec)) : CopyTime();
 }
 
-QDateTime KVXFileState::asCopyTime(const QDateTime &time)
+KVXFileState::CopyTime KVXFileState::CopyTime::fromKept(const QDateTime &kept)
 {
-    return time.isValid() ? QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch()) : time;
+    return kept.isValid() ? CopyTime(kept.toSecsSinceEpoch()) : CopyTime();
+}
+
+QDateTime KVXFileState::CopyTime::kept() const
+{
+    return m_valid ? QDateTime::fromSecsSinceEpoch(m_seconds) : QDateTime();
+}
+
+bool KVXFileState::CopyTime::newerThan(const CopyTime &other) const
+{
+    return m_valid && other.m_valid && m_seconds > other.m_seconds;
+}
+
+bool KVXFileState::CopyTime::olderThan(const CopyTime &other) const
+{
+    return other.newerThan(*this);
+}
+
+bool KVXFileState::CopyTime::sameAs(const CopyTime &other) const
+{
+    return m_valid == other.m_valid && (!m_valid || m_seconds == other.m_seconds);
+}
+
+KVXFileState::CopyTime KVXFileState::CopyTime::latestOf(std::initializer_list<CopyTime> times)
+{
+    CopyTime latest;
+    for (const CopyTime &time : times) {
+        if (time.m_valid && (!latest.m_valid || time.m_seconds > latest.m_seconds))
+            latest = time;
+    }
+    return latest;
+}
+
+KVXFileState::CopyTime
+KVXFileState::CopyTime::sinceSync(const CopyTime &lastSync,
+                                  const std::function<bool()> &sameBytesAsSynced) const
+{
+    if (!m_valid || !lastSync.m_valid || m_seconds != lastSync.m_seconds || sameBytesAsSynced())
+        return *this;
+    return CopyTime(m_seconds + 1);
 }
 
 bool KVXFileState::olderCopyThan(const KVXFileState &other) const
 {
     return m_exists && other.m_exists && m_modified.tv_sec < other.m_modified.tv_sec;
+}
+
+bool KVXFileState::setCopyTime(const QString &path, const CopyTime &time)
+{
+    return time.m_valid && setCopyTime(path, time.m_seconds);
+}
+
+bool KVXFileState::setCopyTimeNewerThan(const QString &path, const CopyTime &latest)
+{
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    if (latest.m_valid && seconds <= latest.m_seconds)
+        seconds = latest.m_seconds + 1;
+    return setCopyTime(path, seconds);
 }
 
 bool KVXFileState::setCopyTime(const QString &path, qint64 secondsSinceEpoch)

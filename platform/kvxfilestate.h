@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <initializer_list>
+
 #include <sys/stat.h>
 
 // What the file system says of one file at one moment, as the program's
@@ -77,10 +80,53 @@ public:
     // keeps more (FAT keeps two seconds, the Dropbox service one), so a copy
     // carried over would read as newer or older than itself by a fraction.
     // A time kept to compare with later (the last synchronisation) is cut
-    // the same way.
-    // - the copy's time; invalid without a file;
-    QDateTime copyTime() const;
-    static QDateTime asCopyTime(const QDateTime &time);
+    // the same way. The time is handed out only as a CopyTime, which
+    // answers these questions itself, so that no caller weighs two copies
+    // in a way of its own.
+    class CopyTime
+    {
+    public:
+        // No copy.
+        CopyTime() = default;
+        // A time kept from an earlier look (the last synchronisation in the
+        // settings; earlier runs kept milliseconds).
+        static CopyTime fromKept(const QDateTime &kept);
+        // The form to keep in the settings, or to show.
+        QDateTime kept() const;
+
+        bool isValid() const { return m_valid; }
+        // Both known, and this one of a later or an earlier second; a copy
+        // of the same second is neither.
+        bool newerThan(const CopyTime &other) const;
+        bool olderThan(const CopyTime &other) const;
+        // The same second, or both unknown.
+        bool sameAs(const CopyTime &other) const;
+        // The latest of the known ones; unknown when none is.
+        static CopyTime latestOf(std::initializer_list<CopyTime> times);
+
+        // This copy's time as the synchronisation weighs it against its
+        // last synchronisation `lastSync`: a copy whose bytes changed within
+        // the very second that synchronisation was recorded in counts a
+        // second newer, as whole seconds cannot tell it from the copy
+        // synchronised. `sameBytesAsSynced` is asked only then (it reads the
+        // file); a copy whose bytes are the ones synchronised keeps its
+        // time.
+        CopyTime sinceSync(const CopyTime &lastSync,
+                           const std::function<bool()> &sameBytesAsSynced) const;
+
+    private:
+        friend class KVXFileState;
+        explicit CopyTime(qint64 seconds)
+            : m_seconds(seconds)
+            , m_valid(true)
+        {
+        }
+        qint64 m_seconds = 0;
+        bool m_valid = false;
+    };
+
+    // - the copy's time; unknown without a file;
+    CopyTime copyTime() const;
     // - whether it is older than the other copy: a copy of the same second is
     //   neither older nor newer; a missing file is neither;
     bool olderCopyThan(const KVXFileState &other) const;
@@ -88,6 +134,11 @@ public:
     //   `secondsSinceEpoch`, whole, and leaves its access time: a copy made
     //   newer than every time another copy knows.
     static bool setCopyTime(const QString &path, qint64 secondsSinceEpoch);
+    // - the same, of the second `time` says: a copy of the same second.
+    static bool setCopyTime(const QString &path, const CopyTime &time);
+    // - the same, made newer than `latest` and not older than now: a copy
+    //   that every other device takes for a change.
+    static bool setCopyTimeNewerThan(const QString &path, const CopyTime &latest);
 
     // When its bytes last changed, to show to the user (a file's date where
     // nothing else dates it); no comparison.

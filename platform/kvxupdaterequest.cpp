@@ -23,7 +23,8 @@ Answer judge(const KVXBoundedReply &reply)
     switch (reply.outcome()) {
     case KVXBoundedReply::TimedOut:
     case KVXBoundedReply::TooLarge:
-        // A server that answered, but not within bounds.
+    case KVXBoundedReply::Unreadable:
+        // A server that answered, but not within bounds or not readably.
         return Answer::Unreachable;
     default:
         break;

@@ -21,7 +21,8 @@ enum class Answer {
     Reachable,
     // No status at all: refused, no route, not HTTP.
     NoConnection,
-    // Another status, no status in time, a header beyond its bound.
+    // Another status, no status in time, a header beyond its bound, a status
+    // line read two ways.
     Unreachable
 };
 

@@ -114,6 +114,11 @@ bool QDropbox::tokenRequest(const QString &path)
         setError(ResponseParseError, tr("Die Antwort des Dropbox-Dienstes ist zu groß."));
         return false;
     }
+    if (reply->outcome() == KVXBoundedReply::Unreadable) {
+        setError(ResponseParseError,
+                 tr("Die Statuszeile der Antwort des Dropbox-Dienstes ist nicht lesbar."));
+        return false;
+    }
     if (reply->outcome() == KVXBoundedReply::TimedOut) {
         setError(TimedOut, tr("Der Dropbox-Dienst hat nicht rechtzeitig geantwortet."));
         return false;

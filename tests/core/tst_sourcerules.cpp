@@ -934,6 +934,11 @@ private slots:
     void recordRowRuleFindsASplit_data();
     void recordRowRuleFindsASplit();
     void scriptRunsCalledByNamedValues();
+
+    // Which copy is newer, asked of the file-state type only.
+    void copyTimesComparedByTheirOwnerOnly();
+    void copyTimeRuleFindsATakenTime_data();
+    void copyTimeRuleFindsATakenTime();
 };
 
 void TstSourceRules::initTestCase()
@@ -2174,6 +2179,106 @@ void TstSourceRules::scriptRunsCalledByNamedValues()
     const Scan scan = scanSources(KvxTest::programFolders(), bare);
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// --- which copy is newer ------------------------------------------------------------
+
+namespace {
+
+// The places outside the file-state type where a copy's time is taken out
+// of it and compared, or kept to be compared later: the modification time
+// (`modified()`), a copy time in its kept form (`kept()`, a last
+// synchronisation as the list keeps it) weighed with an operator, in
+// seconds or against another, or held in a QDateTime. Its own questions
+// (newerThan, olderThan, sameAs, sinceSync) carry the rule of whole seconds
+// and of the last synchronisation's second; a comparison elsewhere would
+// drift from them.
+QStringList copyTimeOffenders(const QMap<QString, QStringList> &sources)
+{
+    static const QRegularExpression taken(
+        QStringLiteral("(\\.|->)\\s*(modified|kept)\\s*\\(\\s*\\)|\\b(copyTime|lastSyncTime|"
+                       "exchangeTime|syncTime)\\s*\\("));
+    static const QRegularExpression weighed(QStringLiteral(
+        "\\s(<|>|<=|>=|==|!=)\\s|\\b(to(M)?SecsSinceEpoch|secsTo|msecsTo|addSecs|addMSecs|"
+        "qMax|qMin|max|min|minmax)\\b|\\.\\s*tv_n?sec\\b|\\bstd::(sort|less|greater)\\b"));
+    static const QRegularExpression held(
+        QStringLiteral("\\bQDateTime\\s+&?\\s*\\w+\\s*(=|\\{)[^;]*((\\.|->)\\s*kept\\s*\\(|"
+                       "\\b(copyTime|lastSyncTime|exchangeTime|syncTime)\\s*\\()"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("platform/kvxfilestate.")))
+            continue;
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString code = codeOf(it.value().at(i)).code;
+            if ((taken.match(code).hasMatch() && weighed.match(code).hasMatch())
+                || held.match(code).hasMatch())
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(it.value().at(i).trimmed());
+        }
+    }
+    return offenders;
+}
+
+} // namespace
+
+void TstSourceRules::copyTimesComparedByTheirOwnerOnly()
+{
+    const QMap<QString, QStringList> sources
+        = sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") });
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.contains(QStringLiteral("exchange/kvxdropboxtransfer.cpp")));
+    QVERIFY(sources.contains(QStringLiteral("bench/dropbox_sync.cpp")));
+    const QStringList offenders = copyTimeOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The rule above catches what it should: each line here weighs a copy's
+// time outside its owner.
+void TstSourceRules::copyTimeRuleFindsATakenTime_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("kept times compared")
+        << "if (latest.isValid() && copyTime(localPath).kept() <= latest)" << true;
+    QTest::newRow("the last synchronisation compared")
+        << "if (m_list.lastSyncTime(localPath) > dropboxTime.kept())" << true;
+    QTest::newRow("seconds taken out") << "seconds = latest.kept().toSecsSinceEpoch() + 1;" << true;
+    QTest::newRow("the later of two")
+        << "stamp(localPath, qMax(localTime.kept(), lastSync.kept()));" << true;
+    QTest::newRow("the modification time's seconds")
+        << "return KVXFileState::at(p).modified().tv_sec < other;" << true;
+    QTest::newRow("the modification time, compared whole")
+        << "if (one.modified().tv_nsec == 0)" << true;
+    QTest::newRow("held to be compared later")
+        << "const QDateTime time = KVXFileState::at(path).copyTime().kept();" << true;
+    QTest::newRow("the last synchronisation held")
+        << "const QDateTime lastSync = lastSyncTime(path);" << true;
+    QTest::newRow("the time the synchronisation weighs, held")
+        << "const QDateTime dropboxTime = m_list.syncTime(localPath, dropboxPath);" << true;
+    QTest::newRow("the getter of the kept form")
+        << "QDateTime lastSyncTime(const QString &path) const { return m_list.lastSyncTime(path); }"
+        << false;
+    QTest::newRow("asked of the owner")
+        << "if (localTime.newerThan(lastSync) && dropboxTime.newerThan(lastSync))" << false;
+    QTest::newRow("the same second, asked of the owner")
+        << "if (!localTime.isValid() || localTime.sameAs(dropboxTime))" << false;
+    QTest::newRow("kept in the settings") << "record.lastSync = time.kept();" << false;
+    QTest::newRow("handed on to be kept") << "addSyncFile(path, copyTime(path).kept());" << false;
+    QTest::newRow("in a comment") << "// copyTime(a).kept() < copyTime(b).kept() drifts" << false;
+}
+
+void TstSourceRules::copyTimeRuleFindsATakenTime()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QMap<QString, QStringList> sources;
+    sources.insert(QStringLiteral("exchange/planted.cpp"), { QStringLiteral("{"), line });
+    const QStringList offenders = copyTimeOffenders(sources);
+    QCOMPARE(offenders.size(), found ? 1 : 0);
+    if (found)
+        QVERIFY(offenders.first().startsWith(QStringLiteral("exchange/planted.cpp:2: ")));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -228,7 +228,7 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
     KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
-    QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime());
+    QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime().kept());
 }
 
 // A table or field called like a signed number: "+1" was once written as
@@ -342,7 +342,7 @@ void TstCompleterSync::decision()
     storeList(42, QStringLiteral("T"), QStringLiteral("F"), { QStringLiteral("Bagger") });
     changed ? completerTextsChanged()->mark() : completerTextsChanged()->clear();
 
-    const QDateTime last = KVXCompleterExchange::lastSync();
+    const auto last = KVXFileState::CopyTime::fromKept(KVXCompleterExchange::lastSync());
     QCOMPARE(int(KVXCompleterExchange::decide(QFileInfo::exists(path), last,
                                               KVXFileState::at(path).copyTime(), changed)),
              action);
@@ -361,7 +361,7 @@ void TstCompleterSync::decision()
     QCOMPARE(exported, action == int(A::Export) || action == int(A::ImportThenExport));
     if (exported) {
         QVERIFY(file.contains("<centry>Bagger</centry>"));
-        QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime());
+        QCOMPARE(KVXCompleterExchange::lastSync(), KVXFileState::at(path).copyTime().kept());
     }
     QVERIFY(stored.contains(QStringLiteral("Bagger")));
 }

@@ -80,6 +80,8 @@ private slots:
     void nameClashes();
     void switchOffConflict_data();
     void switchOffConflict();
+    void switchOffTakesSameSecondCopy_data();
+    void switchOffTakesSameSecondCopy();
     void switchOffWithoutAppFolderOrCopy_data();
     void switchOffWithoutAppFolderOrCopy();
     void closingOffersNewerVersions_data();
@@ -1105,6 +1107,47 @@ void TstDropboxExchange::switchOffConflict()
     QCOMPARE(m_user.saves.size(), answer == QMessageBox::No ? 1 : 0);
     if (tookDevice)
         QCOMPARE(projectNameInFile(local + QStringLiteral(".bak")), QStringLiteral("Lokal"));
+}
+
+// Switching off asks which copy is newer as the synchronisation does, the
+// last synchronisation's second included: whichever copy's bytes changed
+// within that second is the newer one, and the other PC's work in the
+// Dropbox copy is taken over, not removed with it.
+void TstDropboxExchange::switchOffTakesSameSecondCopy_data()
+{
+    QTest::addColumn<bool>("dropboxChanged");
+    QTest::addColumn<QString>("localHolds");
+    QTest::newRow("another PC's copy in the same second") << true << "Mobil";
+    QTest::newRow("the local file in the same second") << false << "Lokal neu";
+}
+
+void TstDropboxExchange::switchOffTakesSameSecondCopy()
+{
+    QFETCH(bool, dropboxChanged);
+    QFETCH(QString, localHolds);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(QFile::copy(local, copy));
+    QVERIFY(setTime(local, m_base));
+    QVERIFY(setTime(copy, m_base));
+    storeSyncList({ { QFileInfo(local).absoluteFilePath(), m_base } });
+    {
+        KVXDropboxSync synced(m_user);
+        QVERIFY(synced.setLastSyncTime(local));
+    }
+    const QString changed = dropboxChanged ? copy : local;
+    QVERIFY(QFile::remove(changed));
+    QVERIFY(!KvxTest::savedDocument(changed, 1, localHolds).isEmpty());
+    QVERIFY(setTime(changed, m_base));
+    m_user.path = local;
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDropboxSync sync(m_user);
+    QVERIFY(sync.stop());
+
+    QCOMPARE(projectNameInFile(local), localHolds);
+    QVERIFY(!sync.isSyncFile(local));
+    QVERIFY(!QFileInfo::exists(copy));
 }
 
 // Switching off when the app folder or the document's copy in it is gone:

@@ -5,18 +5,23 @@
 // within what the reply may hold, and leaves the next request to be answered.
 // A reply destroyed while a server still floods it returns at once. A name
 // server that answers late holds neither the answer past its bounds nor a
-// stop: both end while the lookup still waits. A status line in small
-// letters is a status line.
+// stop: both end while the lookup still waits, and a name whose lookup never
+// returns holds one lookup, however many requests ask for it. A status line
+// is read as the transfer library reads it, or refused in words of its own.
 #include "platform/kvxboundedreply.h"
 #include "tests/common/cputime.h"
 #include "tests/common/floodinghttp.h"
 #include "tests/common/lookupshim/slowlookup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,8 +53,21 @@ QNetworkRequest requestTo(const QTcpServer &server, const QString &host = "127.0
         QUrl(QStringLiteral("http://%1:%2/update.php").arg(host).arg(server.serverPort())));
 }
 
-// A name whose lookup answers only once the test lets it.
-const char *const slowName = "slow-lookup.test";
+int entriesIn(const char *folder)
+{
+    return QDir(QString::fromLatin1(folder))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+        .size();
+}
+
+// A name whose lookup answers only once the test lets it; one of its own
+// for each case, so that no case meets the lookup another one let go
+// before it has ended.
+QByteArray slowName(const char *caseName)
+{
+    return QByteArray("slow-lookup-") + QByteArray(caseName).toLower().replace(' ', '-')
+        + ".test";
+}
 
 } // namespace
 
@@ -64,7 +82,9 @@ private slots:
     void destroyedWhileFlooded();
     void slowNameLookup_data();
     void slowNameLookup();
-    void statusLineInSmallLetters();
+    void heldLookupsBounded();
+    void statusLine_data();
+    void statusLine();
 };
 
 // One answered request first, so that what the first request of a process
@@ -181,7 +201,8 @@ void TstBoundedReply::slowNameLookup()
     GoodServer good;
     QVERIFY(good.listen(QHostAddress::LocalHost));
     // Far beyond every bound here: it answers once the test lets it.
-    KvxTest::SlowLookup::hold(slowName, 120 * 1000);
+    const QByteArray name = slowName(QTest::currentDataTag());
+    KvxTest::SlowLookup::hold(name.constData(), 120 * 1000);
     KVXBoundedReply::Limits limits;
     limits.maxBody = 1024;
     limits.idleMs = end == "idle" ? 500 : 60000;
@@ -189,7 +210,7 @@ void TstBoundedReply::slowNameLookup()
     QElapsedTimer clock;
     clock.start();
     QScopedPointer<KVXBoundedReply> reply(
-        KVXBoundedReply::get(requestTo(good, QLatin1String(slowName)), limits));
+        KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
     QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 1, 10000);
     if (end == "abort") {
         QSignalSpy finished(reply.data(), &KVXBoundedReply::finished);
@@ -225,21 +246,106 @@ void TstBoundedReply::slowNameLookup()
     QCOMPARE(next->body(), QByteArray("kvxdesk:2.1\n"));
 }
 
-// The transfer library reads "http/1.1 200 OK" as a status line; so does the
-// answer, which would otherwise wait for a status that never comes.
-void TstBoundedReply::statusLineInSmallLetters()
+// A name server that never answers one name (glibc's resolver behind a
+// truncating one, a captive portal): every request to it ends by its bounds,
+// in a row or many at once, and all of them hold one lookup, one thread and
+// what it holds, not one each.
+void TstBoundedReply::heldLookupsBounded()
 {
-    GoodServer server("http/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
-                      "kvxdesk:2.1\n");
+    GoodServer good;
+    QVERIFY(good.listen(QHostAddress::LocalHost));
+    const int threadsBefore = entriesIn("/proc/self/task");
+    const int descriptorsBefore = entriesIn("/proc/self/fd");
+    const QByteArray name = slowName("held");
+    KvxTest::SlowLookup::hold(name.constData(), 3600 * 1000);
+    KVXBoundedReply::Limits limits;
+    limits.maxBody = 1024;
+    limits.idleMs = 100;
+    for (int i = 0; i < 40; ++i) {
+        QScopedPointer<KVXBoundedReply> reply(
+            KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
+        reply->waitForFinished();
+        QCOMPARE(reply->outcome(), KVXBoundedReply::TimedOut);
+    }
+    limits.idleMs = 500;
+    std::vector<std::unique_ptr<KVXBoundedReply>> together;
+    for (int i = 0; i < 100; ++i)
+        together.emplace_back(
+            KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
+    for (const auto &reply : together) {
+        reply->waitForFinished();
+        QCOMPARE(reply->outcome(), KVXBoundedReply::TimedOut);
+    }
+    together.clear();
+    const int threadsLeft = entriesIn("/proc/self/task") - threadsBefore;
+    const int descriptorsLeft = entriesIn("/proc/self/fd") - descriptorsBefore;
+    const int begun = KvxTest::SlowLookup::begun();
+    qInfo("140 requests left %d threads, %d descriptors, %d lookups begun", threadsLeft,
+          descriptorsLeft, begun);
+    KvxTest::SlowLookup::release();
+    QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 0, 10000);
+    QCOMPARE(begun, 1);
+    QVERIFY2(threadsLeft <= 1, qPrintable(QString::number(threadsLeft)));
+    QVERIFY2(descriptorsLeft <= 2, qPrintable(QString::number(descriptorsLeft)));
+
+    // Answered now, the name is looked up again and leads to its server.
+    KvxTest::SlowLookup::hold(name.constData(), 0);
+    limits.idleMs = 10000;
+    QScopedPointer<KVXBoundedReply> next(
+        KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
+    next->waitForFinished();
+    QCOMPARE(next->outcome(), KVXBoundedReply::Complete);
+    QCOMPARE(next->body(), QByteArray("kvxdesk:2.1\n"));
+}
+
+void TstBoundedReply::statusLine_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("status");
+    const QByteArray rest = "Content-Length: 12\r\nConnection: close\r\n\r\nkvxdesk:2.1\n";
+    QTest::newRow("small letters, final")
+        << "http/1.1 200 OK\r\n" + rest << int(KVXBoundedReply::Complete) << 200;
+    QTest::newRow("capitals, interim then final")
+        << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + rest
+        << int(KVXBoundedReply::Complete) << 200;
+    QTest::newRow("small letters, interim then final")
+        << "http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\n" + rest
+        << int(KVXBoundedReply::Unreadable) << 0;
+    QTest::newRow("small letters, interim then capitals")
+        << "http/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + rest
+        << int(KVXBoundedReply::Unreadable) << 0;
+    // The library would take it for a 200.
+    QTest::newRow("small letters, not found")
+        << "http/1.1 404 Not Found\r\n" + rest << int(KVXBoundedReply::Unreadable) << 0;
+    QTest::newRow("capitals, not found")
+        << "HTTP/1.1 404 Not Found\r\n" + rest << int(KVXBoundedReply::Complete) << 404;
+}
+
+// The transfer library and the answer's own header reading take the same
+// line for the status: a line the library reads otherwise than it says
+// (it takes "http/1.1 100" for an HTTP/1.0 200 whose body is the rest) is
+// refused as unreadable, not as a header beyond its bound or a failed
+// connection.
+void TstBoundedReply::statusLine()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, outcome);
+    QFETCH(int, status);
+    GoodServer server(answer);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     for (const qint64 maxBody : { qint64(0), qint64(1024) }) {
         KVXBoundedReply::Limits limits;
         limits.maxBody = maxBody;
         QScopedPointer<KVXBoundedReply> reply(KVXBoundedReply::get(requestTo(server), limits));
         reply->waitForFinished();
-        QCOMPARE(reply->outcome(), KVXBoundedReply::Complete);
-        QCOMPARE(reply->status(), 200);
-        QCOMPARE(reply->body(), maxBody > 0 ? QByteArray("kvxdesk:2.1\n") : QByteArray());
+        QCOMPARE(int(reply->outcome()), outcome);
+        QCOMPARE(reply->status(), status);
+        const bool complete = outcome == KVXBoundedReply::Complete;
+        QCOMPARE(reply->body(),
+                 complete && maxBody > 0 ? QByteArray("kvxdesk:2.1\n") : QByteArray());
+        if (!complete)
+            QVERIFY2(reply->errorText().contains("status line"), qPrintable(reply->errorText()));
     }
 }
 

@@ -5,7 +5,9 @@
 // token could be, and closes the connection at its end; so does a chunked
 // answer whose chunk-size line carries an extension without end. A service
 // that goes silent, or whose name server answers late, ends the request at
-// its bound without a byte, shorter than its bound in all.
+// its bound without a byte, shorter than its bound in all. An interim answer
+// in small letters, which the transfer library reads as the final one, is
+// refused for its status line, not as a network error.
 #include "platform/qdropbox.h"
 #include "tests/common/cputime.h"
 #include "tests/common/floodinghttp.h"
@@ -30,6 +32,25 @@ public:
     }
 };
 
+// Answers each request with the bytes given, then closes.
+class OneAnswerServer : public QTcpServer
+{
+public:
+    explicit OneAnswerServer(const QByteArray &answer)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, answer] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write(answer);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+};
+
 } // namespace
 
 class TstDropboxFlood : public QObject
@@ -41,6 +62,7 @@ private slots:
     void floodIsCutOff();
     void silenceEndsBeforeTheWhole_data();
     void silenceEndsBeforeTheWhole();
+    void smallLetterInterimAnswer();
 };
 
 void TstDropboxFlood::floodIsCutOff_data()
@@ -139,6 +161,22 @@ void TstDropboxFlood::silenceEndsBeforeTheWhole()
         QCOMPARE(stillWaiting, 1);
         QTRY_COMPARE_WITH_TIMEOUT(KvxTest::SlowLookup::waiting(), 0, 10000);
     }
+}
+
+void TstDropboxFlood::smallLetterInterimAnswer()
+{
+    const QByteArray token = "oauth_token=t&oauth_token_secret=s";
+    OneAnswerServer service("http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\nContent-Length: "
+                            + QByteArray::number(token.size()) + "\r\n\r\n" + token);
+    QVERIFY(service.listen(QHostAddress::LocalHost));
+    const QUrl api(QStringLiteral("http://127.0.0.1:%1/1").arg(service.serverPort()));
+    QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
+                     QUrl(QStringLiteral("http://127.0.0.1/authorize")));
+    dropbox.setTimeout(8000);
+    QVERIFY(!dropbox.requestTokenAndWait());
+    QCOMPARE(dropbox.errorString(),
+             QStringLiteral("Die Statuszeile der Antwort des Dropbox-Dienstes ist nicht lesbar."));
+    QCOMPARE(dropbox.error(), int(QDropbox::ResponseParseError));
 }
 
 QTEST_GUILESS_MAIN(TstDropboxFlood)

@@ -43,6 +43,8 @@ private slots:
     void whichCopyIsNewer_data();
     void whichCopyIsNewer();
     void aCopyTakesItsSourcesTimes();
+    void changedWithinTheSyncSecond_data();
+    void changedWithinTheSyncSecond();
 };
 
 void TstFileState::questionsAfterEachChange_data()
@@ -370,9 +372,11 @@ void TstFileState::whichCopyIsNewer()
     const KVXFileState other = KVXFileState::at(second);
     QCOMPARE(one.olderCopyThan(other), firstOlder);
     QCOMPARE(other.olderCopyThan(one), secondOlder);
-    QCOMPARE(one.copyTime() < other.copyTime(), firstOlder);
-    QCOMPARE(one.copyTime().toSecsSinceEpoch(), firstNs / s);
-    QCOMPARE(KVXFileState::asCopyTime(one.modifiedAt()), one.copyTime());
+    QCOMPARE(one.copyTime().olderThan(other.copyTime()), firstOlder);
+    QCOMPARE(other.copyTime().newerThan(one.copyTime()), firstOlder);
+    QCOMPARE(one.copyTime().sameAs(other.copyTime()), !firstOlder && !secondOlder);
+    QCOMPARE(one.copyTime().kept().toSecsSinceEpoch(), firstNs / s);
+    QVERIFY(KVXFileState::CopyTime::fromKept(one.modifiedAt()).sameAs(one.copyTime()));
     QVERIFY(!one.olderCopyThan(KVXFileState()) && !KVXFileState().olderCopyThan(one));
     QVERIFY(!KVXFileState().copyTime().isValid());
 
@@ -409,6 +413,49 @@ void TstFileState::aCopyTakesItsSourcesTimes()
     QCOMPARE(qint64(copied.accessed().tv_nsec), qint64(123456789));
     QCOMPARE(copied.modifiedAt(), QDateTime::fromMSecsSinceEpoch(qint64(1700000000) * 1000 + 987));
     QVERIFY(!KVXFileState().giveTimesTo(fd));
+}
+
+void TstFileState::changedWithinTheSyncSecond_data()
+{
+    QTest::addColumn<int>("copyAfterSync");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<bool>("bytesAsked");
+    QTest::addColumn<int>("weighedAfterSync");
+    QTest::newRow("the copy synchronised") << 0 << true << true << 0;
+    QTest::newRow("changed within the second") << 0 << false << true << 1;
+    QTest::newRow("a later second") << 3 << false << false << 3;
+    QTest::newRow("an earlier second") << -2 << false << false << -2;
+}
+
+// The synchronisation's rule, asked of the owner: a copy whose bytes changed
+// within the second of its last synchronisation counts a second newer, and
+// its bytes are read only when the seconds alone cannot tell.
+void TstFileState::changedWithinTheSyncSecond()
+{
+    QFETCH(int, copyAfterSync);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, bytesAsked);
+    QFETCH(int, weighedAfterSync);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("copy.wj2"));
+    QVERIFY(write(path, "bytes"));
+    const qint64 synced = 1700000000;
+    QVERIFY(KVXFileState::setCopyTime(path, synced + copyAfterSync));
+    const auto lastSync = KVXFileState::CopyTime::fromKept(QDateTime::fromSecsSinceEpoch(synced));
+    bool asked = false;
+    const KVXFileState::CopyTime weighed
+        = KVXFileState::at(path).copyTime().sinceSync(lastSync, [&] {
+              asked = true;
+              return sameBytes;
+          });
+    QCOMPARE(asked, bytesAsked);
+    QCOMPARE(weighed.kept().toSecsSinceEpoch(), synced + weighedAfterSync);
+    QCOMPARE(weighed.newerThan(lastSync), weighedAfterSync > 0);
+    QCOMPARE(weighed.sameAs(lastSync), weighedAfterSync == 0);
+    // Nothing to weigh against: the copy's own time.
+    const KVXFileState::CopyTime own = KVXFileState::at(path).copyTime();
+    QVERIFY(own.sinceSync(KVXFileState::CopyTime(), [] { return false; }).sameAs(own));
 }
 
 KVX_TEST_MAIN(TstFileState, KvxTest::Names)

@@ -2,7 +2,9 @@
 """kvxtool update-check against servers on 127.0.0.1 whose header never ends
 (one line without end, header lines without end, "100 Continue" answers
 without end), then against a good one: each flood ends at the header bound
-within seconds, as "nicht erreichbar", and the good server is reachable.
+within seconds, as "nicht erreichbar", and the good server is reachable. An
+interim answer in small letters, which the transfer library reads as the
+final one, ends as an unreadable status line, not at the header bound.
 
 usage: kvxtool_updatecheck.py KVXTOOL [serve KIND]
 With "serve KIND" it only serves that flood on a free port (printed) until
@@ -22,6 +24,8 @@ FLOODS = {
     "many-lines": (b"HTTP/1.1 200 OK\r\n",
                    b"X-Flood: 0123456789abcdef0123456789abcdef\r\n" * 1560),
     "continue": (b"", b"HTTP/1.1 100 Continue\r\n\r\n" * 2520),
+    "small-continue": (b"http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\nContent-Length: 2\r\n"
+                       b"Connection: close\r\n\r\nok", None),
     "good": (b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", None),
 }
 
@@ -76,8 +80,11 @@ def main():
         time.sleep(MAX_SECONDS)
         return 0
     failures = 0
-    for kind, reachable in (("endless-line", False), ("many-lines", False),
-                            ("continue", False), ("good", True)):
+    cases = (("endless-line", False, "Kopf über seine Grenze"),
+             ("many-lines", False, "Kopf über seine Grenze"),
+             ("continue", False, "Kopf über seine Grenze"),
+             ("small-continue", False, "Statuszeile unlesbar"), ("good", True, "Status erhalten"))
+    for kind, reachable, end in cases:
         port = serve(kind)
         started = time.monotonic()
         done = subprocess.run([kvxtool, "update-check", "http://127.0.0.1:%d/update.php" % port],
@@ -85,11 +92,12 @@ def main():
         elapsed = time.monotonic() - started
         out = done.stdout.decode()
         expected = "Antwort: erreichbar" if reachable else "Antwort: nicht erreichbar"
-        ok = expected in out and (done.returncode == 0) == reachable and elapsed < 5
+        ok = (expected in out and "Ende: " + end in out and (done.returncode == 0) == reachable
+              and elapsed < 5)
         print("%s: %s in %.2f s, exit %d\n%s" % (kind, "ok" if ok else "FAILED", elapsed,
                                                  done.returncode, out))
         failures += not ok
-    print("%d passed, %d failed" % (4 - failures, failures))
+    print("%d passed, %d failed" % (len(cases) - failures, failures))
     return 1 if failures else 0
 
 

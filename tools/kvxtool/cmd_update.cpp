@@ -21,6 +21,8 @@ QString outcomeText(const KVXBoundedReply &reply)
         return QStringLiteral("Kopf über seine Grenze, abgebrochen");
     case KVXBoundedReply::TimedOut:
         return QStringLiteral("Zeitgrenze erreicht, abgebrochen");
+    case KVXBoundedReply::Unreadable:
+        return QStringLiteral("Statuszeile unlesbar, abgebrochen: %1").arg(reply.errorText());
     case KVXBoundedReply::Failed:
         return QStringLiteral("fehlgeschlagen: %1").arg(reply.errorText());
     case KVXBoundedReply::Running:
