@@ -271,7 +271,10 @@ void TstEntryKeysAhead::nameTypedOnStaysOffTheNewEntry()
         });
     QCOMPARE(offered, QStringLiteral("Xaver"));
     QCOMPARE(kept, QStringLiteral("Xaver"));
-    QVERIFY2(said.startsWith(QStringLiteral("Eine Taste kam")), qPrintable(said));
+    // The keys typed on are counted and quoted; the form is no message.
+    QVERIFY2(said.startsWith(QStringLiteral("10 Tasten kamen, bevor dieses Fenster zu lesen war")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("„ Unbekannt“")), qPrintable(said));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
