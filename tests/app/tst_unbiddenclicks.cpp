@@ -9,6 +9,7 @@
 // store with the work survives whatever the early clicks hit.
 #include "app/kvxprogram.h"
 #include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -89,9 +90,9 @@ QString leaveNewDocument()
 
 QMessageBox::StandardButton buttonNamed(const QString &name)
 {
-    if (name == QLatin1String("Verwerfen"))
+    if (name == QStringLiteral("Verwerfen"))
         return QMessageBox::Discard;
-    if (name == QLatin1String("Öffnen"))
+    if (name == QStringLiteral("Öffnen"))
         return QMessageBox::Open;
     return QMessageBox::Cancel;
 }
@@ -109,9 +110,17 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, long *) override
     {
-        if (type == "xcb_generic_event_t"
-            && (static_cast<xcb_generic_event_t *>(message)->response_type & 0x7f)
-                == XCB_BUTTON_PRESS)
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<xcb_generic_event_t *>(message);
+        const int kind = event->response_type & 0x7f;
+        // Qt takes the pointer through the X input extension where the
+        // server has it: its press comes as a generic event.
+        constexpr int InputExtensionPress = 4;
+        if (kind == XCB_BUTTON_PRESS
+            || (kind == XCB_GE_GENERIC
+                && reinterpret_cast<const xcb_ge_generic_event_t *>(event)->event_type
+                    == InputExtensionPress))
             presses.append(m_clock.elapsed());
         return false;
     }
@@ -143,8 +152,8 @@ int runChild(int argc, char *argv[])
     const QStringList how = QString::fromUtf8(qgetenv(ChildClicks)).split(QLatin1Char(':'));
     const bool stream = how.first() == QLatin1String("stream");
     const int delay = stream ? 0 : how.at(1).toInt();
-    const QMessageBox::StandardButton aimedAt = buttonNamed(how.last());
-    const QMessageBox::StandardButton later = buttonNamed(QString::fromUtf8(qgetenv(ChildLater)));
+    const auto aimedAt = QMessageBox::StandardButton(how.last().toInt());
+    const auto later = QMessageBox::StandardButton(qgetenv(ChildLater).toInt());
 
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -185,8 +194,13 @@ int runChild(int argc, char *argv[])
                 });
             }
             if (!stream) {
+                // Started now and waiting in xdotool, so that the time it
+                // takes to start is not added to the delay.
                 const QPoint at = centreOf(box->button(aimedAt));
-                QTimer::singleShot(delay, [at] { click(at); });
+                KvxTest::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()),
+                                   QString::number(at.y()), QStringLiteral("sleep"),
+                                   QString::number(delay / 1000.0), QStringLiteral("click"),
+                                   QStringLiteral("1") });
             }
             return;
         }
@@ -208,10 +222,12 @@ int runChild(int argc, char *argv[])
             return;
         }
         if ((!offer || !offer->isVisible()) && !answered.isEmpty()) {
-            // Whatever was answered has run.
+            // Whatever was answered has run (a box the start says next may
+            // stand in the way: the answer has run by then).
             KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (window && window->entryWidget()->currentEntryId() >= 0
-                && !QApplication::activeModalWidget())
+            if ((window && window->entryWidget()->currentEntryId() >= 0
+                 && !QApplication::activeModalWidget())
+                || sinceStart.elapsed() - answeredAt > 3000)
                 finish();
         }
     });
@@ -296,21 +312,26 @@ void TstUnbiddenClicks::earlyClickAnswersNothing()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(ChildClicks), clicks);
-    environment.insert(QString::fromLatin1(ChildLater), later);
+    // The buttons by number: the environment may not carry an "Ö".
+    QStringList how = clicks.split(QLatin1Char(':'));
+    how.last() = QString::number(int(buttonNamed(how.last())));
+    environment.insert(QString::fromLatin1(ChildClicks), how.join(QLatin1Char(':')));
+    environment.insert(QString::fromLatin1(ChildLater), QString::number(int(buttonNamed(later))));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(program.waitForStarted());
     QVERIFY(program.waitForFinished(90000 * KvxTest::SanitizerSlowdown));
-    QCOMPARE(program.exitCode(), 0);
+    const QByteArray output = program.readAllStandardOutput();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             output.constData());
 
     QList<qint64> presses;
     qint64 lateAt = -1;
     QString answered;
     qint64 answeredAt = -1;
     QString note;
-    for (const QByteArray &raw : program.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &raw : output.split('\n')) {
         const QString line = QString::fromUtf8(raw);
         QVERIFY2(line != QLatin1String("timeout"), "the program did not come up and answer");
         if (line.startsWith(QLatin1String("press ")))
