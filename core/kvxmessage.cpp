@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 #include <optional>
@@ -51,8 +52,8 @@ QElapsedTimer &lastBusyEnd()
 
 bool afterUnwatchedWork(const Request &request)
 {
-    return request.afterUnwatchedWork || unwatchedScopes() > 0 || busyLevels() > 0
-        || (lastBusyEnd().isValid() && lastBusyEnd().elapsed() < KeysStillMs);
+    return request.afterUnwatchedWork || request.unbidden || unwatchedScopes() > 0
+        || busyLevels() > 0 || (lastBusyEnd().isValid() && lastBusyEnd().elapsed() < KeysStillMs);
 }
 
 // When the user last pressed a key anywhere in the program: a box that comes
@@ -104,7 +105,8 @@ void startKeyClock()
 // key of text comes first within KeysStillMs: a word typed on where the user
 // was writing, which the box now holds as the others. The mouse is not held:
 // a click lands where the user looked, so a press on the box once it has been
-// painted ends the hold and answers; one before that is dropped.
+// painted ends the hold and answers; one before that is dropped. A question
+// that comes unbidden holds the mouse as the keys (see HoldsClicks).
 // Once the box has an answer under way (a button held down by Space, a
 // mnemonic's click running), the keys that follow were meant for what comes
 // after it: they are kept and given to the widget with the keyboard once the
@@ -120,10 +122,12 @@ class KeyHold : public QObject
 {
 public:
     enum Kind { Box, Form };
+    enum Mouse { AnswersOncePainted, HoldsClicks };
 
-    KeyHold(QWidget *box, int holdMs, Kind kind = Box)
+    KeyHold(QWidget *box, int holdMs, Kind kind = Box, Mouse mouse = AnswersOncePainted)
         : m_box(box)
         , m_kind(kind)
+        , m_mouse(mouse)
         , m_window(box && box->parentWidget() ? box->parentWidget()->window()
                                               : QApplication::activeWindow())
     {
@@ -195,6 +199,8 @@ protected:
         if (!m_taken) {
             if (press && !repeat && !isModifier(key)) {
                 m_still.start();
+                ++m_droppedKeys;
+                m_droppedText += shownText(key);
                 sayDropped();
             }
             // Accepted, so that no shortcut or mnemonic acts on it either.
@@ -279,7 +285,15 @@ private:
     {
         if (m_taken || !inBox(watched))
             return false;
-        if (event->type() == QEvent::MouseButtonRelease || !m_painted)
+        if (event->type() == QEvent::MouseButtonRelease)
+            return true;
+        if (m_mouse == HoldsClicks) {
+            m_still.start();
+            ++m_droppedClicks;
+            sayDropped();
+            return true;
+        }
+        if (!m_painted)
             return true;
         m_still.stop();
         setTaken(true);
@@ -298,6 +312,8 @@ private:
             return false;
         if (!event->commitString().isEmpty()) {
             m_still.start();
+            ++m_droppedKeys;
+            m_droppedText += event->commitString();
             sayDropped();
         }
         event->accept();
@@ -321,18 +337,98 @@ private:
         }
     }
 
-    // A key dropped is said in the box, so that a user who answered too
-    // early sees why nothing happened and answers again.
+    // What a dropped key typed, as the user would write it down; keys
+    // without a sign of their own count, but show nothing.
+    static QString shownText(const QKeyEvent *key)
+    {
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QStringLiteral("\u21e5");
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QStringLiteral("\u21b5");
+        default:
+            return isText(key) ? key->text() : QString();
+        }
+    }
+
+    // What was dropped, in one line under the box: how many keys and clicks,
+    // and the text typed, so that a user who typed on sees what to type
+    // again, and one who answered too early why nothing happened.
+    QString droppedNote() const
+    {
+        // Each text is marked for the translators under the helpers' name.
+        const auto said
+            = [](const char *text) { return QCoreApplication::translate("KVXMessage", text); };
+        QStringList what;
+        if (m_droppedKeys == 1)
+            what << said(QT_TRANSLATE_NOOP("KVXMessage", "Eine Taste"));
+        else if (m_droppedKeys > 1)
+            what << said(QT_TRANSLATE_NOOP("KVXMessage", "%1 Tasten")).arg(m_droppedKeys);
+        if (m_droppedClicks == 1)
+            what << (what.isEmpty() ? said(QT_TRANSLATE_NOOP("KVXMessage", "Ein Mausklick"))
+                                    : said(QT_TRANSLATE_NOOP("KVXMessage", "ein Mausklick")));
+        else if (m_droppedClicks > 1)
+            what << said(QT_TRANSLATE_NOOP("KVXMessage", "%1 Mausklicks")).arg(m_droppedClicks);
+        const QString subject = what.join(said(QT_TRANSLATE_NOOP("KVXMessage", " und ")));
+        const bool one = m_droppedKeys + m_droppedClicks == 1;
+        QString note;
+        if (m_kind == Form)
+            note = one ? said(QT_TRANSLATE_NOOP(
+                       "KVXMessage",
+                       "%1 kam, bevor dieses Fenster zu lesen war: Sie wurde verworfen und "
+                       "hat nichts eingetragen."))
+                       : said(QT_TRANSLATE_NOOP(
+                           "KVXMessage",
+                           "%1 kamen, bevor dieses Fenster zu lesen war: Sie wurden verworfen "
+                           "und haben nichts eingetragen."));
+        else
+            note = one ? said(QT_TRANSLATE_NOOP(
+                       "KVXMessage",
+                       "%1 kam, bevor diese Meldung zu lesen war: Sie wurde verworfen und "
+                       "hat nichts beantwortet."))
+                       : said(QT_TRANSLATE_NOOP(
+                           "KVXMessage",
+                           "%1 kamen, bevor diese Meldung zu lesen war: Sie wurden verworfen "
+                           "und haben nichts beantwortet."));
+        note = note.arg(subject);
+        if (!m_droppedText.isEmpty()) {
+            // A whole paragraph typed on is named by its start and its end.
+            constexpr int Shown = 80;
+            QString typed = m_droppedText;
+            if (typed.size() > Shown)
+                typed = typed.left(Shown / 2) + QStringLiteral(" \u2026 ") + typed.right(Shown / 2);
+            note += QLatin1Char(' ')
+                + (m_kind == Form
+                       ? said(QT_TRANSLATE_NOOP("KVXMessage",
+                                                "Getippt war „%1“: Tippen Sie es erneut, wo es "
+                                                "hingehört."))
+                       : said(QT_TRANSLATE_NOOP("KVXMessage",
+                                                "Getippt war „%1“: Tippen Sie es nach der Antwort "
+                                                "erneut.")))
+                      .arg(typed);
+        }
+        note += QLatin1Char(' ')
+            + (m_kind == Form
+                   ? said(QT_TRANSLATE_NOOP(
+                       "KVXMessage",
+                       "Füllen Sie das Fenster aus, sobald die Schaltflächen bereit "
+                       "sind."))
+                   : said(QT_TRANSLATE_NOOP(
+                       "KVXMessage", "Antworten Sie, sobald die Schaltflächen bereit sind.")));
+        return note;
+    }
+
     void sayDropped()
     {
-        if (!m_box || m_box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+        if (!m_box)
             return;
-        auto *note = new QLabel(
-            QCoreApplication::translate(
-                "KVXMessage",
-                "Eine Taste kam, bevor diese Meldung zu lesen war: Sie wurde verworfen und hat "
-                "nichts beantwortet. Antworten Sie, sobald die Schaltflächen bereit sind."),
-            m_box);
+        if (auto *said = m_box->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote"))) {
+            said->setText(droppedNote());
+            return;
+        }
+        auto *note = new QLabel(droppedNote(), m_box);
         note->setObjectName(QStringLiteral("kvxKeysDroppedNote"));
         note->setWordWrap(true);
         note->setTextFormat(Qt::PlainText);
@@ -411,12 +507,17 @@ private:
     // The box may go with its parent while it is up.
     QPointer<QWidget> m_box;
     Kind m_kind;
+    Mouse m_mouse;
     QPointer<QWidget> m_window;
     QTimer m_still;
     QElapsedTimer m_up;
     bool m_taken = false;
     bool m_painted = false;
     bool m_tookKey = false;
+    // What was dropped so far, as the note says it.
+    int m_droppedKeys = 0;
+    int m_droppedClicks = 0;
+    QString m_droppedText;
     QSet<int> m_pressedHere;
     // When each key was last let go, by the window system's clock.
     QHash<int, ulong> m_releasedAt;
@@ -508,7 +609,8 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
         holdMs = QuestionHoldMs;
     else if (KeyClock::instance().typedWithin(KeysStillMs))
         holdMs = KeysStillMs;
-    hold.emplace(box.data(), holdMs);
+    hold.emplace(box.data(), holdMs, KeyHold::Box,
+                 request.unbidden ? KeyHold::HoldsClicks : KeyHold::AnswersOncePainted);
     box->setTextFormat(request.textFormat);
     box->setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
@@ -612,7 +714,10 @@ QMessageBox::StandardButton WindowUser::ask(const Request &question)
 {
     const ScopedOverrideCursor arrow(Qt::ArrowCursor);
     Request request = question;
+    // A lower floor asks in the middle of its work (an offer at the start,
+    // a file changed on disk), never because the user clicked for it.
     request.afterUnwatchedWork = true;
+    request.unbidden = true;
     return show(m_parent, request);
 }
 

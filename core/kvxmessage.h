@@ -38,6 +38,11 @@ struct Request
     Qt::TextFormat textFormat = Qt::PlainText;
     // The box comes up after work the user did not watch (see KeysStillMs).
     bool afterUnwatchedWork = false;
+    // The question comes up without the user's act (an offer at the start,
+    // a file changed on disk, a conflict found during a save): it comes
+    // after unwatched work, and it holds a click in its first moment as it
+    // holds keys (see KeysStillMs).
+    bool unbidden = false;
 };
 
 // A box that comes up after work the user did not watch (a check, a
@@ -66,8 +71,15 @@ struct Request
 // mouse is not held: a press on the box once it has been painted (its
 // property "kvxPainted" turns true) ends the hold at once and answers, as
 // the user has looked where the click goes; a press before is dropped. A
-// box comes up above the modal window the user worked in, where its parent
-// lies beneath that.
+// question that comes unbidden is the exception: the user clicking into the
+// window as it comes up (the program starting, a save running) did not aim
+// at it, so there a press on the box is held as a key is (dropped, said,
+// and the wait starts anew), and no answer, not even the one that deletes
+// the user's work, is given by a click before the hold has run out. The
+// line that says what was dropped counts the keys and the clicks and
+// quotes the text typed, so that the user can type it again. A box comes
+// up above the modal window the user worked in, where its parent lies
+// beneath that.
 //
 // No key is lost behind a box: the keys typed while its answer is under way
 // (Space held on a button, a mnemonic's click running) reach the widget with

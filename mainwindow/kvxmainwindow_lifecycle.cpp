@@ -296,6 +296,8 @@ void KVXMainWindow::askDropboxConflict(SaveRun &run)
                   dropboxBackupFileName(QFileInfo(path).absolutePath(), QFileInfo(path).fileName()),
                   ownVersionKeptAt(path));
     ask.buttons = QMessageBox::Yes | QMessageBox::No;
+    // Found by a comparison the user did not watch, in the middle of the save.
+    ask.unbidden = true;
     ask.buttonTexts = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
                         { QMessageBox::No, tr("Dropbox-Version behalten") } };
     run.conflictChoice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;

@@ -6,6 +6,7 @@
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -36,6 +37,12 @@ KVXTimeEdit::KVXTimeEdit(QWidget *parent)
     m_picker->setWindowTitle(tr("Uhrzeit auswählen"));
     connect(m_picker, &KVXTimePickerWidget::okClicked, this, &KVXTimeEdit::slot_timePickerWidgetOK);
     connect(this, &QLineEdit::inputRejected, this, &KVXTimeEdit::showInputHint);
+    connect(this, &QLineEdit::inputRejected, this, &KVXTimeEdit::keepRefusedKey);
+    connect(this, &QLineEdit::textEdited, this, &KVXTimeEdit::followEdit);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &changed) {
+        m_textBefore = m_text;
+        m_text = changed;
+    });
 }
 
 QTime KVXTimeEdit::time()
@@ -58,7 +65,7 @@ QTime KVXTimeEdit::readTime(const QTime &fallback)
         // Only a program sets such a text without typing it: it stays.
         if (!isModified())
             return fallback;
-        refuseTyped(text());
+        refuseTyped(asTyped());
         return m_held.isValid() ? m_held : fallback;
     }
     const QTime result(hour, minute, 0);
@@ -93,6 +100,101 @@ void KVXTimeEdit::showInputHint()
                        tr("Keine Uhrzeit: bitte Stunde und Minute eingeben, z. B. 16:30 oder "
                           "1630."),
                        this);
+}
+
+void KVXTimeEdit::keyPressEvent(QKeyEvent *event)
+{
+    // The validator's refusal does not say which key it refused, and it
+    // comes while the field still holds the text with that key in it.
+    m_keyText = event->text();
+    m_keyAt = hasSelectedText() ? selectionStart() : cursorPosition();
+    m_keyTextBefore = text();
+    QLineEdit::keyPressEvent(event);
+    m_keyText.clear();
+}
+
+namespace {
+// Where the field's index-th character lies in the text as typed; the
+// length for the end.
+int typedIndex(const QVector<bool> &refusedAt, int index)
+{
+    int seen = 0;
+    for (int at = 0; at < refusedAt.size(); ++at) {
+        if (refusedAt.at(at))
+            continue;
+        if (seen == index)
+            return at;
+        ++seen;
+    }
+    return refusedAt.size();
+}
+
+// Where a key typed before the field's index-th character goes in the text
+// as typed: after the refused keys typed there before it.
+int insertIndex(const QVector<bool> &refusedAt, int index)
+{
+    int at = index == 0 ? 0 : typedIndex(refusedAt, index - 1) + 1;
+    while (at < refusedAt.size() && refusedAt.at(at))
+        ++at;
+    return at;
+}
+} // namespace
+
+// A change not typed (the program's setText, clear) leaves nothing refused
+// to quote.
+void KVXTimeEdit::mirror(const QString &text)
+{
+    m_typed = m_mirrored = text;
+    m_refusedAt = QVector<bool>(text.size(), false);
+}
+
+void KVXTimeEdit::keepRefusedKey()
+{
+    const QString refused = m_keyText;
+    if (refused.isEmpty() || !refused.at(0).isPrint())
+        return;
+    if (m_mirrored != m_keyTextBefore)
+        mirror(m_keyTextBefore);
+    const int at = insertIndex(m_refusedAt, m_keyAt);
+    m_typed.insert(at, refused);
+    for (int i = 0; i < refused.size(); ++i)
+        m_refusedAt.insert(at, true);
+}
+
+// The edit the user made, found as the one run of characters that changed,
+// is made to the text as typed as well; the refused keys inside that run go
+// with it.
+void KVXTimeEdit::followEdit(const QString &edited)
+{
+    const QString before = m_text == edited ? m_textBefore : m_text;
+    if (m_mirrored != before)
+        mirror(before);
+    int head = 0;
+    while (head < before.size() && head < edited.size() && before.at(head) == edited.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < before.size() - head && tail < edited.size() - head
+           && before.at(before.size() - 1 - tail) == edited.at(edited.size() - 1 - tail))
+        ++tail;
+    const QString inserted = edited.mid(head, edited.size() - head - tail);
+    int from = 0;
+    int to = 0;
+    if (head == before.size() - tail) {
+        from = to = insertIndex(m_refusedAt, head);
+    } else {
+        from = typedIndex(m_refusedAt, head);
+        to = typedIndex(m_refusedAt, before.size() - tail - 1) + 1;
+    }
+    m_typed.replace(from, to - from, inserted);
+    m_refusedAt.erase(m_refusedAt.begin() + from, m_refusedAt.begin() + to);
+    for (int i = 0; i < inserted.size(); ++i)
+        m_refusedAt.insert(from, false);
+    m_mirrored = edited;
+}
+
+QString KVXTimeEdit::asTyped() const
+{
+    return m_mirrored == text() ? m_typed : text();
 }
 
 void KVXTimeEdit::setTime(const QTime &time)

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QTime>
+#include <QVector>
 
 class KVXTimePickerWidget;
 class QToolButton;
@@ -45,18 +46,39 @@ public slots:
     void slot_timePickerWidgetOK(const QTime &time);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QTime readTime(const QTime &fallback);
     void refuseTyped(const QString &typed);
     void showInputHint();
+    void followEdit(const QString &text);
+    void mirror(const QString &text);
+    void keepRefusedKey();
+    QString asTyped() const;
 
     KVXTimePickerWidget *m_picker = nullptr;
     QToolButton *m_pickerButton = nullptr;
     // The time the field was given or last read, null for none: what a typed
     // text that is no time reads as.
     QTime m_held;
+    // The text as the user typed it: the field's text with the keys the
+    // validator refused put in where they were typed (marked in
+    // m_refusedAt), so that a refusal quotes what the user typed ("4,5"),
+    // not what the field made of it ("45"). It follows the field's text
+    // m_mirrored; a change not typed starts it anew.
+    QString m_typed;
+    QVector<bool> m_refusedAt;
+    QString m_mirrored;
+    // The field's last two texts: the one before an edit, whichever of
+    // Qt's two signals of it comes first.
+    QString m_text;
+    QString m_textBefore;
+    // The key being handled: its text, where it goes, the text before it.
+    QString m_keyText;
+    int m_keyAt = 0;
+    QString m_keyTextBefore;
 };
 
 #endif // KVXTIMEEDIT_H

@@ -6,6 +6,7 @@
 // once.
 #include "core/kvxmessage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -53,6 +54,8 @@ private slots:
     void answerAfterTheClick();
     void heldKeyDoesNotKeepTheBoxWaiting();
     void keysAfterTheAnswerReachTheDialogItOpens();
+    void noteSaysWhatWasDropped_data();
+    void noteSaysWhatWasDropped();
 
 private:
     // A window with a button whose click asks the question, as the report's
@@ -281,6 +284,118 @@ void TstQuestionHold::keysAfterTheAnswerReachTheDialogItOpens()
     QCOMPARE(inDialog, QStringLiteral("ab"));
     QCoreApplication::processEvents();
     QCOMPARE(under->text(), QString());
+}
+
+void TstQuestionHold::noteSaysWhatWasDropped_data()
+{
+    // "box" a question after unwatched work, "unbidden" one that comes up
+    // without the user's act, "form" a dialog with fields that asks.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("clicks");
+    // The start of the line, and what it must quote (empty: no quote).
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("quotes");
+
+    QTest::newRow("one key on a box")
+        << "box"
+        << "j" << 0 << "Eine Taste kam, bevor diese Meldung zu lesen war: Sie wurde "
+        << "„j“";
+    QTest::newRow("a name, Tab and a comment on a box")
+        << "box"
+        << "Walter Wirt\tKommentar" << 0
+        << "21 Tasten kamen, bevor diese Meldung zu lesen war: Sie wurden "
+        << "„Walter Wirt\u21e5Kommentar“";
+    QTest::newRow("a sentence on a form")
+        << "form"
+        << "Hallo Welt" << 0 << "10 Tasten kamen, bevor dieses Fenster zu lesen war"
+        << "„Hallo Welt“";
+    // A click on a box the user asked for answers once it is painted; on
+    // one that came unbidden it is held as a key is.
+    QTest::newRow("a click on an unbidden question")
+        << "unbidden"
+        << "" << 1 << "Ein Mausklick kam, bevor diese Meldung zu lesen war"
+        << "";
+    QTest::newRow("two keys and two clicks on an unbidden question")
+        << "unbidden"
+        << "ab" << 2 << "2 Tasten und 2 Mausklicks kamen, bevor diese Meldung zu lesen war"
+        << "„ab“";
+}
+
+// The line under a held box or form says what it dropped: how many keys
+// and clicks, and the text typed, so that the user can type it again; a
+// form is not called a message.
+void TstQuestionHold::noteSaysWhatWasDropped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(int, clicks);
+    QFETCH(QString, starts);
+    QFETCH(QString, quotes);
+
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QString note;
+    bool answered = false;
+    const auto dropInto = [&](QWidget *held, QAbstractButton *target) {
+        QTRY_VERIFY_WITH_TIMEOUT(held->isVisible(), 5000);
+        QVERIFY(!held->property("kvxKeysTaken").toBool());
+        QWidget *keys = held->focusWidget() ? held->focusWidget() : held;
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\t'))
+                QTest::keyClick(keys, Qt::Key_Tab);
+            else
+                QTest::keyClicks(keys, QString(c));
+        }
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(target, Qt::LeftButton);
+        QVERIFY2(held->isVisible(), "a dropped key or click answered");
+        if (const auto *said = held->findChild<QLabel *>(QStringLiteral("kvxKeysDroppedNote")))
+            note = said->text();
+    };
+    if (kind == QLatin1String("form")) {
+        QDialog dialog(&window);
+        auto *field = new QLineEdit(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        KVXMessage::QuestionDialogHold hold(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            dropInto(&dialog, ok);
+            QCOMPARE(field->text(), QString());
+            dialog.reject();
+        });
+        answered = dialog.exec() == QDialog::Accepted;
+    } else {
+        QTimer::singleShot(0, &window, [&] {
+            QMessageBox *box = shownBox();
+            QVERIFY(box);
+            dropInto(box, box->button(QMessageBox::Yes));
+            QTRY_VERIFY_WITH_TIMEOUT(box->property("kvxKeysTaken").toBool(), 5000);
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        KVXMessage::Request request;
+        request.icon = QMessageBox::Question;
+        request.title = QStringLiteral("Frage");
+        request.text = QStringLiteral("Weiter?");
+        request.buttons = QMessageBox::Yes | QMessageBox::No;
+        request.defaultButton = QMessageBox::Yes;
+        request.afterUnwatchedWork = true;
+        request.unbidden = kind == QLatin1String("unbidden");
+        answered = KVXMessage::show(&window, request) == QMessageBox::Yes;
+    }
+    QVERIFY2(!answered, "a dropped key or click answered");
+    QVERIFY2(note.startsWith(starts), qPrintable(note));
+    if (!quotes.isEmpty())
+        QVERIFY2(note.contains(quotes), qPrintable(note));
+    else
+        QVERIFY2(!note.contains(QStringLiteral("„")), qPrintable(note));
+    if (kind == QLatin1String("form"))
+        QVERIFY2(!note.contains(QStringLiteral("Meldung")), qPrintable(note));
 }
 
 QTEST_MAIN(TstQuestionHold)

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -271,7 +272,16 @@ void TstEntryKeysAhead::nameTypedOnStaysOffTheNewEntry()
         });
     QCOMPARE(offered, QStringLiteral("Xaver"));
     QCOMPARE(kept, QStringLiteral("Xaver"));
-    QVERIFY2(said.startsWith(QStringLiteral("Eine Taste kam")), qPrintable(said));
+    // The keys typed on are counted and quoted; the form is no message.
+    // Typed all at once, each key comes at one moment: an "n" pressed again
+    // at the moment an "n" was let go is taken for a key held down, which
+    // repeats, and is not counted.
+    QVERIFY2(QRegularExpression(QStringLiteral("^(8|9|10) Tasten kamen, bevor dieses Fenster zu "
+                                               "lesen war"))
+                 .match(said)
+                 .hasMatch(),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("„ Unbek")), qPrintable(said));
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }

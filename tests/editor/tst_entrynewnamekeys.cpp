@@ -265,7 +265,15 @@ void TstEntryNewNameKeys::keysAfterTheNameStayOffItsDialog()
         QVERIFY2(returns.presses >= 10,
                  qPrintable(QStringLiteral("%1 presses of Return").arg(returns.presses)));
     } else {
-        QVERIFY2(seen.note.startsWith(QStringLiteral("Eine Taste kam")), qPrintable(seen.note));
+        // Every key typed on is counted and quoted, so that the user can
+        // type them again; the form is no message.
+        QString typedOn = typed.mid(name.size() + 1);
+        QVERIFY2(seen.note.startsWith(QStringLiteral("%1 Tasten kamen, bevor dieses Fenster zu "
+                                                     "lesen war")
+                                          .arg(typedOn.size())),
+                 qPrintable(seen.note));
+        typedOn.replace(QLatin1Char('\n'), QChar(0x21b5));
+        QVERIFY2(seen.note.contains(QStringLiteral("„%1“").arg(typedOn)), qPrintable(seen.note));
     }
 
     // The deliberate Return made the entry of the name typed, and the row

@@ -395,22 +395,45 @@ void TstFields::typedTextThatIsNoTime_data()
 {
     QTest::addColumn<QTime>("given");
     QTest::addColumn<QString>("typed");
+    // What the field shows once typed: the keys it refused are not in it.
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QTime>("timeOrNull");
     QTest::addColumn<QString>("message");
 
     QTest::newRow("163 over 15:00")
-        << QTime(15, 0) << "163" << QTime(15, 0) << QTime(15, 0)
+        << QTime(15, 0) << "163"
+        << "163" << QTime(15, 0) << QTime(15, 0)
         << QStringLiteral("„163“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld behält "
                           "die Uhrzeit 15:00.");
     QTest::newRow("24 into an empty field")
-        << QTime() << "24" << QTime(0, 0, 10) << QTime()
+        << QTime() << "24"
+        << "24" << QTime(0, 0, 10) << QTime()
         << QStringLiteral("„24“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld bleibt "
                           "leer.");
     QTest::newRow("7:60 over 08:15")
-        << QTime(8, 15) << "7:60" << QTime(8, 15) << QTime(8, 15)
+        << QTime(8, 15) << "7:60"
+        << "7:60" << QTime(8, 15) << QTime(8, 15)
         << QStringLiteral("„7:60“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld behält "
                           "die Uhrzeit 08:15.");
+    // The refused keys are quoted where they were typed: the user reads
+    // what was typed, not what the field made of it.
+    QTest::newRow("4,5 into an empty field")
+        << QTime() << "4,5"
+        << "45" << QTime(0, 0, 10) << QTime()
+        << QStringLiteral("„4,5“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld bleibt "
+                          "leer.");
+    QTest::newRow("a refused key first, over 15:00")
+        << QTime(15, 0) << ".24"
+        << "24" << QTime(15, 0) << QTime(15, 0) << QStringLiteral("„.24“ ist keine Uhrzeit");
+    QTest::newRow("refused keys at the end")
+        << QTime(15, 0) << "24h!"
+        << "24" << QTime(15, 0) << QTime(15, 0) << QStringLiteral("„24h!“ ist keine Uhrzeit");
+    // Backspace takes the digit before it; the refused key typed before
+    // that digit stays as typed.
+    QTest::newRow("a digit taken back after a refused key")
+        << QTime() << "4,6\b5"
+        << "45" << QTime(0, 0, 10) << QTime() << QStringLiteral("„4,5“ ist keine Uhrzeit");
 }
 
 // What the user typed and left unfinished reads as the time the field held
@@ -419,6 +442,7 @@ void TstFields::typedTextThatIsNoTime()
 {
     QFETCH(QTime, given);
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     QFETCH(QTime, time);
     QFETCH(QTime, timeOrNull);
     QFETCH(QString, message);
@@ -428,8 +452,14 @@ void TstFields::typedTextThatIsNoTime()
         KVXTimeEdit field;
         field.setTime(given);
         field.selectAll();
-        QTest::keyClicks(&field, typed);
-        QCOMPARE(field.text(), typed);
+        // A '\b' in a row is Backspace.
+        const QStringList runs = typed.split(QLatin1Char('\b'));
+        for (int run = 0; run < runs.size(); ++run) {
+            if (run > 0)
+                QTest::keyClick(&field, Qt::Key_Backspace);
+            QTest::keyClicks(&field, runs.at(run));
+        }
+        QCOMPARE(field.text(), shown);
         QCOMPARE(orNull ? field.timeOrNull() : field.time(), orNull ? timeOrNull : time);
         QCOMPARE(field.text(),
                  given.isValid() ? given.toString(QStringLiteral("hh:mm")) : QString());
