@@ -113,7 +113,8 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
         // them they are not set, as at any other broken line's start, so
         // that the word begins at the column's edge and not a blank's width
         // past it.
-        if (lineStart < i && bounds.of(text.constData() + lineStart, j - lineStart) > width
+        if (lineStart >= 0 && lineStart < i
+            && bounds.of(text.constData() + lineStart, j - lineStart) > width
             && fm.horizontalAdvance(text.mid(lineStart, j - lineStart)) > limit)
             steps << Step { lineStart, i };
         lineStart = -1;
