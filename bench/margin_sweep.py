@@ -78,8 +78,10 @@ def fill(db_path):
                 "(502, 2, '', '', '', 'Hochbau Süd', '', '', '', '', '', '', '')")
     wid = 0
     for n, entry in enumerate(entries):
-        cur.execute("UPDATE entry SET progress = ?, inspection_date = ? WHERE id = ?",
-                    (t[n % len(t)] + "\n" + t[(n + 3) % len(t)], "2026-03-0%d" % (n + 1), entry))
+        # Numbered, no longer drafts: the printouts are asked for by number.
+        cur.execute("UPDATE entry SET progress = ?, inspection_date = ?, number = ? WHERE id = ?",
+                    (t[n % len(t)] + "\n" + t[(n + 3) % len(t)], "2026-03-0%d" % (n + 1),
+                     "%03d" % (n + 1), entry))
         for k in range(6):
             # Deficiencies, delays, obstructions, acceptances and the rest
             # of the sections the lists read.
