@@ -25,15 +25,6 @@ const int TextTotals = 68;
 const int TextTitle = 69;
 const int TextCompanyTitle = 70;
 
-bool hasText(const CWjTextBlock &block)
-{
-    for (const CWjTextCell &cell : block) {
-        if (!cell.text.isEmpty())
-            return true;
-    }
-    return false;
-}
-
 // The times of a row as records beside its remarks (cell k of the remarks
 // is record k): one line of the times a record, so that remark k begins
 // level with line k (the date the first) whatever wraps, and the last
@@ -370,8 +361,8 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
         const int height = record_row_height(painter, contents_font, columns, 1);
         if (breaks_before(height))
             next_page(painter);
-        if (!hasText(columns.at(0).block) && !hasText(columns.at(1).block)
-            && !hasText(columns.at(2).block)) {
+        if (!cwjHasText(columns.at(0).block) && !cwjHasText(columns.at(1).block)
+            && !cwjHasText(columns.at(2).block)) {
             // Both passes keep y here and add the line's room after the
             // totals row, so they break pages alike.
             if (paint_pass) {

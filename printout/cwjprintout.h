@@ -131,8 +131,10 @@ public:
                             const QString &text, int flags);
     // The text with every word wider than width cut at the column edge (line
     // separators inside the word), so that word wrap keeps it in its column
-    // instead of running past it. Text without word wrap in flags, and
-    // widths of 1 and less (longest-word measuring), stay as they are.
+    // instead of running past it; blanks that begin a line are left out
+    // where its first word does not fit beside them. Text without word wrap
+    // in flags, and widths of 1 and less (longest-word measuring), stay as
+    // they are.
     QString breakable_text(QPainter *painter, const QString &text, int width, int flags);
     // The lines word wrap makes of one paragraph at width, each line's text
     // in order; together they hold every character of the paragraph.

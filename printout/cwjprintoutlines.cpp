@@ -1,8 +1,9 @@
 // How the printouts cut text that would not fit its column or page: words
 // wider than their column, and paragraphs taller than a page body.
 //
-// Both only add breaks; every character of the stored text stays, so a
-// printout shows all of what the user wrote. The breaks are found with the
+// Both only add breaks (and leave out the blanks at the start of a line
+// whose first word cannot stand beside them); every other character of the
+// stored text stays, so a printout shows all of what the user wrote. The breaks are found with the
 // same font and device the text is drawn with; the callers still measure
 // every piece they place, so a piece that wraps once more than foreseen costs
 // room, never text.
@@ -81,11 +82,25 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
     // One column less than the width: the text engine rounds advances, and
     // a piece that fills the column to the last unit may wrap after all.
     const int limit = qMax(1, width - 1);
-    QList<int> cuts;
+    // Where the text goes on: a line break inserted before an index, or
+    // blanks left out from it up to the next word.
+    struct Step
+    {
+        int at;
+        int skipTo;
+    };
+    QList<Step> steps;
+    auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QChar(QChar::LineSeparator)
+            || c == QChar(QChar::ParagraphSeparator);
+    };
     const int n = text.size();
     int i = 0;
+    int lineStart = 0;
     while (i < n) {
         if (text.at(i).isSpace()) {
+            if (isBreak(text.at(i)))
+                lineStart = i + 1;
             ++i;
             continue;
         }
@@ -93,6 +108,16 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
         while (j < n && !text.at(j).isSpace())
             ++j;
         const int length = j - i;
+        // Blanks that begin a line stay with its first word: the layout
+        // cannot break between them. Where the word does not fit beside
+        // them they are not set, as at any other broken line's start, so
+        // that the word begins at the column's edge and not a blank's width
+        // past it.
+        if (lineStart >= 0 && lineStart < i
+            && bounds.of(text.constData() + lineStart, j - lineStart) > width
+            && fm.horizontalAdvance(text.mid(lineStart, j - lineStart)) > limit)
+            steps << Step { lineStart, i };
+        lineStart = -1;
         if (bounds.of(text.constData() + i, length) > width) {
             const QString word = text.mid(i, length);
             if (fm.horizontalAdvance(word) > width) {
@@ -107,22 +132,26 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
                         break;
                     line.setLineWidth(limit);
                     if (line.textStart() > 0)
-                        cuts << i + line.textStart();
+                        steps << Step { i + line.textStart(), -1 };
                 }
                 layout.endLayout();
             }
         }
         i = j;
     }
-    if (cuts.isEmpty())
+    if (steps.isEmpty())
         return text;
     QString result;
-    result.reserve(text.size() + cuts.size());
+    result.reserve(text.size() + steps.size());
     int from = 0;
-    for (int cut : qAsConst(cuts)) {
-        result += text.midRef(from, cut - from);
-        result += QChar(QChar::LineSeparator);
-        from = cut;
+    for (const Step &step : qAsConst(steps)) {
+        result += text.midRef(from, step.at - from);
+        if (step.skipTo >= 0) {
+            from = step.skipTo;
+        } else {
+            result += QChar(QChar::LineSeparator);
+            from = step.at;
+        }
     }
     result += text.midRef(from);
     return result;

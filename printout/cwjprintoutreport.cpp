@@ -422,10 +422,10 @@ void CWjPrintoutReport::print_attendance_and_workforce(QPainter *painter)
     }
     CWjTextColumn c1, c2, c3, c4, c5, c6;
     double hours = 0;
-    const int persons = get_workforce(id, c1, c2, c3, c4, c5, c6, hours);
+    const QString persons = get_workforce(id, c1, c2, c3, c4, c5, c6, hours).text();
     CWjTextBlock block = heading_block(7);
-    if (persons > 0)
-        block << CWjTextCell(print_text(8).arg(persons, 0, 10, QLatin1Char(' ')), small_font);
+    if (!persons.isEmpty())
+        block << CWjTextCell(print_text(8).arg(persons), small_font);
     if (hours > 0)
         block << CWjTextCell(print_text(49).arg(QLocale().toString(hours, 'f', 2)), small_font);
     mark_printed(print_workforce_table(painter, block, c1, c2, c3, c4, c5, c6));

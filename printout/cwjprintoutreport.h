@@ -2,6 +2,7 @@
 #define CWJPRINTOUTREPORT_H
 
 #include "document/kvxprintoutreader.h"
+#include "printout/cwjpersonsum.h"
 #include "printout/cwjprintout.h"
 #include "printout/cwjtextcell.h"
 
@@ -222,8 +223,9 @@ public:
     QString get_inspection_datime();
     void get_weather(int entryId, CWjTextColumn &column);
     void get_attendee(int entryId, CWjTextColumn &companies, CWjTextColumn &comments);
-    int get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3,
-                      CWjTextColumn &c4, CWjTextColumn &c5, CWjTextColumn &c6, double &totalHours);
+    CWjPersonSum get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3,
+                               CWjTextColumn &c4, CWjTextColumn &c5, CWjTextColumn &c6,
+                               double &totalHours);
     void get_progress(int entryId, CWjTextColumn &column);
 
     // Readers of the later sections and of the photos.

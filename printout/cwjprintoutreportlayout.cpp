@@ -772,15 +772,6 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
 namespace {
 const int TopLeft = Qt::AlignTop | Qt::AlignLeft;
 const int HeadingFlags = Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs;
-
-bool blockIsEmpty(const CWjTextBlock &block)
-{
-    for (const CWjTextCell &cell : block) {
-        if (!cell.text.isEmpty())
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 int CWjPrintoutReport::print_table_heading(QPainter *painter, const CWjTextBlock &heading,
@@ -935,10 +926,10 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 return;
             clip_to_page(painter);
             const int y1 = totalTop(counts, 1, top) - half_line_height;
-            if (!blockIsEmpty(counts) && y1 > pageTop)
+            if (cwjHasText(counts) && y1 > pageTop)
                 painter->drawLine(x[1] + 5, y1, x[2] + w[2] - 5, y1);
             const int y2 = totalTop(hours, 5, top) - half_line_height;
-            if (!blockIsEmpty(hours) && y2 > pageTop)
+            if (cwjHasText(hours) && y2 > pageTop)
                 painter->drawLine(x[5] + 5, y2, x[5] + w[5] - 5, y2);
         };
         table.setRecordColumns(1, rules);

@@ -40,10 +40,8 @@ KVXPrintRows CWjPrintoutReport::read_entry(int entryId, const QStringList &colum
 bool CWjPrintoutReport::is_blank(const CWjTextColumn &column)
 {
     for (const CWjTextBlock &block : column) {
-        for (const CWjTextCell &cell : block) {
-            if (!cell.text.trimmed().isEmpty())
-                return false;
-        }
+        if (cwjHasText(block))
+            return false;
     }
     return true;
 }
@@ -177,31 +175,29 @@ void CWjPrintoutReport::get_attendee(int entryId, CWjTextColumn &companies, CWjT
                  });
 }
 
-int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2,
-                                     CWjTextColumn &c3, CWjTextColumn &c4, CWjTextColumn &c5,
-                                     CWjTextColumn &c6, double &totalHours)
+CWjPersonSum CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2,
+                                              CWjTextColumn &c3, CWjTextColumn &c4,
+                                              CWjTextColumn &c5, CWjTextColumn &c6,
+                                              double &totalHours)
 {
     totalHours = 0;
-    int totalPersons = 0;
+    CWjPersonSum totalPersons;
     KVXPrintRows rows;
     if (!showReadError(KVXPrintoutReader::workforceRows(entryId, rows))) {
         QList<CWjTextColumn *> outputs { &c2, &c3, &c4, &c5, &c6 };
         QVector<CWjTextBlock> acc(5);
         bool haveGroup = false;
         int currentId = 0;
-        int groupPersons = 0;
+        CWjPersonSum groupPersons;
         double groupHours = 0;
         bool anyRow = false;
         auto appendSums = [&]() {
-            if (groupPersons <= 0 && groupHours <= 0)
+            if (groupPersons.value() <= 0 && !groupPersons.refused() && groupHours <= 0)
                 return;
             QString people;
-            if (groupPersons == 1)
-                people = tr("Person");
-            else if (groupPersons > 1)
-                people = tr("Personen");
-            acc[0] << CWjTextCell(QString(""))
-                   << CWjTextCell(groupPersons > 0 ? QString::number(groupPersons) : QString(""));
+            if (!groupPersons.text().isEmpty())
+                people = groupPersons.value() == 1 ? tr("Person") : tr("Personen");
+            acc[0] << CWjTextCell(QString("")) << CWjTextCell(groupPersons.text());
             acc[1] << CWjTextCell(QString("")) << CWjTextCell(people);
             acc[4] << CWjTextCell(QString(""))
                    << CWjTextCell(groupHours > 0
@@ -218,19 +214,20 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
             const int id = row.value(QStringLiteral("id")).toInt();
             const QString company = companyOutputFormat1ForFields(row.companyFields(), true);
             const QString comment = row.text(QStringLiteral("comment"));
-            const int persons = row.value(QStringLiteral("tr_person_count")).toInt();
+            const qint64 persons
+                = CWjPersonSum::countOf(row.value(QStringLiteral("tr_person_count")));
             QString type = row.text(QStringLiteral("person_type"));
             const QString from = time_text(row.text(QStringLiteral("time_from")));
             const QString to = time_text(row.text(QStringLiteral("time_to")));
             const int breaks = row.value(QStringLiteral("breaks")).toInt();
             const double hours = row.value(QStringLiteral("hours")).toDouble();
-            totalPersons += persons;
+            totalPersons.add(persons);
             totalHours += hours;
 
             if (haveGroup && id != currentId) {
                 appendSums();
                 flush();
-                groupPersons = 0;
+                groupPersons = CWjPersonSum();
                 groupHours = 0;
             }
             if (!haveGroup || id != currentId)
@@ -249,7 +246,7 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
                                   small_font);
             acc[4] << CWjTextCell(
                 hours > 0 ? hoursText(hours) + QLatin1Char(' ') + tr("Mannstunden") : QString(""));
-            groupPersons += persons;
+            groupPersons.add(persons);
             groupHours += hours;
             currentId = id;
             haveGroup = true;
@@ -258,6 +255,9 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
             appendSums();
         flush();
     }
+    // The total holds every group's records: it is refused when one is.
+    if (totalPersons.refused())
+        CWjPersonSum::warnAboutRefusal();
     return totalPersons;
 }
 

@@ -28,15 +28,6 @@ const int TextFromTo = 54;
 const int TextCompanyHours = 55;
 const int TextWithoutCompany = 56;
 const int TextNoHours = 57;
-
-bool hasText(const CWjTextBlock &block)
-{
-    for (const CWjTextCell &cell : block) {
-        if (!cell.text.trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 CWjPrintoutTimeRecording::CWjPrintoutTimeRecording(QObject *parent, int currentEntryId,
@@ -82,7 +73,7 @@ KVXListScope CWjPrintoutTimeRecording::list_scope(const QBitArray &scope, bool d
     return listScope;
 }
 
-int CWjPrintoutTimeRecording::getTimeRecordingData(
+CWjPersonSum CWjPrintoutTimeRecording::getTimeRecordingData(
     int entryId, CWjTextColumn &companyBlocks, CWjTextColumn &personBlocks,
     CWjTextColumn &typeBlocks, CWjTextColumn &timeBlocks, CWjTextColumn &breakBlocks,
     CWjTextColumn &hourBlocks, const QBitArray &scope, const QList<int> &companyIds,
@@ -92,22 +83,21 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
     KVXPrintRows rows;
     if (showReadError(KVXPrintoutReader::timeRecordingRows(
             entryId, scope.testBit(2) ? companyIds : QList<int>(), rows)))
-        return 0;
+        return CWjPersonSum();
 
-    int persons = 0;
-    int groupPersons = 0;
+    CWjPersonSum persons;
+    CWjPersonSum groupPersons;
     double groupHours = 0.0;
     int lastId = -1;
     bool newRow = true;
     CWjTextBlock pendingPersons, pendingTypes, pendingTimes, pendingBreaks, pendingHours;
 
-    auto appendTotals = [&](int p, double s) {
-        pendingPersons << CWjTextCell(QString())
-                       << CWjTextCell(p > 0 ? QString::number(p) : QString());
+    auto appendTotals = [&](const CWjPersonSum &p, double s) {
+        pendingPersons << CWjTextCell(QString()) << CWjTextCell(p.text());
         pendingTypes << CWjTextCell(QString())
-                     << CWjTextCell(p == 1      ? tr("Person")
-                                        : p > 1 ? tr("Personen")
-                                                : QString());
+                     << CWjTextCell(p.text().isEmpty()   ? QString()
+                                        : p.value() == 1 ? tr("Person")
+                                                         : tr("Personen"));
         pendingHours << CWjTextCell(QString()) << CWjTextCell(s > 0 ? hours_text(s) : QString());
     };
     auto flushPending = [&]() {
@@ -135,18 +125,18 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         } else {
             companyText = companyOutputFormat1ForFields(r.companyFields(), true);
         }
-        const int rowPersons = r.value(QStringLiteral("tr_person_count")).toInt();
+        const qint64 rowPersons = CWjPersonSum::countOf(r.value(QStringLiteral("tr_person_count")));
         const double rowHours = r.value(QStringLiteral("hours")).toDouble();
-        persons += rowPersons;
+        persons.add(rowPersons);
         totalHours += rowHours;
 
         const int id = r.value(QStringLiteral("id")).toInt();
         if (lastId == -1 || lastId != id)
             newRow = true;
         if (lastId != -1 && lastId != id) {
-            const int endedPersons = std::exchange(groupPersons, 0);
+            const CWjPersonSum endedPersons = std::exchange(groupPersons, CWjPersonSum());
             const double endedHours = std::exchange(groupHours, 0.0);
-            if (endedPersons > 0 || endedHours > 0)
+            if (endedPersons.value() > 0 || endedPersons.refused() || endedHours > 0)
                 appendTotals(endedPersons, endedHours);
         }
         if (newRow) {
@@ -176,13 +166,16 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         pendingHours << CWjTextCell(rowHours > 0 ? hours_text(rowHours) : QString());
 
         newRow = false;
-        groupPersons += rowPersons;
+        groupPersons.add(rowPersons);
         groupHours += rowHours;
         lastId = id;
     }
-    if (groupPersons > 0 || groupHours > 0)
+    if (groupPersons.value() > 0 || groupPersons.refused() || groupHours > 0)
         appendTotals(groupPersons, groupHours);
     flushPending();
+    // The total holds every group's records: it is refused when one is.
+    if (persons.refused())
+        CWjPersonSum::warnAboutRefusal();
     return persons;
 }
 
@@ -396,7 +389,7 @@ void CWjPrintoutTimeRecording::print_entry(QPainter *painter, const CWjEntryDate
 {
     const ReportData &data = report_data(entry.id, options);
     const QList<CWjTextColumn> &lists = data.lists;
-    const int persons = data.persons;
+    const QString persons = data.persons.text();
     const double hours = data.hours;
     bool blank = true;
     for (const CWjTextColumn &list : lists)
@@ -413,7 +406,7 @@ void CWjPrintoutTimeRecording::print_entry(QPainter *painter, const CWjEntryDate
         headingFont.setPointSize(headingFont.pointSize() + 1);
     CWjTextBlock heading { CWjTextCell(QStringLiteral("\n\n")
                                        + print_text(TextHeading).arg(entry.dateText)) };
-    if (persons > 0)
+    if (!persons.isEmpty())
         heading << CWjTextCell(print_text(TextPersons).arg(persons), small_font);
     if (hours > 0)
         heading << CWjTextCell(print_text(TextManHours).arg(QLocale().toString(hours, 'f', 2)),
@@ -509,9 +502,9 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, const QList<CWjT
             if (y <= pageTop)
                 return;
             clip_to_page(painter);
-            if (hasText(counts))
+            if (cwjHasText(counts))
                 painter->drawLine(x2 + 5, y, x3 + w3 - 5, y);
-            if (hasText(columns.at(5).block))
+            if (cwjHasText(columns.at(5).block))
                 painter->drawLine(x6 + 5, y, x6 + w6 - 5, y);
         };
         auto dividers = [&]() {

@@ -2,6 +2,7 @@
 #define CWJPRINTOUTTIMERECORDING_H
 
 #include "document/kvxprintoutreader.h"
+#include "printout/cwjpersonsum.h"
 #include "printout/kvxreportlistprintout.h"
 
 #include <QBitArray>
@@ -49,11 +50,11 @@ public:
     // Readers.
     void getEntries2Print(const QBitArray &scope, const QBitArray &sort, bool dateFilter,
                           QDate fromDate, QDate toDate, QList<CWjEntryDate> &entries);
-    int getTimeRecordingData(int entryId, CWjTextColumn &companyBlocks, CWjTextColumn &personBlocks,
-                             CWjTextColumn &typeBlocks, CWjTextColumn &timeBlocks,
-                             CWjTextColumn &breakBlocks, CWjTextColumn &hourBlocks,
-                             const QBitArray &scope, const QList<int> &companyIds,
-                             double &totalHours);
+    CWjPersonSum getTimeRecordingData(int entryId, CWjTextColumn &companyBlocks,
+                                      CWjTextColumn &personBlocks, CWjTextColumn &typeBlocks,
+                                      CWjTextColumn &timeBlocks, CWjTextColumn &breakBlocks,
+                                      CWjTextColumn &hourBlocks, const QBitArray &scope,
+                                      const QList<int> &companyIds, double &totalHours);
     void getTimeRecordingCompanyData(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                      QDate toDate, const QList<int> &companyIds,
                                      QList<CWjCompanyHours> &companies);
@@ -97,7 +98,7 @@ private:
     struct ReportData
     {
         QList<CWjTextColumn> lists;
-        int persons = 0;
+        CWjPersonSum persons;
         double hours = 0.0;
     };
     const ReportData &report_data(int entryId, const Options &options);

@@ -75,7 +75,7 @@ bool CWjRecordRow::recordIsBlank(int record) const
 {
     for (const CWjCellParts &cell : m_records.at(record)) {
         for (const CWjRowPart &part : cell) {
-            if (!part.text.trimmed().isEmpty())
+            if (cwjHasText(part.text))
                 return false;
         }
     }
@@ -109,15 +109,23 @@ QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
 
     // Places the parts of one cell from y on while they fit; on a fresh page
     // the first line goes in even when taller than the page, so that the row
-    // always ends.
+    // always ends, and is drawn clipped at the body's bottom.
     auto place = [&](int column, const CWjCellParts &parts) {
         bool first = y.at(column) == pageTop;
         while (next.at(column) < parts.size()) {
             const CWjRowPart &part = parts.at(next.at(column));
-            if (y.at(column) + part.height - 1 > bodyBottom && !(freshPage && first))
+            if (!lineGoesIn(y.at(column), part.height, bodyBottom, freshPage && first))
                 return false;
-            if (draw && !part.text.isEmpty())
-                draw(column, part, y.at(column));
+            const int left = bodyBottom - y.at(column) + 1;
+            if (draw && !part.text.isEmpty()) {
+                if (part.rect.height() > left) {
+                    CWjRowPart shown = part;
+                    shown.rect.setHeight(qMax(0, left));
+                    draw(column, shown, y.at(column));
+                } else {
+                    draw(column, part, y.at(column));
+                }
+            }
             y[column] += part.height;
             ++next[column];
             first = false;

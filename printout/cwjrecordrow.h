@@ -37,6 +37,12 @@ using CWjCellParts = QList<CWjRowPart>;
 // step, so none starts pages after the others. A record moves to the next
 // page whole unless it is taller than a page; an empty record (the gap above
 // a total, where its rule stands) moves with the record after it.
+//
+// It is the one page walker of the printouts' table rows: a plain row is a
+// record row whose columns all lead. A line taller than what is left of the
+// page waits for the next one; only the first line of a column on a fresh
+// page goes in regardless (so that the row ends) and is handed to draw
+// clipped at the body's bottom.
 class CWjRecordRow
 {
 public:
@@ -57,6 +63,14 @@ public:
     // column has no cell j).
     static CWjRecordRow build(const QVector<CWjTextBlock> &blocks, int firstRecord,
                               const CellParts &cellParts);
+
+    // Whether a line height high goes in from y on a page whose body ends at
+    // bodyBottom: it does when it fits, and the first line of a column on a
+    // fresh page always does, so that a row taller than a page ends.
+    static bool lineGoesIn(int y, int height, int bodyBottom, bool firstOnFreshPage)
+    {
+        return y + height - 1 <= bodyBottom || firstOnFreshPage;
+    }
 
     // The row's height when no page breaks it.
     int height() const;

@@ -281,10 +281,15 @@ int CWjReportTablePainter::print_row(const QFont &font, const QVector<RowColumn>
                     } else {
                         rect = r.text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
                         h = rect.height();
-                        if (y + h - 1 > r.body_bottom && !(freshPage && !placedHere))
+                        if (!CWjRecordRow::lineGoesIn(y, h, r.body_bottom,
+                                                      freshPage && !placedHere))
                             break;
+                        // Clipped at the body's bottom as the rows' walker
+                        // clips a line taller than a page.
+                        QRect shown = rect;
+                        shown.setHeight(qMin(rect.height(), qMax(0, r.body_bottom - y + 1)));
                         if (r.paint_pass)
-                            r.draw_measured_text(painter, column.x, y, column.width, rect, part,
+                            r.draw_measured_text(painter, column.x, y, column.width, shown, part,
                                                  BodyFlags);
                     }
                     const int count = part.isEmpty() ? 1 : h / lh;
@@ -335,7 +340,7 @@ void CWjReportTablePainter::paintRuledRows(const QVector<int> &dividers,
     m_dividers = dividers;
     const int rows = rowCount(m_data);
     for (int i = 0; i < rows; ++i) {
-        r.current_y = m_firstRecordColumn >= 0 ? print_record_row(i) : print_whole_row(i, decorate);
+        r.current_y = print_whole_row(i, decorate);
         finishRow(i);
         if (r.paint_pass) {
             r.clip_to_page(m_painter);
@@ -349,49 +354,16 @@ int CWjReportTablePainter::ruledRowHeight(int index) const
 {
     if (index < 0 || index >= rowCount(m_data))
         return 0;
-    if (m_firstRecordColumn >= 0)
-        return record_row(index).height();
-    const QVector<RowColumn> columns = row(index);
-    int tallest = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        tallest = qMax(tallest,
-                       m_report
-                           .lines_rect(m_painter, m_report.contents_font, columns.at(c).width,
-                                       columns.at(c).block, m_columns.at(c).flags)
-                           .height());
-    }
-    return tallest;
+    return record_row(index).height();
 }
 
 int CWjReportTablePainter::print_whole_row(int index, const RowDecoration &decorate)
 {
-    CWjPrintoutReport &r = m_report;
-    QPainter *painter = m_painter;
-    const QVector<RowColumn> columns = row(index);
-    const int n = columns.size();
-    // A row taller than a page goes on from where a page begins: a break
-    // there would only leave a page empty.
-    if (r.current_y + ruledRowHeight(index) - 1 > r.body_bottom && !r.at_page_top()) {
-        r.next_page(painter);
-        r.row_bottom = r.column_top = r.current_y;
-    }
-    const int pageBefore = r.current_page;
-    QVector<int> bottom(n, r.current_y);
-    for (int c = 0; c < n; ++c) {
-        const RowColumn &column = columns.at(c);
-        if (column.block.isEmpty())
-            continue;
-        bottom[c] = r.print_cells(painter, r.contents_font, QPoint(column.x, r.current_y),
-                                  column.width, column.block, -1, m_columns.at(c).flags,
-                                  m_columns.at(c).baseFontMetrics);
-    }
-    // A row split by a page break starts its rules under the new head.
-    if (r.current_page != pageBefore)
-        r.column_top = r.body_top + r.head_height + r.line_height;
+    const QVector<int> bottom = print_record_row(index);
     if (decorate) {
-        QVector<CWjTextBlock> blocks(n);
-        for (int c = 0; c < n; ++c)
-            blocks[c] = columns.at(c).block;
+        QVector<CWjTextBlock> blocks(m_columns.size());
+        for (int c = 0; c < blocks.size(); ++c)
+            blocks[c] = cwjBlockAt(m_data.value(c), index);
         decorate(blocks, bottom);
     }
     return *std::max_element(bottom.cbegin(), bottom.cend());
@@ -433,12 +405,13 @@ CWjRecordRow CWjReportTablePainter::record_row(int index) const
     QVector<CWjTextBlock> blocks;
     for (int c = 0; c < m_columns.size(); ++c)
         blocks << cwjBlockAt(m_data.value(c), index);
+    // A table without record columns has rows whose columns all lead.
     return CWjRecordRow::build(
-        blocks, m_firstRecordColumn,
+        blocks, m_firstRecordColumn >= 0 ? m_firstRecordColumn : int(m_columns.size()),
         [this](int column, const CWjTextCell &cell) { return cell_parts(cell, column); });
 }
 
-int CWjReportTablePainter::print_record_row(int index)
+QVector<int> CWjReportTablePainter::print_record_row(int index)
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
@@ -470,6 +443,5 @@ int CWjReportTablePainter::print_record_row(int index)
         if (m_recordStarts)
             m_recordStarts(index, record, top, pageTop);
     };
-    const QVector<int> bottoms = layout.print(r.current_y, r.body_bottom, draw, breakPage, started);
-    return *std::max_element(bottoms.cbegin(), bottoms.cend());
+    return layout.print(r.current_y, r.body_bottom, draw, breakPage, started);
 }

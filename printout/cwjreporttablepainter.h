@@ -89,7 +89,8 @@ private:
     int print_whole_row(int index, const RowDecoration &decorate);
     CWjCellParts cell_parts(const CWjTextCell &cell, int column) const;
     CWjRecordRow record_row(int index) const;
-    int print_record_row(int index);
+    // Each column's bottom on the row's last page.
+    QVector<int> print_record_row(int index);
 
     CWjPrintoutReport &m_report;
     QPainter *m_painter;

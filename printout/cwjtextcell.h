@@ -31,6 +31,26 @@ using CWjTextBlock = QList<CWjTextCell>;
 // One block per printed row; the columns of a section line up by index.
 using CWjTextColumn = QList<CWjTextBlock>;
 
+// Whether a text prints anything a reader sees: blanks alone do not.
+inline bool cwjHasText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+// Whether any cell of the block prints anything a reader sees.
+inline bool cwjHasText(const CWjTextBlock &block)
+{
+    for (const CWjTextCell &cell : block) {
+        if (cwjHasText(cell.text))
+            return true;
+    }
+    return false;
+}
+
 // The block of a row; an empty one past either end of a shorter column.
 inline CWjTextBlock cwjBlockAt(const CWjTextColumn &column, int index)
 {

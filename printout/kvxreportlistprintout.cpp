@@ -123,84 +123,17 @@ CWjCellParts KVXReportListPrintout::cell_parts(QPainter *painter, const QFont &f
     return parts;
 }
 
-CWjCellParts KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font,
-                                             const RowColumn &column, int *lastCellStart)
-{
-    CWjCellParts parts;
-    int last = -1;
-    for (const CWjTextCell &cell : column.block) {
-        last = parts.size();
-        parts << cell_parts(painter, font, column, cell);
-    }
-    if (lastCellStart)
-        *lastCellStart = last < parts.size() ? last : -1;
-    return parts;
-}
-
 int KVXReportListPrintout::row_height(QPainter *painter, const QFont &font,
                                       const QVector<RowColumn> &columns)
 {
-    int height = 0;
-    for (const RowColumn &column : columns) {
-        int h = 0;
-        for (const CWjRowPart &part : parts_of(painter, font, column))
-            h += part.height;
-        height = qMax(height, h);
-    }
-    return height;
+    return record_row_height(painter, font, columns, columns.size());
 }
 
 QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &font,
-                                              const QVector<RowColumn> &columns,
-                                              QVector<int> *totalTops)
+                                              const QVector<RowColumn> &columns)
 {
-    QVector<int> tops(columns.size(), -1);
-    QVector<CWjCellParts> parts;
-    QVector<int> lastCellStarts(columns.size(), -1);
-    for (int c = 0; c < columns.size(); ++c)
-        parts << parts_of(painter, font, columns.at(c), &lastCellStarts[c]);
-    QVector<int> next(columns.size(), 0);
-    QVector<int> bottoms(columns.size(), current_y);
-    bool freshPage = false;
-    for (;;) {
-        bool done = true;
-        for (int c = 0; c < columns.size(); ++c) {
-            const RowColumn &column = columns.at(c);
-            int &y = bottoms[c];
-            bool first = true;
-            while (next.at(c) < parts.at(c).size()) {
-                const CWjRowPart &part = parts.at(c).at(next.at(c));
-                // A line taller than a whole body goes clipped onto its own
-                // page; anything else waits for the next page.
-                if (y + part.height - 1 > body_bottom && !(freshPage && first))
-                    break;
-                if (paint_pass && !part.text.isEmpty()) {
-                    painter->setFont(part.font);
-                    QRect shown = part.rect;
-                    shown.setHeight(qMin(part.height, body_bottom - y + 1));
-                    draw_measured_text(painter, column.x, y, column.width, shown, part.text,
-                                       column.flags);
-                }
-                if (next.at(c) == lastCellStarts.at(c))
-                    tops[c] = y;
-                y += part.height;
-                ++next[c];
-                first = false;
-            }
-            if (next.at(c) < parts.at(c).size())
-                done = false;
-        }
-        if (done)
-            break;
-        next_page(painter);
-        freshPage = true;
-        for (int &y : bottoms)
-            y = current_y;
-        tops.fill(-1);
-    }
-    if (totalTops)
-        *totalTops = tops;
-    return bottoms;
+    // A row of columns that all lead is a record row without records.
+    return print_record_row(painter, font, columns, columns.size());
 }
 
 CWjRecordRow KVXReportListPrintout::record_row(QPainter *painter, const QFont &font,
@@ -232,9 +165,7 @@ QVector<int> KVXReportListPrintout::print_record_row(QPainter *painter, const QF
             return;
         const RowColumn &column = columns.at(c);
         painter->setFont(part.font);
-        QRect shown = part.rect;
-        shown.setHeight(qMin(part.height, body_bottom - y + 1));
-        draw_measured_text(painter, column.x, y, column.width, shown, part.text, column.flags);
+        draw_measured_text(painter, column.x, y, column.width, part.rect, part.text, column.flags);
     };
     auto breakPage = [&]() {
         if (beforeBreak)

@@ -65,10 +65,7 @@ public:
     // Prints the row from current_y on; returns the bottom y of every column
     // (on the row's last page). Breaks the page inside the row only when the
     // row does not fit on the page it starts on.
-    // With totalTops: where each column's last cell begins on that page, -1
-    // where it began on an earlier one.
-    QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
-                           QVector<int> *totalTops = nullptr);
+    QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
 
     // A row whose columns from firstRecord on list records (cell j of each
     // is record j, see CWjRecordRow): its height, and the row printed from
@@ -101,10 +98,6 @@ private:
     // them.
     CWjCellParts cell_parts(QPainter *painter, const QFont &font, const RowColumn &column,
                             const CWjTextCell &cell);
-    // The lines of the column's whole block; lastCellStart: the index of
-    // the first line of its last cell (-1 for an empty block).
-    CWjCellParts parts_of(QPainter *painter, const QFont &font, const RowColumn &column,
-                          int *lastCellStart = nullptr);
     CWjRecordRow record_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
                             int firstRecord);
     // text_rect in the painter's font, remembered: every row is measured

@@ -37,6 +37,27 @@ function entryNumber(value) {
     return value === null || value === undefined || isNaN(number) ? 0 : number;
 }
 
+// A stored count as decimal digits; "0" for none. Counts are whole and far
+// below 1e21, where String stops writing every digit.
+function entryCountText(value) {
+    var number = entryNumber(value);
+    return number > 0 ? String(Math.floor(number)) : "0";
+}
+
+// The sum of two counts given as decimal digits, digit by digit: a script
+// number sums whole numbers exactly only up to 2^53, and a crew's records
+// may hold counts that large.
+function entryCountSum(a, b) {
+    var result = "";
+    var carry = 0;
+    for (var i = a.length - 1, j = b.length - 1; i >= 0 || j >= 0 || carry; --i, --j) {
+        var digit = (i >= 0 ? a.charCodeAt(i) - 48 : 0) + (j >= 0 ? b.charCodeAt(j) - 48 : 0) + carry;
+        carry = digit >= 10 ? 1 : 0;
+        result = String(digit % 10) + result;
+    }
+    return result.replace(/^0+(?=\d)/, "");
+}
+
 // Minutes as "h:mm Stunden".
 function entryHoursText(minutes) {
     var sign = minutes < 0 ? "-" : "";
@@ -192,38 +213,38 @@ function entryWorkforce(output, id) {
     var times = entryRows(document.modelEntryTimeRecording(id),
                           ["workforce_id", "person_count", "person_type", "time_from", "time_to", "breaks", "hours"]);
     var rows = [];
-    var persons = 0;
+    var persons = "0";
     var hours = 0;
     var blank = true;
     for (var i = 0; i < workforce.length; ++i) {
         var w = workforce[i];
         var row = { company: [document.companyText(w.company_id, 1), entryTrim(w.comment)],
                     records: [], total: null };
-        var groupPersons = 0;
+        var groupPersons = "0";
         var groupHours = 0;
         for (var t = 0; t < times.length; ++t) {
             var r = times[t];
             if (Number(r.workforce_id) !== w.id)
                 continue;
-            var count = entryNumber(r.person_count);
+            var count = entryCountText(r.person_count);
             var rowHours = entryNumber(r.hours);
-            groupPersons += count;
+            groupPersons = entryCountSum(groupPersons, count);
             groupHours += rowHours;
             var from = entryTime(r.time_from);
             var to = entryTime(r.time_to);
             var span = from.length && to.length ? from + "-" + to + " " + tr("Uhr") : "";
-            row.records.push([count > 0 ? String(count) : "",
+            row.records.push([count !== "0" ? count : "",
                               entryPersonType(r.person_type),
                               span,
                               span.length && entryNumber(r.breaks) > 0
                                   ? "(- " + entryNumber(r.breaks) + " " + tr("min") + ")" : "",
                               rowHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(rowHours)) : ""]);
         }
-        persons += groupPersons;
+        persons = entryCountSum(persons, groupPersons);
         hours += groupHours;
-        if (groupPersons > 0 || groupHours > 0)
-            row.total = [groupPersons > 0 ? String(groupPersons) : "",
-                         groupPersons === 1 ? tr("Person") : groupPersons > 1 ? tr("Personen") : "",
+        if (groupPersons !== "0" || groupHours > 0)
+            row.total = [groupPersons !== "0" ? groupPersons : "",
+                         groupPersons === "1" ? tr("Person") : groupPersons !== "0" ? tr("Personen") : "",
                          "", "",
                          groupHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(groupHours)) : ""];
         var texts = row.company.slice(0);
@@ -239,7 +260,7 @@ function entryWorkforce(output, id) {
         return;
     printHeading(output, tr("Bau-Besetzung:"));
     var notes = [];
-    if (persons > 0)
+    if (persons !== "0")
         notes.push(kvxArg(tr("%1 Personen"), persons));
     if (hours > 0)
         notes.push(kvxArg(tr("%1 Mannstunden"), document.number2Locale(hours)));

@@ -77,8 +77,8 @@ protected:
     }
 
     // A time record of the crew insertCrew() wrote; from and to as "hh:mm:ss".
-    void insertTimeRecord(int persons, const QString &type, const QString &from, const QString &to,
-                          int breaks, double hours)
+    void insertTimeRecord(qint64 persons, const QString &type, const QString &from,
+                          const QString &to, int breaks, double hours)
     {
         insertRow(QStringLiteral("entry_time_recording"),
                   { { "entry_id", m_entry },

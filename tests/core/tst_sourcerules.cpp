@@ -933,6 +933,9 @@ private slots:
     void recordRowsBuiltByTheirBuilderOnly();
     void recordRowRuleFindsASplit_data();
     void recordRowRuleFindsASplit();
+    void rowsWalkedByTheirWalkerOnly();
+    void rowWalkRuleFindsASecondWalk_data();
+    void rowWalkRuleFindsASecondWalk();
     void scriptRunsCalledByNamedValues();
 
     // Which copy is newer, asked of the file-state type only.
@@ -2161,6 +2164,59 @@ void TstSourceRules::recordRowRuleFindsASplit()
     QFETCH(bool, found);
     comparePlanted(recordRowOffenders, QStringLiteral("printout/planted.cpp"),
                    { QStringLiteral("{"), line }, found ? 2 : 0);
+}
+
+// A printout's table rows go over page breaks through one walker
+// (CWjRecordRow, with its CWjRecordRow::lineGoesIn): a second one carries its
+// own "the first line on a fresh page goes in anyway" and its own clip, and
+// the printouts drift apart on a row taller than a page. Whether a block
+// prints anything has one answer too (cwjHasText): two of them disagreed on a
+// cell of blanks.
+static const QRegularExpression &rowWalkPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("!\\s*\\(\\s*\\w*[fF]resh\\w*\\s*&&"
+                       "|\\|\\|\\s*\\(?\\s*\\w*[fF]resh\\w*\\s*&&"
+                       "|\\bbool\\s+\\w+\\s*\\(\\s*const\\s+CWjTextBlock\\s*&"
+                       "|\\bbool\\s+\\w+\\s*\\(\\s*const\\s+QList\\s*<\\s*CWjTextCell\\s*>\\s*&"));
+    return pattern;
+}
+
+void TstSourceRules::rowsWalkedByTheirWalkerOnly()
+{
+    const Scan scan = scanSources(ProgramFolders, rowWalkPattern(), [](const QString &relative) {
+        return relative.startsWith(QLatin1String("printout/cwjrecordrow."))
+            || relative == QLatin1String("printout/cwjtextcell.h");
+    });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+void TstSourceRules::rowWalkRuleFindsASecondWalk_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the list's own walk")
+        << "if (y + part.height - 1 > body_bottom && !(freshPage && first))" << true;
+    QTest::newRow("the section's own walk")
+        << "if (y + h - 1 > r.body_bottom && !(freshPage && !placedHere))" << true;
+    QTest::newRow("spelled as an or") << "if (fits || (onFreshPage && first))" << true;
+    QTest::newRow("a hasText of the time recording")
+        << "bool hasText(const CWjTextBlock &block)" << true;
+    QTest::newRow("a blank test of another name")
+        << "static bool blockIsEmpty(const CWjTextBlock& block)" << true;
+    QTest::newRow("the block spelled as its list")
+        << "bool anyText(const QList<CWjTextCell> &cells)" << true;
+    QTest::newRow("asking the walker")
+        << "if (!CWjRecordRow::lineGoesIn(y, h, r.body_bottom, freshPage && !placedHere))" << false;
+    QTest::newRow("asking the one answer") << "if (cwjHasText(counts))" << false;
+}
+
+void TstSourceRules::rowWalkRuleFindsASecondWalk()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QCOMPARE(rowWalkPattern().match(line).hasMatch(), found);
 }
 
 // The script runs' mode, kind and script set are named where the program

@@ -33,7 +33,7 @@ const char *printoutName(int printout)
 // letters of its type's first word, and its hours as printed.
 struct Record
 {
-    int persons;
+    qint64 persons;
     QString type;
     double hours;
     QString hoursText;
@@ -146,6 +146,12 @@ void TstWorkforceRecords::recordsShareALine_data()
     const Records wide { { 1234, QStringLiteral("BETONSTAHLVERLEGERMEISTER"), 9872,
                            QStringLiteral("9.872,00") },
                          { 12, QStringLiteral("Helfer"), 102, QStringLiteral("102,00") } };
+    // Counts as large as the document stores: each prints whole and every
+    // one is in the total.
+    const Records huge { { Q_INT64_C(9007199254740992), QStringLiteral("Maurer"), 8.5,
+                           QStringLiteral("8,50") },
+                         { 1234, QStringLiteral("Helfer"), 10.25, QStringLiteral("10,25") },
+                         { 12345, QStringLiteral("Polier"), 12.75, QStringLiteral("12,75") } };
     // The script printout lays its pages out without the margins.
     for (int printout : { int(Report), int(WorkforceList), int(Script) }) {
         const QList<int> margins = printout == Script
@@ -162,6 +168,12 @@ void TstWorkforceRecords::recordsShareALine_data()
                 QTest::addRow("%s, %d mm, a count of four digits", printoutName(printout), margin)
                     << printout << margin << wide << "1246"
                     << "9.974,00";
+            // The script reads its counts through the document's model, which
+            // hands out an int.
+            if (margin == CWjConfig::defaultLeftMargin() && printout != Script)
+                QTest::addRow("%s, %d mm, counts up to 2^53", printoutName(printout), margin)
+                    << printout << margin << huge << "9007199254754571"
+                    << "31,50";
         }
     }
 }

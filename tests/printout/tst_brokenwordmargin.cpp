@@ -4,7 +4,9 @@
 // report printout and in the workforce list, at the contents fonts and right
 // margins a user may set, every word box of the PDF
 // (pdftotext -bbox) lies inside the margins, and the compound is cut
-// somewhere, so that the case is really met.
+// somewhere, so that the case is really met. A compound after a blank that
+// begins a paragraph is cut too and stands inside the margins as well: the
+// blank is not set at the start of the broken line.
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
@@ -50,8 +52,16 @@ private slots:
     void cleanup();
     void cutWordInsideTheMargins_data();
     void cutWordInsideTheMargins();
+    void blankBeforeCutWord_data();
+    void blankBeforeCutWord();
 
 private:
+    // Prints the report (or the workforce list of it) into a PDF; empty
+    // when nothing was written.
+    QString print(bool workforceList);
+    // Words of the PDF past the margins; cut: whether compound was cut.
+    QStringList wordsOutside(const QString &pdf, double leftEdge, double rightEdge,
+                             const QString &compound, bool *cut);
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
     KVXMessage::Recorder *m_messages = nullptr;
@@ -127,6 +137,90 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
     }
     m_document->modelEntryAll()->select();
 
+    const QString out = print(workforceList);
+    QVERIFY(!out.isEmpty());
+    const double leftEdge = left * PointsPerMillimetre;
+    const double rightEdge = A4Width - right * PointsPerMillimetre;
+    bool cut = false;
+    const QStringList faults = wordsOutside(out, leftEdge, rightEdge, Compound, &cut);
+    QVERIFY2(cut, "the compound was nowhere cut");
+    if (!faults.isEmpty())
+        m_dir->setAutoRemove(false);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("outside %1-%2 pt in %3:\n")
+                            .arg(leftEdge, 0, 'f', 2)
+                            .arg(rightEdge, 0, 'f', 2)
+                            .arg(out)
+                        + faults.mid(0, 12).join(QLatin1Char('\n'))));
+}
+
+void TstBrokenWordMargin::blankBeforeCutWord_data()
+{
+    QTest::addColumn<bool>("workforceList");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("margin");
+    // Sizes and margins where the first piece of the cut compound fills its
+    // line to a letter's width and one blank more would reach past it.
+    for (bool list : { false, true })
+        for (int size : { 9, 10, 11, 12, 14, 18, 24 })
+            for (int margin : { -1, 50 })
+                QTest::addRow("%s, Arial %d, %s", list ? "workforce list" : "report", size,
+                              margin < 0 ? "default margins" : "margins 50 mm")
+                    << list << size << margin;
+}
+
+void TstBrokenWordMargin::blankBeforeCutWord()
+{
+    QFETCH(bool, workforceList);
+    QFETCH(int, pointSize);
+    QFETCH(int, margin);
+    CWjConfig *config = CWjConfig::instance();
+    const int left = margin < 0 ? CWjConfig::defaultLeftMargin() : margin;
+    const int right = margin < 0 ? CWjConfig::defaultRightMargin() : margin;
+    config->setLeftMargin(left);
+    config->setRightMargin(right);
+    config->setContentsFont(QFont(QStringLiteral("Arial"), pointSize));
+
+    // Long enough to be cut in the widest column at the smallest size.
+    const QString compound = QStringLiteral(
+        "Au\u00dfenwandw\u00e4rmed\u00e4mmverbundsystemanschlussfugendichtungsbandhersteller"
+        "innenvereinigungsvorstandsvorsitzendenstellvertreterinnenwahlausschuss");
+    // A blank before the compound at a paragraph's start, two after a line
+    // break inside the cell, and one after a word that stays on its line.
+    const QString progress = QLatin1Char(' ') + compound + QStringLiteral("\n  ") + compound;
+    const QString dayWork = QStringLiteral("Heute ") + compound + QStringLiteral("\n ") + compound;
+    QSqlQuery q(*KVXDocument::database());
+    const QList<QPair<QString, QString>> updates {
+        { QStringLiteral("UPDATE entry SET progress = :t WHERE id = :id"), progress },
+        { QStringLiteral("UPDATE entry_workforce SET comment = :t WHERE entry_id = :id"), dayWork },
+    };
+    for (const auto &update : updates) {
+        QVERIFY(q.prepare(update.first));
+        q.bindValue(QStringLiteral(":t"), update.second);
+        q.bindValue(QStringLiteral(":id"), m_entry);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    m_document->modelEntryAll()->select();
+
+    const QString out = print(workforceList);
+    QVERIFY(!out.isEmpty());
+    const double leftEdge = left * PointsPerMillimetre;
+    const double rightEdge = A4Width - right * PointsPerMillimetre;
+    bool cut = false;
+    const QStringList faults = wordsOutside(out, leftEdge, rightEdge, compound, &cut);
+    QVERIFY2(cut, "the compound was nowhere cut");
+    if (!faults.isEmpty())
+        m_dir->setAutoRemove(false);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("outside %1-%2 pt in %3:\n")
+                            .arg(leftEdge, 0, 'f', 2)
+                            .arg(rightEdge, 0, 'f', 2)
+                            .arg(out)
+                        + faults.mid(0, 12).join(QLatin1Char('\n'))));
+}
+
+QString TstBrokenWordMargin::print(bool workforceList)
+{
     const QString out = m_dir->filePath(QStringLiteral("bericht.pdf"));
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(out);
@@ -138,25 +232,29 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
         QBitArray sort(2);
         sort.setBit(0);
         CWjPrintoutTimeRecording printout(nullptr, m_entry, QList<int>());
-        QVERIFY2(printout.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
-                     == KVXReportListPrintout::PrintResult::Printed,
-                 qPrintable(m_messages->lastText()));
+        if (printout.print(true, scope, sort, false, QDate(), QDate(), {}, Qt::Checked, out)
+            != KVXReportListPrintout::PrintResult::Printed)
+            return QString();
     } else {
         CWjPrintoutReport printout(nullptr, { m_entry });
         printout.print(PrintoutPdf, out, false);
-        QVERIFY2(printout.output_written(), qPrintable(m_messages->lastText()));
+        if (!printout.output_written())
+            return QString();
     }
+    return out;
+}
 
-    const double leftEdge = left * PointsPerMillimetre;
-    const double rightEdge = A4Width - right * PointsPerMillimetre;
+QStringList TstBrokenWordMargin::wordsOutside(const QString &pdf, double leftEdge, double rightEdge,
+                                              const QString &compound, bool *cut)
+{
     QStringList faults;
-    bool cut = false;
-    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(out);
-    QVERIFY(words.size() > 5);
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    if (words.size() <= 5)
+        faults << QStringLiteral("only %1 words read").arg(words.size());
     for (const KvxTest::PdfWord &word : words) {
         const QString text = withoutLigatures(word.text);
-        if (text.size() >= 2 && text.size() < Compound.size() && Compound.startsWith(text))
-            cut = true;
+        if (text.size() >= 2 && text.size() < compound.size() && compound.startsWith(text))
+            *cut = true;
         if (word.box.left() < leftEdge - Slack || word.box.right() > rightEdge + Slack)
             faults << QStringLiteral("\"%1\" on page %2 from %3 to %4 pt")
                           .arg(word.text)
@@ -164,15 +262,7 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
                           .arg(word.box.left(), 0, 'f', 2)
                           .arg(word.box.right(), 0, 'f', 2);
     }
-    QVERIFY2(cut, "the compound was nowhere cut");
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(QStringLiteral("outside %1-%2 pt in %3:\n")
-                            .arg(leftEdge, 0, 'f', 2)
-                            .arg(rightEdge, 0, 'f', 2)
-                            .arg(out)
-                        + faults.mid(0, 12).join(QLatin1Char('\n'))));
+    return faults;
 }
 
 KVX_TEST_MAIN(TstBrokenWordMargin, KvxTest::PrintApp)

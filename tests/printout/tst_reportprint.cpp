@@ -537,8 +537,8 @@ void TstReportPrint::readers()
     } else {
         CWjTextColumn c[6];
         double hours = -1;
-        const int persons
-            = printout.get_workforce(entryId, c[0], c[1], c[2], c[3], c[4], c[5], hours);
+        const qint64 persons
+            = printout.get_workforce(entryId, c[0], c[1], c[2], c[3], c[4], c[5], hours).value();
         QStringList parts;
         for (const CWjTextColumn &column : c)
             parts << columnText(column);

@@ -90,9 +90,10 @@ void TstWorkforceList::groupsAndTotals()
     CWjPrintoutTimeRecording list(nullptr, 201, QList<int>());
     CWjTextColumn c, p, t, tm, b, h;
     double hours = 0;
-    const int persons
-        = list.getTimeRecordingData(203, c, p, t, tm, b, h, bits("000"), QList<int>(), hours);
-    QCOMPARE(persons, 5);
+    const qint64 persons
+        = list.getTimeRecordingData(203, c, p, t, tm, b, h, bits("000"), QList<int>(), hours)
+              .value();
+    QCOMPARE(persons, qint64(5));
     QCOMPARE(hours, 38.5);
     QCOMPARE(c.size(), 2);
     QCOMPARE(texts(c.at(0)).first(), QStringLiteral("Tiefbau Nord"));
@@ -116,16 +117,18 @@ void TstWorkforceList::withoutCompanyScope()
     CWjPrintoutTimeRecording list(nullptr, 201, QList<int>());
     CWjTextColumn c, p, t, tm, b, h;
     double hours = 0;
-    QCOMPARE(list.getTimeRecordingData(201, c, p, t, tm, b, h, bits("000"), QList<int>(), hours),
-             1);
+    QCOMPARE(
+        list.getTimeRecordingData(201, c, p, t, tm, b, h, bits("000"), QList<int>(), hours).value(),
+        qint64(1));
     QCOMPARE(hours, 8.5);
     QCOMPARE(c.size(), 1);
 
     // A company deleted since counts as none.
     QVERIFY(KvxTest::execSql(QStringLiteral("DELETE FROM company WHERE id=11")));
     c.clear(), p.clear(), t.clear(), tm.clear(), b.clear(), h.clear();
-    QCOMPARE(list.getTimeRecordingData(201, c, p, t, tm, b, h, bits("010"), QList<int>(), hours),
-             3);
+    QCOMPARE(
+        list.getTimeRecordingData(201, c, p, t, tm, b, h, bits("010"), QList<int>(), hours).value(),
+        qint64(3));
     QCOMPARE(hours, 13.5);
     QCOMPARE(c.size(), 2);
     QCOMPARE(texts(c.at(0)).first(), QStringLiteral("- ohne Firmenzuordnung -"));
@@ -138,8 +141,9 @@ void TstWorkforceList::reportWithoutWorkforce()
     QVERIFY(KvxTest::execSql(QStringLiteral("DELETE FROM entry_workforce WHERE entry_id=203")));
     CWjTextColumn c, p, t, tm, b, h;
     double hours = 1;
-    QCOMPARE(list.getTimeRecordingData(203, c, p, t, tm, b, h, bits("010"), QList<int>(), hours),
-             0);
+    QCOMPARE(
+        list.getTimeRecordingData(203, c, p, t, tm, b, h, bits("010"), QList<int>(), hours).value(),
+        qint64(0));
     QCOMPARE(hours, 0.0);
     QCOMPARE(c.size(), 0);
     for (const CWjTextColumn *column : { &p, &t, &tm, &b, &h }) {
