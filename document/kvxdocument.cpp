@@ -232,9 +232,8 @@ QString KVXDocument::makeNewDocumentStore(const QString &name)
     errno = 0;
     if (takeWorkingCopy(QString(), name, &madeWorkingCopy) != WorkingCopyTaken) {
         const int error = errno;
-        return error == ENOSPC || error == EDQUOT
-            ? tr("der Datenträger ist voll")
-            : tr("die Datei kann dort nicht angelegt werden");
+        return error == ENOSPC || error == EDQUOT ? tr("der Datenträger ist voll")
+                                                  : tr("die Datei kann dort nicht angelegt werden");
     }
     const auto failed = [this, &name](const QString &why) {
         sqlite3 *db = kvxSqliteHandle(s_database);
@@ -303,33 +302,37 @@ KVXError KVXDocument::newDocument()
     // folder of new documents that takes it: one whose disk is full (or
     // that fails otherwise) hands on to the next, and the user learns where
     // the document is kept and why not in the first.
-    const QStringList names = newDocumentStoreNames();
-    if (names.isEmpty()) {
-        const KVXError problem = newDocumentsFolderProblem();
-        return KVXError::critical(tr("Dateifehler"),
-                                  problem.isError()
-                                      ? problem.userText()
-                                      : tr("Die Working Copy Datei konnte nicht erstellt werden."));
-    }
     QString workingCopy;
     QStringList failures;
-    for (const QString &name : names) {
+    bool tried = false;
+    for (const QString &folder : newDocumentStoreFolders()) {
+        const QString name = newDocumentStoreName(folder);
+        if (name.isEmpty())
+            continue;
+        tried = true;
         const QString failed = makeNewDocumentStore(name);
         if (failed.isEmpty()) {
             workingCopy = name;
             break;
         }
         failures << tr("Im Ordner\n%1\nkonnte es nicht angelegt werden: %2.")
-                        .arg(native(QFileInfo(name).absolutePath()), failed);
+                        .arg(native(folder), failed);
+    }
+    if (!tried) {
+        const KVXError problem = newDocumentsFolderProblem();
+        return KVXError::critical(tr("Dateifehler"),
+                                  problem.isError()
+                                      ? problem.userText()
+                                      : tr("Die Working Copy Datei konnte nicht erstellt werden."));
     }
     if (workingCopy.isEmpty())
         return KVXError::critical(tr("Dateifehler"),
-                                  tr("Ein neues Dokument konnte nicht angelegt werden.") + QLatin1Char('\n')
-                                      + failures.join(QLatin1Char('\n')));
+                                  tr("Ein neues Dokument konnte nicht angelegt werden.")
+                                      + QLatin1Char('\n') + failures.join(QLatin1Char('\n')));
     if (!failures.isEmpty())
-        user().tell(KVXError::warning(tr("Neue Dokumente"), failures.join(QLatin1Char('\n'))
-                                                              + QLatin1Char('\n')
-                                                              + newDocumentsFolderOf(workingCopy)));
+        user().tell(KVXError::warning(tr("Neue Dokumente"),
+                                      failures.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                                          + newDocumentsFolderOf(workingCopy)));
 
     // What an earlier document of this thread met is not this one's.
     watchForDamage();

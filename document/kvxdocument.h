@@ -659,9 +659,11 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
-    // A free name for a new document's store (kvxdocument_newstore.cpp) in
-    // each folder of new documents that can be used, in the order to try.
-    static QStringList newDocumentStoreNames();
+    // The folders of new documents' stores in the order to try, and a free
+    // name for a store in one of them (kvxdocument_newstore.cpp); empty
+    // where that folder cannot be used. A folder is made only when tried.
+    static QStringList newDocumentStoreFolders();
+    static QString newDocumentStoreName(const QString &folder);
     // What the user is told of the folder the store was made in where it is
     // not the first one: where new documents are kept, and what the
     // temporary folder's content does not survive.

@@ -250,23 +250,23 @@ bool removeStore(const QString &store, int fd)
 }
 } // namespace
 
-QStringList KVXDocument::newDocumentStoreNames()
+QStringList KVXDocument::newDocumentStoreFolders()
 {
-    QStringList names;
-    for (const QString &folder : newDocumentsFolders()) {
-        if (prepareFolder(folder) != FolderUse::Ready)
-            continue;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = folder + QLatin1Char('/')
-                + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
-            if (!KVXWorkingCopyFiles::nameTaken(name)
-                && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix)) {
-                names << name;
-                break;
-            }
-        }
+    return newDocumentsFolders();
+}
+
+QString KVXDocument::newDocumentStoreName(const QString &folder)
+{
+    if (prepareFolder(folder) != FolderUse::Ready)
+        return QString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = folder + QLatin1Char('/')
+            + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
+        if (!KVXWorkingCopyFiles::nameTaken(name)
+            && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix))
+            return name;
     }
-    return names;
+    return QString();
 }
 
 QString KVXDocument::newDocumentsFolderOf(const QString &store)
@@ -371,8 +371,8 @@ int KVXDocument::newStoreCommitHook(void *document)
 
 bool KVXDocument::untouchedNewDocument() const
 {
-    if (!(m_valid && m_new && m_newStoreMarked && m_transactionDepth == 0
-          && m_workingCopyLock >= 0 && !connectionHeldByAnother().isError() && s_database.isOpen()
+    if (!(m_valid && m_new && m_newStoreMarked && m_transactionDepth == 0 && m_workingCopyLock >= 0
+          && !connectionHeldByAnother().isError() && s_database.isOpen()
           && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock)))
         return false;
     return storeUntouched(m_lockedWorkingCopyPath, m_workingCopyLock,

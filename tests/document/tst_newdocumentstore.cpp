@@ -38,8 +38,8 @@ bool refuses(int fd)
     if (roots().isEmpty())
         return false;
     char path[4096];
-    const ssize_t size = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
-                                    path, sizeof path - 1);
+    const ssize_t size = ::readlink(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, sizeof path - 1);
     if (size <= 0)
         return false;
     const QString name = QFile::decodeName(QByteArray(path, int(size)));
@@ -73,7 +73,7 @@ ssize_t pwrite(int fd, const void *data, size_t size, off_t offset)
         return -1;
     }
     return FullDisk::next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, data, size,
-                                                                                    offset);
+                                                                                   offset);
 }
 
 ssize_t pwrite64(int fd, const void *data, size_t size, off64_t offset)
@@ -325,8 +325,8 @@ void TstNewDocumentStore::storeChangedByAnotherProgramIsOffered()
     QCOMPARE(::stat(name.constData(), &before), 0);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const int changed = sqlite3_exec(db, "UPDATE entry SET env_weather1 = 'Wetter'", nullptr,
-                                     nullptr, nullptr);
+    const int changed
+        = sqlite3_exec(db, "UPDATE entry SET env_weather1 = 'Wetter'", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     QCOMPARE(changed, SQLITE_OK);
     struct stat after;
