@@ -17,6 +17,7 @@
 #include "document/kvxschemawatch.h"
 #include "document/kvxscriptdocument.h"
 #include "document/kvxsideconnection.h"
+#include "document/kvxsqlitehandle.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxstoragefault.h"
 #include "document/kvxtransactionguard.h"
@@ -160,6 +161,7 @@ bool KVXDocument::openConnection(const QString &databasePath)
     // A working copy of a document another program left in write-ahead
     // mode: saved as it is, the document would stay in that mode.
     pragma.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    watchNewStoreCommits();
     return true;
 }
 
@@ -222,53 +224,34 @@ bool KVXDocument::createSchema(QSqlDatabase db)
     return true;
 }
 
-KVXError KVXDocument::newDocument()
+// Makes the store under name and fills it with a new document's start;
+// empty where that worked, else why not (taken down again, nothing left).
+QString KVXDocument::makeNewDocumentStore(const QString &name)
 {
-    const KVXError refused = refusalToStart();
-    if (refused.isError())
-        return refused;
-    m_upgraded = false;
-
-    // Created here, user-only, so SQLite never makes it with wider rights;
-    // locked, as it moves beside the document at the first save, and so
-    // that no other run takes it up while this one lives. In the first
-    // folder of new documents that takes it.
-    const QStringList names = newDocumentStoreNames();
-    if (names.isEmpty()) {
-        const KVXError problem = newDocumentsFolderProblem();
-        return KVXError::critical(tr("Dateifehler"),
-                                  problem.isError()
-                                      ? problem.userText()
-                                      : tr("Die Working Copy Datei konnte nicht erstellt werden."));
+    bool madeWorkingCopy = false;
+    errno = 0;
+    if (takeWorkingCopy(QString(), name, &madeWorkingCopy) != WorkingCopyTaken) {
+        const int error = errno;
+        return error == ENOSPC || error == EDQUOT ? tr("der Datenträger ist voll")
+                                                  : tr("die Datei kann dort nicht angelegt werden");
     }
-    QString workingCopy;
-    for (const QString &name : names) {
-        bool madeWorkingCopy = false;
-        if (takeWorkingCopy(QString(), name, &madeWorkingCopy) == WorkingCopyTaken) {
-            workingCopy = name;
-            break;
-        }
-    }
-    if (workingCopy.isEmpty()) {
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Die Working Copy Datei\n%1\nkonnte nicht erstellt werden.")
-                                      .arg(native(names.first())));
-    }
-    if (!openConnection(workingCopy)) {
-        const KVXError error = databaseError(s_database.lastError(), KVXSqlBox::ConnectionCritical);
+    const auto failed = [this, &name](const QString &why) {
+        sqlite3 *db = kvxSqliteHandle(s_database);
+        const bool full = db
+            && (sqlite3_errcode(db) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC
+                || sqlite3_system_errno(db) == EDQUOT);
+        const QString said = full ? tr("der Datenträger ist voll") : why;
         abandonOpen(true);
-        return error;
-    }
-
-    auto failInitialisation = [this]() {
-        abandonOpen(true);
-        return KVXError::critical(tr("interner Fehler"),
-                                  tr("Datenbank-Initialisierung fehlgeschlagen."));
+        KVXWorkingCopyFiles::removeSideFiles(name);
+        return said;
     };
+    if (!openConnection(name))
+        return failed(databaseErrorText(s_database.lastError()));
+    const QString initialisation = tr("Datenbank-Initialisierung fehlgeschlagen");
 
     KVXTransactionGuard guard(this);
     if (!createSchema(s_database))
-        return failInitialisation();
+        return failed(initialisation);
     ensureReportIndexes();
 
     ensureDocumentModels();
@@ -301,7 +284,55 @@ KVXError KVXDocument::newDocument()
     const bool firstReport = seeded && appendEntry().isOk();
     m_modelEntryAll->submitAll();
     if (!firstReport || !guard.end())
-        return failInitialisation();
+        return failed(initialisation);
+    return QString();
+}
+
+KVXError KVXDocument::newDocument()
+{
+    const KVXError refused = refusalToStart();
+    if (refused.isError())
+        return refused;
+    m_upgraded = false;
+    m_newStoreMarked = false;
+
+    // Created here, user-only, so SQLite never makes it with wider rights;
+    // locked, as it moves beside the document at the first save, and so
+    // that no other run takes it up while this one lives. In the first
+    // folder of new documents that takes it: one whose disk is full (or
+    // that fails otherwise) hands on to the next, and the user learns where
+    // the document is kept and why not in the first.
+    QString workingCopy;
+    QStringList failures;
+    bool tried = false;
+    for (const QString &folder : newDocumentStoreFolders()) {
+        const QString name = newDocumentStoreName(folder);
+        if (name.isEmpty())
+            continue;
+        tried = true;
+        const QString failed = makeNewDocumentStore(name);
+        if (failed.isEmpty()) {
+            workingCopy = name;
+            break;
+        }
+        failures << tr("Im Ordner\n%1\nkonnte es nicht angelegt werden: %2.")
+                        .arg(native(folder), failed);
+    }
+    if (!tried) {
+        const KVXError problem = newDocumentsFolderProblem();
+        return KVXError::critical(tr("Dateifehler"),
+                                  problem.isError()
+                                      ? problem.userText()
+                                      : tr("Die Working Copy Datei konnte nicht erstellt werden."));
+    }
+    if (workingCopy.isEmpty())
+        return KVXError::critical(tr("Dateifehler"),
+                                  tr("Ein neues Dokument konnte nicht angelegt werden.")
+                                      + QLatin1Char('\n') + failures.join(QLatin1Char('\n')));
+    if (!failures.isEmpty())
+        user().tell(KVXError::warning(tr("Neue Dokumente"),
+                                      failures.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                                          + newDocumentsFolderOf(workingCopy)));
 
     // What an earlier document of this thread met is not this one's.
     watchForDamage();

@@ -660,15 +660,31 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
-    // A free name for a new document's store (kvxdocument_newstore.cpp) in
-    // each folder of new documents that can be used, in the order to try.
-    static QStringList newDocumentStoreNames();
+    // The folders of new documents' stores in the order to try, and a free
+    // name for a store in one of them (kvxdocument_newstore.cpp); empty
+    // where that folder cannot be used. A folder is made only when tried.
+    static QStringList newDocumentStoreFolders();
+    static QString newDocumentStoreName(const QString &folder);
+    // What the user is told of the folder the store was made in where it is
+    // not the first one: where new documents are kept, and what the
+    // temporary folder's content does not survive.
+    static QString newDocumentsFolderOf(const QString &store);
+    static QString temporaryFolderWords(const QString &folder);
+    // Makes a new document's store under the name and fills it; empty
+    // where that worked, else why not, the attempt taken down again.
+    QString makeNewDocumentStore(const QString &name);
     // Whether the open document is a new one whose store holds nothing
     // beyond what it was made with.
     bool untouchedNewDocument() const;
-    // Keeps on the store the state it has as a new document, which a store
-    // left later compares with to tell whether it holds work.
+    // Keeps on the store the mark of a new document's start (its size and
+    // the digest of what it holds), which a store left later compares with
+    // to tell whether it holds work.
     void keepNewDocumentState();
+    // Installed on every connection of the document: takes that mark off the
+    // store with the first commit that writes a row, before the commit
+    // reaches the file.
+    static int newStoreCommitHook(void *document);
+    void watchNewStoreCommits();
     KVXError reopenWorkingCopy(bool keepNewState);
     KVXError saveAs(const QString &newPath);
     KVXError saveInPlace();
@@ -782,6 +798,11 @@ private:
     // reconnecting carries the unsaved state across.
     qint64 m_savedRowCount = 0;
     bool m_unsavedAcrossReconnect = false;
+    // Whether the store still carries the mark of a new document's start,
+    // and SQLite's count of written rows on the connection when that was
+    // last known.
+    bool m_newStoreMarked = false;
+    int m_newStoreChangesSeen = 0;
     // Lets KVXDocumentModified::isModified() (core/, which cannot see the
     // document) ask hasUnsavedChanges() while this document lives.
     class UnsavedChangesAnswer

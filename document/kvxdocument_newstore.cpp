@@ -13,11 +13,14 @@
 #include "core/wjconstants.h"
 #include "document/kvxfileownership.h"
 #include "document/kvxschemawatch.h"
+#include "document/kvxsideconnection.h"
+#include "document/kvxsqlitehandle.h"
 #include "document/kvxworkingcopyfiles.h"
 #include "platform/kvxfilestate.h"
 #include "platform/kvxownnames.h"
 #include "platform/kvxownsweep.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +28,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,6 +39,12 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
+QString temporaryNewDocumentsFolder()
+{
+    return QDir::tempPath() + QLatin1Char('/')
+        + KVXOwnNames::temporaryNewDocumentsFolderName(uint(::geteuid()));
+}
+
 QString newDocumentsFolderIn(const QString &base)
 {
     return base + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName
@@ -42,10 +52,13 @@ QString newDocumentsFolderIn(const QString &base)
 }
 
 // The folders a new document's store may live in, in the order they are
-// tried: the program's data folder, and where that cannot be used the
-// user's state folder (XDG_STATE_HOME, else ~/.local/state), which no start
-// sweeps either. Never the run's temporary folder: the next start sweeps it
-// without offering what it holds. Every start looks in each of them.
+// tried: the program's data folder, where that cannot be used the user's
+// state folder (XDG_STATE_HOME, else ~/.local/state), which no start sweeps
+// either, and where neither can be used a folder of the user's own in the
+// system's temporary folder, which no start sweeps but the system empties
+// at a reboot (and of what nobody used for days). Never the run's own
+// temporary folder: the next start sweeps it without offering what it
+// holds. Every start looks in each of them.
 QStringList newDocumentsFolders()
 {
     QStringList folders;
@@ -58,11 +71,12 @@ QStringList newDocumentsFolders()
         state = QDir::homePath() + QStringLiteral("/.local/state");
     if (!QDir::isRelativePath(state))
         folders << newDocumentsFolderIn(QDir::cleanPath(state));
+    folders << temporaryNewDocumentsFolder();
     folders.removeDuplicates();
     return folders;
 }
 
-enum class FolderUse { Ready, NotMade, NotFolder, Foreign, NotWritable };
+enum class FolderUse { Ready, NotMade, Full, NotFolder, Foreign, NotWritable };
 
 // Makes the folder where it is missing, the user's alone; what has its name
 // and is no folder of the user's that the user may write into cannot hold
@@ -75,7 +89,7 @@ FolderUse prepareFolder(const QString &folder)
         if (!QDir().mkpath(QFileInfo(folder).absolutePath())
             || (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
             || ::lstat(name.constData(), &info) != 0)
-            return FolderUse::NotMade;
+            return errno == ENOSPC || errno == EDQUOT ? FolderUse::Full : FolderUse::NotMade;
     }
     if (!S_ISDIR(info.st_mode))
         return FolderUse::NotFolder;
@@ -93,6 +107,8 @@ QString whyUnusable(FolderUse use)
         break;
     case FolderUse::NotMade:
         return KVXDocument::tr("er kann nicht angelegt werden");
+    case FolderUse::Full:
+        return KVXDocument::tr("er kann nicht angelegt werden, der Datenträger ist voll");
     case FolderUse::NotFolder:
         return KVXDocument::tr("unter seinem Namen liegt kein Ordner");
     case FolderUse::Foreign:
@@ -103,22 +119,100 @@ QString whyUnusable(FolderUse use)
     return QString();
 }
 
-// The state a store has, as its kept state says it: size and modification
-// time, which every commit into it moves.
-QByteArray storeState(int fd)
+// What a store holds, as a digest: its header's numbers, its schema and
+// every value of every table with its type. Two stores with the same digest
+// hold the same document, whatever their files' times say; empty where a
+// statement fails, which no kept digest equals.
+QByteArray contentDigest(sqlite3 *db)
 {
-    struct stat info;
-    return ::fstat(fd, &info) == 0 ? KVXWorkingCopyFiles::documentState(info) : QByteArray();
+    if (!db)
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addNumber = [&hash](qint64 number) {
+        hash.addData(reinterpret_cast<const char *>(&number), sizeof number);
+    };
+    const auto addRows = [&](const QByteArray &sql, QByteArrayList *tables) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+        const int columns = sqlite3_column_count(statement);
+        addNumber(columns);
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            addNumber(-1);
+            for (int column = 0; column < columns; ++column) {
+                const int type = sqlite3_column_type(statement, column);
+                addNumber(type);
+                if (type == SQLITE_INTEGER) {
+                    addNumber(sqlite3_column_int64(statement, column));
+                } else if (type == SQLITE_FLOAT) {
+                    const double value = sqlite3_column_double(statement, column);
+                    hash.addData(reinterpret_cast<const char *>(&value), sizeof value);
+                } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                    const char *bytes = type == SQLITE_TEXT
+                        ? reinterpret_cast<const char *>(sqlite3_column_text(statement, column))
+                        : static_cast<const char *>(sqlite3_column_blob(statement, column));
+                    const int size = sqlite3_column_bytes(statement, column);
+                    addNumber(size);
+                    if (bytes && size > 0)
+                        hash.addData(bytes, size);
+                }
+            }
+            if (tables && columns >= 2 && sqlite3_column_type(statement, 0) == SQLITE_TEXT
+                && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
+                           "table")
+                    == 0)
+                tables->append(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+        }
+        sqlite3_finalize(statement);
+        return step == SQLITE_DONE;
+    };
+    QByteArrayList tables;
+    if (!addRows("PRAGMA user_version", nullptr) || !addRows("PRAGMA application_id", nullptr)
+        || !addRows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name",
+                    &tables))
+        return QByteArray();
+    for (QByteArray table : qAsConst(tables)) {
+        table.replace('"', "\"\"");
+        if (!addRows("SELECT * FROM \"" + table + '"', nullptr))
+            return QByteArray();
+    }
+    return hash.result().toHex();
+}
+
+// The mark a new document's store carries from its making until the first
+// commit that writes a row into it: the store's size and the digest of its
+// content then.
+const QByteArray NewStoreMark("new-document ");
+
+QByteArray newStoreMark(qint64 size, const QByteArray &digest)
+{
+    return NewStoreMark + QByteArray::number(size) + ' ' + digest;
 }
 
 // Whether the store held as fd holds only what a new document starts with:
-// its state the one kept when it was made, and no cut commit beside it (a
-// hot journal; the finished one that SQLite's exclusive locking keeps
-// beside every store it wrote is none).
-bool storeUntouched(const QString &store, int fd)
+// it still carries the mark, no row was written into it since (which would
+// have taken the mark off), and what it holds is what it held then (its
+// size, and its content's digest, which digestOf gives on a connection to
+// it); and no cut commit lies beside it (a hot journal; the finished one that
+// SQLite's exclusive locking keeps beside every store it wrote is none).
+// Its file's time says nothing here: a commit within the file system's
+// tick leaves it as it was.
+bool storeUntouched(const QString &store, int fd, const std::function<QByteArray()> &digestOf)
 {
     const QByteArray kept = KVXWorkingCopyFiles::keptDocumentState(fd);
-    return !kept.isEmpty() && kept == storeState(fd) && !KVXWorkingCopyFiles::journalIsHot(store);
+    if (!kept.startsWith(NewStoreMark))
+        return false;
+    const QList<QByteArray> parts = kept.mid(NewStoreMark.size()).split(' ');
+    struct stat info;
+    if (parts.size() != 2 || ::fstat(fd, &info) != 0
+        || parts.at(0) != QByteArray::number(qint64(info.st_size))
+        || KVXWorkingCopyFiles::journalIsHot(store))
+        return false;
+    const QByteArray digest = digestOf();
+    return !digest.isEmpty() && digest == parts.at(1);
 }
 
 // Opens a store found, locked; -1 where it is no plain file of the user's
@@ -156,76 +250,133 @@ bool removeStore(const QString &store, int fd)
 }
 } // namespace
 
-QStringList KVXDocument::newDocumentStoreNames()
+QStringList KVXDocument::newDocumentStoreFolders()
 {
-    QStringList names;
-    for (const QString &folder : newDocumentsFolders()) {
-        if (prepareFolder(folder) != FolderUse::Ready)
-            continue;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = folder + QLatin1Char('/')
-                + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
-            if (!KVXWorkingCopyFiles::nameTaken(name)
-                && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix)) {
-                names << name;
-                break;
-            }
-        }
+    return newDocumentsFolders();
+}
+
+QString KVXDocument::newDocumentStoreName(const QString &folder)
+{
+    if (prepareFolder(folder) != FolderUse::Ready)
+        return QString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = folder + QLatin1Char('/')
+            + KVXOwnNames::newDocumentName(QRandomGenerator::global()->generate64());
+        if (!KVXWorkingCopyFiles::nameTaken(name)
+            && !KVXWorkingCopyFiles::nameTaken(name + KVXWorkingCopyFiles::JournalSuffix))
+            return name;
     }
-    return names;
+    return QString();
+}
+
+QString KVXDocument::newDocumentsFolderOf(const QString &store)
+{
+    const QString folder = QFileInfo(store).absolutePath();
+    return folder == QFileInfo(temporaryNewDocumentsFolder()).absoluteFilePath()
+        ? temporaryFolderWords(folder)
+        : tr("Neue Dokumente werden bis zu ihrem ersten Speichern stattdessen in\n%1\n"
+             "aufbewahrt; was dort nach einem Absturz oder Abmelden bleibt, wird beim "
+             "nächsten Start angeboten.")
+              .arg(native(folder));
+}
+
+QString KVXDocument::temporaryFolderWords(const QString &folder)
+{
+    return tr("Neue Dokumente werden bis zu ihrem ersten Speichern im temporären Ordner\n%1\n"
+              "aufbewahrt. Was dort nach einem Absturz oder Abmelden bleibt, wird beim nächsten "
+              "Start angeboten; einen Neustart des Rechners übersteht es nicht (das System "
+              "leert diesen Ordner dabei), und nach einigen Tagen ohne Zugriff kann das System "
+              "es entfernen. Speichern Sie ein neues Dokument darum bald unter einem Namen.")
+        .arg(native(folder));
 }
 
 KVXError KVXDocument::newDocumentsFolderProblem()
 {
     const QStringList folders = newDocumentsFolders();
-    if (folders.isEmpty())
-        return KVXError::warning(tr("Neue Dokumente"),
-                                 tr("Es gibt keinen Ordner, in dem ein neues Dokument bis zu "
-                                    "seinem ersten Speichern aufbewahrt werden kann."));
     const FolderUse first = prepareFolder(folders.first());
     if (first == FolderUse::Ready)
         return KVXError();
+    QString said = tr("Der Ordner für neue Dokumente\n%1\nkann nicht verwendet werden: %2.")
+                       .arg(native(folders.first()), whyUnusable(first));
     QString instead;
     for (const QString &folder : folders.mid(1)) {
-        if (prepareFolder(folder) == FolderUse::Ready) {
+        const FolderUse use = prepareFolder(folder);
+        if (use == FolderUse::Ready) {
             instead = folder;
             break;
         }
+        said += QLatin1Char('\n')
+            + tr("Auch der Ordner\n%1\nkann nicht verwendet werden: %2.")
+                  .arg(native(folder), whyUnusable(use));
     }
-    const QString said = tr("Der Ordner für neue Dokumente\n%1\nkann nicht verwendet werden: %2.")
-                             .arg(native(folders.first()), whyUnusable(first));
     if (instead.isEmpty()) {
         return KVXError::warning(
             tr("Neue Dokumente"),
             said + QLatin1Char('\n')
-                + tr("Auch kein anderer Ordner dafür kann verwendet werden:\n%1\nEin neues "
-                     "Dokument kann erst wieder angelegt werden, wenn einer dieser Ordner "
-                     "verwendet werden kann. Dokumente öffnen und speichern können Sie weiterhin.")
-                      .arg(native(QStringList(folders.mid(1)).join(QLatin1Char('\n')))));
+                + tr("Ein neues Dokument kann erst wieder angelegt werden, wenn einer dieser "
+                     "Ordner verwendet werden kann. Dokumente öffnen und speichern können Sie "
+                     "weiterhin."));
     }
-    return KVXError::warning(
-        tr("Neue Dokumente"),
-        said + QLatin1Char('\n')
-            + tr("Neue Dokumente werden bis zu ihrem ersten Speichern stattdessen in\n%1\n"
-                 "aufbewahrt; was dort nach einem Absturz oder Abmelden bleibt, wird beim "
-                 "nächsten Start angeboten.")
-                  .arg(native(instead)));
+    return KVXError::warning(tr("Neue Dokumente"),
+                             said + QLatin1Char('\n')
+                                 + newDocumentsFolderOf(instead + QStringLiteral("/store")));
 }
 
 void KVXDocument::keepNewDocumentState()
 {
-    // A new document's store has no document file: the state it keeps is
-    // its own as a new document, so that a store left with nothing more in
-    // it is known for one without work.
-    if (m_workingCopyLock >= 0)
-        KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, storeState(m_workingCopyLock));
+    // A new document's store has no document file: what it keeps is the
+    // mark of its own start, so that a store left with nothing more in it
+    // is known for one without work.
+    m_newStoreMarked = false;
+    sqlite3 *db = connectionHeldByAnother().isError() ? nullptr : kvxSqliteHandle(s_database);
+    struct stat info;
+    if (m_workingCopyLock < 0 || !db || ::fstat(m_workingCopyLock, &info) != 0)
+        return;
+    const QByteArray digest = contentDigest(db);
+    if (digest.isEmpty())
+        return;
+    const QByteArray mark = newStoreMark(qint64(info.st_size), digest);
+    KVXWorkingCopyFiles::keepDocumentState(m_workingCopyLock, mark);
+    // Where the file system keeps no attributes, no store is ever taken
+    // for untouched: it is offered.
+    m_newStoreMarked = KVXWorkingCopyFiles::keptDocumentState(m_workingCopyLock) == mark;
+    m_newStoreChangesSeen = sqlite3_total_changes(db);
+}
+
+void KVXDocument::watchNewStoreCommits()
+{
+    sqlite3 *db = kvxSqliteHandle(s_database);
+    if (!db)
+        return;
+    m_newStoreChangesSeen = sqlite3_total_changes(db);
+    sqlite3_commit_hook(db, &KVXDocument::newStoreCommitHook, this);
+}
+
+int KVXDocument::newStoreCommitHook(void *document)
+{
+    auto *self = static_cast<KVXDocument *>(document);
+    if (!self->m_newStoreMarked || self->m_workingCopyLock < 0)
+        return 0;
+    sqlite3 *db = kvxSqliteHandle(s_database);
+    if (!db || sqlite3_total_changes(db) == self->m_newStoreChangesSeen)
+        return 0;
+    // Off before the commit's first byte reaches the store: a kill at any
+    // point after leaves a store that is offered. Only a new document's mark
+    // goes; a saved document's working copy keeps its document's state.
+    if (KVXWorkingCopyFiles::keptDocumentState(self->m_workingCopyLock).startsWith(NewStoreMark))
+        KVXWorkingCopyFiles::forgetDocumentState(self->m_workingCopyLock);
+    self->m_newStoreMarked = false;
+    return 0;
 }
 
 bool KVXDocument::untouchedNewDocument() const
 {
-    return m_valid && m_new && m_transactionDepth == 0 && m_workingCopyLock >= 0
-        && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock)
-        && storeUntouched(m_lockedWorkingCopyPath, m_workingCopyLock);
+    if (!(m_valid && m_new && m_newStoreMarked && m_transactionDepth == 0 && m_workingCopyLock >= 0
+          && !connectionHeldByAnother().isError() && s_database.isOpen()
+          && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock)))
+        return false;
+    return storeUntouched(m_lockedWorkingCopyPath, m_workingCopyLock,
+                          []() { return contentDigest(kvxSqliteHandle(s_database)); });
 }
 
 QStringList KVXDocument::leftNewDocuments()
@@ -247,7 +398,12 @@ QStringList KVXDocument::leftNewDocuments()
                 if (fd < 0)
                     return false;
                 bool gone = false;
-                if (found.info.st_size == 0 || storeUntouched(path, fd))
+                if (found.info.st_size == 0 || storeUntouched(path, fd, [&path]() {
+                        const KVXSideConnectionScope look(QStringLiteral("newstore"), path,
+                                                          KVXSideConnection::Reading);
+                        return look.isOpen() ? contentDigest(kvxSqliteHandle(look.database()))
+                                             : QByteArray();
+                    }))
                     gone = removeStore(path, fd);
                 else
                     left.append({ path, KVXFileState(found.info) });
@@ -279,6 +435,7 @@ KVXError KVXDocument::takeUpNewDocument(const QString &store)
     if (refused.isError())
         return refused;
     m_upgraded = false;
+    m_newStoreMarked = false;
     KVXMessage::Busy busy(user());
     const KVXError gone = KVXError::critical(
         tr("Dateifehler"),

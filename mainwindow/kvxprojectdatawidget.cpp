@@ -26,7 +26,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPair>
 #include <QScrollBar>
+#include <QVector>
 
 namespace {
 
@@ -505,18 +507,40 @@ void KVXProjectDataWidget::actionSubmit()
     }
     KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
     if (project) {
-        const auto store = [project](const char *column, const QVariant &value) {
-            project->setDataById(1, QString::fromLatin1(column), value, Qt::EditRole);
+        // Nothing is written where the form shows what was read (an empty
+        // text for none, no company for -1): OK on an untouched form then
+        // commits nothing, and a new document stays one that holds no work.
+        // Where anything changed, every field is written as before.
+        const auto stored = [project](const char *column) {
+            return project->dataById(1, QString::fromLatin1(column), Qt::EditRole);
+        };
+        QVector<QPair<const char *, QVariant>> values;
+        bool changed = false;
+        const auto storeText = [&](const char *column, const QString &text) {
+            values.append({ column, text });
+            changed = changed || text != stored(column).toString();
         };
         for (const TextField &field : TextFields)
-            store(field.column, (m_ui->*field.edit)->text());
-        store("projectaddress", m_ui->te_projectaddress->toPlainText());
-        store("projectdescription", m_ui->te_projectdescription->toPlainText());
-        for (const CheckField &field : CheckFields)
-            store(field.column, (m_ui->*field.box)->checkState() == Qt::Checked);
+            storeText(field.column, (m_ui->*field.edit)->text());
+        storeText("projectaddress", m_ui->te_projectaddress->toPlainText());
+        storeText("projectdescription", m_ui->te_projectdescription->toPlainText());
+        for (const CheckField &field : CheckFields) {
+            const bool checked = (m_ui->*field.box)->checkState() == Qt::Checked;
+            values.append({ field.column, checked });
+            changed = changed || checked != stored(field.column).toBool();
+        }
         for (const AddressField &field : AddressFields) {
             const int row = field.box(m_ui)->currentIndex();
-            store(field.column, m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0);
+            const int id = m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0;
+            const int was = stored(field.column).toInt();
+            const bool wasNone = !m_allCompanyModel || m_allCompanyModel->rowForId(was) < 0;
+            values.append({ field.column, id });
+            changed = changed || (id != was && !(id == 0 && wasNone));
+        }
+        if (changed) {
+            for (const auto &value : qAsConst(values))
+                project->setDataById(1, QString::fromLatin1(value.first), value.second,
+                                     Qt::EditRole);
         }
         if (!project->submitAll())
             failures << project->lastErrorText();

@@ -332,6 +332,11 @@ QString handOverFolderName(quint64 random)
     return HandOverPrefix + QString::number(random, 36);
 }
 
+QString temporaryNewDocumentsFolderName(uint uid)
+{
+    return Mark + QStringLiteral("-new-documents-") + QString::number(uid);
+}
+
 QString newDocumentName(quint64 random)
 {
     return Mark + QStringLiteral("-new-")

@@ -171,6 +171,10 @@ QString spareHandOverFolderTemplate(const QString &root);
 // without saving it leaves it there for the next start to offer.
 inline const QLatin1String NewDocumentsFolderName("new-documents");
 QString newDocumentName(quint64 random);
+// Where neither the data folder nor the state folder can hold them, the
+// stores live in a folder of the user's in the system's temporary folder,
+// named for the account: "~kvxdesk-new-documents-<uid>".
+QString temporaryNewDocumentsFolderName(uint uid);
 
 // What a sweep may take when it is stale, by its name. Each kind says what
 // its name carries: the name of the file it stands for or beside (target),

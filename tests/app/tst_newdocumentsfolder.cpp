@@ -90,6 +90,13 @@ QByteArray nextStart()
         });
 }
 
+// The folder of the user's own in the system's temporary folder.
+QString temporaryStores()
+{
+    return QDir::tempPath() + QStringLiteral("/~kvxdesk-new-documents-")
+        + QString::number(::geteuid());
+}
+
 // Everything under the run's temporary folder, for the word's store.
 QStringList storesUnder(const QString &folder)
 {
@@ -135,18 +142,22 @@ void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt_data()
     QTest::addColumn<QString>("unusable");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("sent");
+    QTest::addColumn<bool>("stateUnusable");
     const QString home = QDir::homePath();
     for (const int signal : { SIGTERM, SIGKILL }) {
         const char *name = signal == SIGTERM ? "SIGTERM" : "SIGKILL";
         QTest::addRow("data folder not writable, %s", name)
             << home + QStringLiteral("/data-readonly")
-            << home + QStringLiteral("/data-readonly/") + ProgramFolder << 0555 << signal;
+            << home + QStringLiteral("/data-readonly/") + ProgramFolder << 0555 << signal << false;
         QTest::addRow("new-documents not writable, %s", name)
             << home + QStringLiteral("/data-closed")
-            << newDocumentsIn(home + QStringLiteral("/data-closed")) << 0500 << signal;
+            << newDocumentsIn(home + QStringLiteral("/data-closed")) << 0500 << signal << false;
         QTest::addRow("new-documents another account's, %s", name)
             << home + QLatin1Char('/') + OthersData
-            << newDocumentsIn(home + QLatin1Char('/') + OthersData) << 0 << signal;
+            << newDocumentsIn(home + QLatin1Char('/') + OthersData) << 0 << signal << false;
+        QTest::addRow("data and state folders not writable, %s", name)
+            << home + QStringLiteral("/data-readonly")
+            << home + QStringLiteral("/data-readonly/") + ProgramFolder << 0555 << signal << true;
     }
 }
 
@@ -156,7 +167,17 @@ void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt()
     QFETCH(QString, unusable);
     QFETCH(int, mode);
     QFETCH(int, sent);
+    QFETCH(bool, stateUnusable);
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    // Neither folder: the stores go to the user's own folder in the system's
+    // temporary folder, which a start does not sweep.
+    const QString stateBase = QDir::homePath() + QStringLiteral("/state-readonly");
+    if (stateUnusable) {
+        QVERIFY(QDir().mkpath(stateBase));
+        QVERIFY(::chmod(QFile::encodeName(stateBase).constData(), 0555) == 0);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateBase));
+    }
+    const QString keptIn = stateUnusable ? temporaryStores() : stateFolder();
     if (mode != 0) {
         QVERIFY(QDir().mkpath(unusable));
         QVERIFY(::chmod(QFile::encodeName(unusable).constData(), mode_t(mode)) == 0);
@@ -174,19 +195,26 @@ void TstNewDocumentsFolder::wordKeptWhereTheNextStartOffersIt()
              qPrintable(QStringLiteral("status %1").arg(status)));
     const QStringList left = KVXDocument::leftNewDocuments();
     QCOMPARE(left.size(), 1);
-    QVERIFY2(left.first().startsWith(stateFolder() + QLatin1Char('/')), qPrintable(left.first()));
-    QCOMPARE(storesUnder(QDir::tempPath()), QStringList());
+    QVERIFY2(left.first().startsWith(keptIn + QLatin1Char('/')), qPrintable(left.first()));
+    QCOMPARE(storesUnder(QDir::tempPath()), stateUnusable ? left : QStringList());
 
     const QByteArray seen = nextStart();
     const QList<QByteArray> lines = seen.split('\n');
     QCOMPARE(lines.first(), (Typed + QStringLiteral("|unsaved")).toUtf8());
     QVERIFY2(seen.contains(QFile::encodeName(unusable)), seen.constData());
-    QVERIFY2(seen.contains(QFile::encodeName(stateFolder())), seen.constData());
+    const QString state = stateUnusable ? newDocumentsIn(stateBase) : stateFolder();
+    QVERIFY2(seen.contains(QFile::encodeName(state)), seen.constData());
     QVERIFY2(seen.contains("kann nicht verwendet werden"), seen.constData());
     QVERIFY2(seen.contains(QFile::encodeName(left.first())), seen.constData());
+    // Where the work is kept, and what that folder does not keep.
+    QCOMPARE(seen.contains("Neustart des Rechners"), stateUnusable);
 
     if (mode != 0)
         ::chmod(QFile::encodeName(unusable).constData(), 0700);
+    if (stateUnusable) {
+        ::chmod(QFile::encodeName(stateBase).constData(), 0700);
+        qunsetenv("XDG_STATE_HOME");
+    }
 }
 
 int main(int argc, char *argv[])

@@ -13,6 +13,135 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A file system that is full, for the folders given: every write into a file
+// under them fails with ENOSPC, as on a small device filled up. These stand
+// in front of the C library's (SQLite writes through them) and pass every
+// other write on.
+namespace FullDisk {
+QStringList &roots()
+{
+    static QStringList folders;
+    return folders;
+}
+
+bool refuses(int fd)
+{
+    if (roots().isEmpty())
+        return false;
+    char path[4096];
+    const ssize_t size = ::readlink(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, sizeof path - 1);
+    if (size <= 0)
+        return false;
+    const QString name = QFile::decodeName(QByteArray(path, int(size)));
+    for (const QString &root : roots()) {
+        if (name.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+template<typename Function> Function next(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+} // namespace FullDisk
+
+extern "C" {
+ssize_t write(int fd, const void *data, size_t size)
+{
+    if (FullDisk::refuses(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return FullDisk::next<ssize_t (*)(int, const void *, size_t)>("write")(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void *data, size_t size, off_t offset)
+{
+    if (FullDisk::refuses(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return FullDisk::next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, data, size,
+                                                                                   offset);
+}
+
+ssize_t pwrite64(int fd, const void *data, size_t size, off64_t offset)
+{
+    if (FullDisk::refuses(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return FullDisk::next<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64")(
+        fd, data, size, offset);
+}
+}
+
+namespace {
+const QString ProgramFolder = QStringLiteral("/Tarnholm - Software/Werkjournal/new-documents");
+
+// The folders of new documents in the order they are tried.
+QString dataStores()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + ProgramFolder;
+}
+
+QString stateStores()
+{
+    QString state = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + ProgramFolder;
+}
+
+QString temporaryStores()
+{
+    return QDir::tempPath() + QStringLiteral("/~kvxdesk-new-documents-")
+        + QString::number(::geteuid());
+}
+
+// What typing does to the store, seen as a file system with coarse times
+// sees it (two seconds on FAT, a second on some shares), or as any commit
+// that lands within the clock's tick and keeps the size: the store's
+// modification time stays as it was. "taken back" types the word and then
+// the empty text again, so that the store holds what it started with.
+enum class Typing { Nothing, Word, WordTakenBack };
+
+void typeIntoWeather(KVXDocument &document, Typing typing)
+{
+    if (typing == Typing::Nothing)
+        return;
+    const QByteArray store = QFile::encodeName(document.filepath_working_copy());
+    struct stat before;
+    QCOMPARE(::stat(store.constData(), &before), 0);
+    KVXSqlTableModel *reports = document.modelEntryAll();
+    const QModelIndex weather
+        = reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1")));
+    const QVariant was = reports->data(weather, Qt::EditRole);
+    QVERIFY(reports->setData(weather, QStringLiteral("Wetter")));
+    QVERIFY(reports->submitAll());
+    if (typing == Typing::WordTakenBack) {
+        QVERIFY(reports->setData(weather, was));
+        QVERIFY(reports->submitAll());
+    }
+    struct stat after;
+    QCOMPARE(::stat(store.constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    const struct timespec times[2] = { after.st_atim, before.st_mtim };
+    QCOMPARE(::utimensat(AT_FDCWD, store.constData(), times, 0), 0);
+}
+} // namespace
+
 class TstNewDocumentStore : public QObject
 {
     Q_OBJECT
@@ -26,6 +155,10 @@ private slots:
     void journalCountsOnlyWhenHot();
     void untouchedStoreGoesAtTheRunsEnd_data();
     void untouchedStoreGoesAtTheRunsEnd();
+    void storeChangedByAnotherProgramIsOffered();
+    void fullFolderHandsOnToTheNext_data();
+    void fullFolderHandsOnToTheNext();
+    void cleanup();
 
 private:
     void clearLeft();
@@ -48,27 +181,25 @@ void TstNewDocumentStore::init()
 // holds it, nobody else does either.
 void TstNewDocumentStore::leftStoreOfferedWhereItHoldsWork_data()
 {
-    QTest::addColumn<bool>("typed");
-    QTest::newRow("nothing typed") << false;
-    QTest::newRow("a word in the weather") << true;
+    QTest::addColumn<int>("typing");
+    QTest::newRow("nothing typed") << int(Typing::Nothing);
+    QTest::newRow("a word in the weather") << int(Typing::Word);
+    QTest::newRow("a word typed and taken back") << int(Typing::WordTakenBack);
 }
 
 void TstNewDocumentStore::leftStoreOfferedWhereItHoldsWork()
 {
-    QFETCH(bool, typed);
+    QFETCH(int, typing);
+    const bool typed = Typing(typing) != Typing::Nothing;
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     KVX_VERIFY_OK(document.newDocument());
     const QString store = document.filepath_working_copy();
     QVERIFY(QFileInfo(store).isFile());
     QVERIFY2(!store.startsWith(QDir::tempPath()), qPrintable(store));
-    if (typed) {
-        KVXSqlTableModel *reports = document.modelEntryAll();
-        QVERIFY(
-            reports->setData(reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))),
-                             QStringLiteral("Wetter")));
-        QVERIFY(reports->submitAll());
-    }
+    typeIntoWeather(document, Typing(typing));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(KVXDocument::leftNewDocuments(), QStringList());
     QVERIFY(!KVXDocument::discardNewDocument(store));
     QVERIFY(QFileInfo(store).isFile());
@@ -147,25 +278,23 @@ void TstNewDocumentStore::journalCountsOnlyWhenHot()
 // a document that is no new one.
 void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd_data()
 {
-    QTest::addColumn<bool>("typed");
-    QTest::newRow("untouched") << false;
-    QTest::newRow("a word in the weather") << true;
+    QTest::addColumn<int>("typing");
+    QTest::newRow("untouched") << int(Typing::Nothing);
+    QTest::newRow("a word in the weather") << int(Typing::Word);
+    QTest::newRow("a word typed and taken back") << int(Typing::WordTakenBack);
 }
 
 void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd()
 {
-    QFETCH(bool, typed);
+    QFETCH(int, typing);
+    const bool typed = Typing(typing) != Typing::Nothing;
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     KVX_VERIFY_OK(document.newDocument());
     const QString store = document.filepath_working_copy();
-    if (typed) {
-        KVXSqlTableModel *reports = document.modelEntryAll();
-        QVERIFY(
-            reports->setData(reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))),
-                             QStringLiteral("Wetter")));
-        QVERIFY(reports->submitAll());
-    }
+    typeIntoWeather(document, Typing(typing));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(document.removeUntouchedNewDocument(), !typed);
     QCOMPARE(document.state_valid(), typed);
     const QFileInfo info(store);
@@ -176,6 +305,95 @@ void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd()
              !typed);
     if (typed)
         KVX_VERIFY_OK(document.close());
+}
+
+// A left store that another program wrote into (a row changed in place, its
+// size and time put back) still carries the mark of its start; what it holds
+// is no longer that start, and it is offered.
+void TstNewDocumentStore::storeChangedByAnotherProgramIsOffered()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QString store;
+    {
+        KVXDocument document;
+        KVX_VERIFY_OK(document.newDocument());
+        store = document.filepath_working_copy();
+        document.leave();
+    }
+    const QByteArray name = QFile::encodeName(store);
+    struct stat before;
+    QCOMPARE(::stat(name.constData(), &before), 0);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int changed
+        = sqlite3_exec(db, "UPDATE entry SET env_weather1 = 'Wetter'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(changed, SQLITE_OK);
+    struct stat after;
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    const struct timespec times[2] = { after.st_atim, before.st_mtim };
+    QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    QCOMPARE(KVXDocument::leftNewDocuments(), QStringList { store });
+    QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+void TstNewDocumentStore::cleanup()
+{
+    FullDisk::roots().clear();
+}
+
+// A folder of new documents whose disk is full hands the store on to the
+// next (the state folder, then the temporary folder), and the user learns
+// which folder was full and where the document is kept, and what the
+// temporary folder does not keep; where every folder is full, the words
+// name each and why. Nothing is left in a full folder.
+void TstNewDocumentStore::fullFolderHandsOnToTheNext_data()
+{
+    QTest::addColumn<QStringList>("full");
+    QTest::addColumn<QString>("keptIn");
+    QTest::newRow("data folder full") << QStringList { dataStores() } << stateStores();
+    QTest::newRow("data and state folders full")
+        << QStringList { dataStores(), stateStores() } << temporaryStores();
+    QTest::newRow("every folder full")
+        << QStringList { dataStores(), stateStores(), temporaryStores() } << QString();
+}
+
+void TstNewDocumentStore::fullFolderHandsOnToTheNext()
+{
+    QFETCH(QStringList, full);
+    QFETCH(QString, keptIn);
+    for (const QString &folder : full)
+        QVERIFY(QDir().mkpath(folder));
+    FullDisk::roots() = full;
+    KVXDocument document;
+    const KVXError made = document.newDocument();
+    FullDisk::roots().clear();
+    QString words = made.isError() ? made.fullText() : QString();
+    for (const KVXError &told : document.unheard().told())
+        words += told.fullText();
+    for (const QString &folder : full) {
+        QVERIFY2(words.contains(QDir::toNativeSeparators(folder)), qPrintable(words));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    QCOMPARE(words.count(QStringLiteral("der Datenträger ist voll")), full.size());
+    if (keptIn.isEmpty()) {
+        QVERIFY(made.isError());
+        QVERIFY(!document.state_valid());
+        return;
+    }
+    KVX_VERIFY_OK(made);
+    QCOMPARE(QFileInfo(document.filepath_working_copy()).absolutePath(), keptIn);
+    QVERIFY2(words.contains(QDir::toNativeSeparators(keptIn)), qPrintable(words));
+    QCOMPARE(words.contains(QStringLiteral("Neustart")), keptIn == temporaryStores());
+
+    // A new document there like any other: worked on, left, offered.
+    typeIntoWeather(document, Typing::Word);
+    document.leave();
+    const QStringList left = KVXDocument::leftNewDocuments();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(QFileInfo(left.first()).absolutePath(), keptIn);
+    QVERIFY(KVXDocument::discardNewDocument(left.first()));
 }
 
 KVX_TEST_MAIN(TstNewDocumentStore, KvxTest::DocumentApp)

@@ -55,6 +55,8 @@ private slots:
     void closedDocumentEmptiesTheDialog();
     void longerTextThanAFieldHoldsStays();
     void addressPickerStaysFolded();
+    void okOnANewDocumentKeepsItUntouched_data();
+    void okOnANewDocumentKeepsItUntouched();
 
 private:
     // Opens the dialog on a tab and runs the action while it is shown; the
@@ -424,6 +426,36 @@ void TstProjectData::addressPickerStaysFolded()
         QTest::keyClicks(picker, QStringLiteral("Bau"));
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
     });
+}
+
+// "OK" on the form of a new document that nobody changed writes nothing: its
+// store still holds only a new document's start, and a run that ends then
+// leaves nothing to offer. A number typed is work, and is offered.
+void TstProjectData::okOnANewDocumentKeepsItUntouched_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("OK without a change") << QString();
+    QTest::newRow("a project number typed") << QStringLiteral("PN_OK");
+}
+
+void TstProjectData::okOnANewDocumentKeepsItUntouched()
+{
+    QFETCH(QString, number);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    KvxTest::shown(m_document->close());
+    KVX_VERIFY_OK(m_document->newDocument());
+    const QString store = m_document->filepath_working_copy();
+    runDialog(0, [this, number]() {
+        if (!number.isEmpty())
+            child<QLineEdit>("lineEditProjectNumber")->setText(number);
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    m_document->leave();
+    const QStringList left = KVXDocument::leftNewDocuments();
+    for (const QString &offered : left)
+        QVERIFY(KVXDocument::discardNewDocument(offered));
+    QCOMPARE(left, number.isEmpty() ? QStringList() : QStringList { store });
 }
 
 KVX_TEST_MAIN(TstProjectData, KvxTest::DocumentApp)
