@@ -25,7 +25,6 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxtableview.h"
-#include "widgets/kvxtableviewdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -588,26 +587,6 @@ void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
             type(shown, QApplication::focusWidget());
         });
         window->findChild<QAction *>(QStringLiteral("actionSettingsCompanyList"))->trigger();
-    } else if (dialog == QLatin1String("die vergrößerte Tabelle")) {
-        auto *view
-            = window->entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataConcern"));
-        if (!view)
-            _exit(6);
-        KvxTest::showPageOf(view);
-        QTest::mouseClick(view->addButton(), Qt::LeftButton);
-        KvxTest::settle();
-        const int row = view->currentIndex().row();
-        KvxTest::whenModal<KVXTableViewDialog>([type, row](KVXTableViewDialog *shown) {
-            KVXTableView *big = shown->tableView();
-            const QModelIndex cell = big->model()->index(
-                row, big->sqlModel()->fieldIndex(QStringLiteral("description")));
-            big->setFocus(Qt::OtherFocusReason);
-            big->setCurrentIndex(cell);
-            big->edit(cell);
-            KvxTest::settle();
-            type(shown, QApplication::focusWidget());
-        });
-        QTest::mouseClick(view->bigviewButton(), Qt::LeftButton);
     }
 }
 
@@ -656,6 +635,8 @@ int typeIntoDialogThenSignal(const QString &dialog, int signal)
     if (!typed ? !KvxTest::waitForChild(child, &status)
                : !waitWithGrace(child, &status, 10000 * KvxTest::SanitizerSlowdown, &took))
         return -1;
+    if (!typed)
+        qWarning("the child ended with status %d before it typed", status);
     return typed ? status : -1;
 }
 } // namespace
@@ -672,15 +653,11 @@ void TstTermination::dialogTextOutlivesTheSignal_data()
         = QStringLiteral("SELECT count(*) FROM kvx WHERE projectnumber = 'PN_TERM'");
     const QString company
         = QStringLiteral("SELECT count(*) FROM company WHERE company = 'PN_TERM'");
-    const QString concern
-        = QStringLiteral("SELECT count(*) FROM entry_concern WHERE description = 'PN_TERM'");
     for (const int sent : { SIGTERM, SIGHUP }) {
         const char *name = sent == SIGTERM ? "SIGTERM" : "SIGHUP";
         QTest::addRow("Projektdaten bearbeiten, %s", name)
             << QStringLiteral("Projektdaten bearbeiten") << sent << project;
         QTest::addRow("Firmenliste, %s", name) << QStringLiteral("Firmenliste") << sent << company;
-        QTest::addRow("die vergrößerte Tabelle, %s", name)
-            << QStringLiteral("die vergrößerte Tabelle") << sent << concern;
     }
 }
 

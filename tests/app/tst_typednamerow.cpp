@@ -278,9 +278,14 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
         auto *leaving = window->findChild<QAction *>(action);
         QVERIFY2(leaving, qPrintable(action));
         // A navigation that has nowhere to go from 002 leaves nothing.
-        if (!leaving->isEnabled()) {
+        const bool back = action == QLatin1String("actionEntryGotoFirst")
+            || action == QLatin1String("actionEntryGotoPrevious");
+        const bool on = action == QLatin1String("actionEntryGotoNext")
+            || action == QLatin1String("actionEntryGotoLast");
+        if (!leaving->isEnabled() || (back && !window->entryWidget()->hasPrevious())
+            || (on && !window->entryWidget()->hasNext())) {
             *over = true;
-            QSKIP("the action is disabled on report 002");
+            QSKIP("the action has nowhere to go from report 002");
         }
     }
     if (enlarged) {

@@ -971,7 +971,7 @@ void TstOutputActions::refusedStoreStopsTheAction()
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
     QVERIFY2(recorder.lastText().contains(QStringLiteral("gesperrt")),
              qPrintable(recorder.lastText()));
-    QVERIFY2(files.requests().isEmpty(), qPrintable(files.requests().first().caption));
+    QCOMPARE(files.requests().size(), 0);
     QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QStringLiteral(", "))));
     QCOMPARE(window.document()->filepath(), path);
     QCOMPARE(editor->currentEntryId(), shown);
