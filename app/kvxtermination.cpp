@@ -1,7 +1,9 @@
 #include "app/kvxtermination.h"
 
+#include "core/kvxdialogedits.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxwaitingnames.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 
@@ -136,7 +138,22 @@ bool KVXTermination::keepOpenReport()
         = KVXMessage::setResponder([](const KVXMessage::Request &request) {
               return KVXMessage::QuietUser::safeAnswer(request);
           });
-    const bool kept = m_window->entryWidget()->actionAskForSubmit();
+    // What an open dialog of the document holds goes in first: the enlarged
+    // table's cells belong to the report stored after it.
+    if (KVXDialogEdits::keepAll())
+        m_dialogHeldText = true;
+    // Nobody answers a dialog now, and one left up would hold the end until
+    // the session kills the program: a name waiting for its offer is kept
+    // beside the edits for the next open to name instead.
+    QStringList waitingNames;
+    bool kept = m_window->entryWidget()->keepAtEnd(&waitingNames);
+    if (!waitingNames.isEmpty() && m_window->document()) {
+        const KVXError named = KVXWaitingNames::keep(waitingNames);
+        if (named.isError()) {
+            KVXMessage::showError(m_window, named);
+            kept = false;
+        }
+    }
     KVXMessage::setResponder(previous);
     return kept;
 }
@@ -144,7 +161,10 @@ bool KVXTermination::keepOpenReport()
 void KVXTermination::dropUntouchedNewDocument()
 {
     // A new document that nothing went into is no work to offer at the
-    // next start: it goes as a close would remove it.
+    // next start: it goes as a close would remove it. A dialog's text that
+    // could not reach the store still makes it work.
+    if (m_dialogHeldText)
+        return;
     if (m_window && m_window->document())
         m_window->document()->removeUntouchedNewDocument();
 }

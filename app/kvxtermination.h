@@ -35,8 +35,10 @@ public:
     KVXTermination(const KVXTermination &) = delete;
     KVXTermination &operator=(const KVXTermination &) = delete;
 
-    // Puts the open report's edits into the working copy without a box
-    // (nobody is there to answer one at a shutdown). False where they
+    // Puts what the open dialogs of the document hold and the open report's
+    // edits into the working copy without a box (nobody is there to answer
+    // one at a shutdown); a name typed into a picker and not yet offered is
+    // kept beside them, for the next open to name. False where the edits
     // could not be stored.
     bool keepOpenReport();
 
@@ -50,6 +52,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     int m_waits = 0;
     int m_signal = 0;
+    // An open dialog held typed text: the store is work, whatever its rows.
+    bool m_dialogHeldText = false;
 };
 
 #endif // KVXTERMINATION_H

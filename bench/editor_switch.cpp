@@ -75,7 +75,10 @@ int main(int argc, char **argv)
     for (int i = 1; i <= 20; ++i) {
         const int row = (i * 37) % count;
         clock.restart();
-        editor.actionAskForSubmit();
+        if (!editor.actionAskForSubmit()) {
+            std::fprintf(stderr, "the report could not be stored\n");
+            return 1;
+        }
         editor.actionGoto(row, -1);
         QCoreApplication::processEvents();
         switches << clock.nsecsElapsed() / 1e6;

@@ -12,6 +12,7 @@
 
 #include "core/kvxmessage.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxwaitingnames.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -245,10 +246,13 @@ KVXError KVXDocument::copyMetaRows(QSqlDatabase exportDb)
 {
     QSqlQuery meta(*database());
     if (!meta.prepare(
-            QStringLiteral("SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2")))
+            QStringLiteral("SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2 "
+                           "AND key <> :key3")))
         return sqlError(meta.lastError());
     meta.bindValue(QStringLiteral(":key1"), QStringLiteral("exportedTo"));
     meta.bindValue(QStringLiteral(":key2"), QStringLiteral("exportedFrom"));
+    // The names the last run's end left are this document's user's business.
+    meta.bindValue(QStringLiteral(":key3"), QString(KVXWaitingNames::MetaKey));
     if (!meta.exec())
         return sqlError(meta.lastError());
     if (!meta.isActive())

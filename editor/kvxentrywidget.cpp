@@ -15,6 +15,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtypednameoffers.h"
@@ -606,6 +607,45 @@ bool KVXEntryWidget::actionAskForSubmit()
     // question is queued on the application.
     KVXKeysAhead::runQueued();
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    if (!m_dirty)
+        return true;
+    return actionSubmit();
+}
+
+bool KVXEntryWidget::keepAtEnd(QStringList *waitingNames)
+{
+    // The offers go before the focus is taken: the field that loses it may
+    // queue one more, which must not come up as a dialog either.
+    const auto describe = [this](const KVXTypedNameOffers::Unasked &offer) {
+        QString where = offer.cell.isValid()
+            ? offer.cell.model()->headerData(offer.cell.column(), Qt::Horizontal).toString()
+            : QString();
+        if (m_document && m_currentRow >= 0) {
+            const QString report = tr("Bericht %1").arg(m_document->entryNumberText(m_currentRow));
+            where = where.isEmpty() ? report : where + QStringLiteral(", ") + report;
+        }
+        return where.isEmpty() ? tr("„%1“").arg(offer.name)
+                               : tr("„%1“ (%2)").arg(offer.name, where);
+    };
+    QStringList names;
+    for (const auto &offer : KVXTypedNameOffers::takeUnasked())
+        names << describe(offer);
+    if (m_mapper && m_document && m_currentRow >= 0)
+        setFocus(Qt::OtherFocusReason);
+    for (const auto &offer : KVXTypedNameOffers::takeUnasked())
+        names << describe(offer);
+    // A picker in a window that is not active lost no focus: its name is
+    // still only typed.
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *picker = qobject_cast<CWjCompanyComboBox *>(widget);
+        const QString typed = picker ? picker->typedName().trimmed() : QString();
+        if (!typed.isEmpty())
+            names << describe({ typed, QPersistentModelIndex() });
+    }
+    if (waitingNames)
+        *waitingNames = names;
+    if (!m_mapper || !m_document || m_currentRow < 0)
+        return true;
     if (!m_dirty)
         return true;
     return actionSubmit();

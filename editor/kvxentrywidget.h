@@ -90,7 +90,14 @@ public slots:
     // the report with its edits.
     bool actionSubmit();
     void actionRevert();
-    bool actionAskForSubmit();
+    // Before the shown report is left or what is stored of it handed on: a
+    // waiting typed name offered, the edits stored. false when the store was
+    // refused: the refusal was shown, and the caller goes no further.
+    [[nodiscard]] bool actionAskForSubmit();
+    // The program's end: the edits stored as actionAskForSubmit stores them,
+    // but no typed name is offered, as nobody is there to answer; the names
+    // still waiting are handed back ("name" in "table" of report "number").
+    [[nodiscard]] bool keepAtEnd(QStringList *waitingNames);
     void slot_rehighlight();
     void createSketch(KVXPhotoCategory category);
 

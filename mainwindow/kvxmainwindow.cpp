@@ -12,6 +12,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxwaitingnames.h"
 #include "editor/completereditor.h"
 #include "editor/kvxbackupconfigdialog.h"
 #include "editor/kvxentrydatewidget.h"
@@ -311,6 +312,24 @@ void KVXMainWindow::slotDocumentOpened(KVXDocument *document)
         connectReportDates();
         model->updateDates();
     }
+    // Once the open is over and the window shows the document.
+    QMetaObject::invokeMethod(
+        this, [this] { nameWaitingNames(); }, Qt::QueuedConnection);
+}
+
+void KVXMainWindow::nameWaitingNames()
+{
+    if (!documentIsOpen())
+        return;
+    const QStringList names = KVXWaitingNames::take();
+    if (names.isEmpty())
+        return;
+    KVXMessage::information(
+        this, tr("Eingegebene Namen"),
+        tr("Als das Programm beendet wurde, war für diese eingegebenen Namen noch kein "
+           "Eintrag angelegt:\n\n%1\n\nBitte legen Sie sie bei Bedarf mit „Neu…“ an und "
+           "wählen Sie sie in ihrer Zeile aus.")
+            .arg(names.join(QLatin1Char('\n'))));
 }
 
 void KVXMainWindow::slotDocumentClosed(KVXDocument *document)
@@ -321,7 +340,74 @@ void KVXMainWindow::slotDocumentClosed(KVXDocument *document)
 
 void KVXMainWindow::slotCheckForSubmit()
 {
-    entryWidget()->actionAskForSubmit();
+    // The list sorts whatever the answer: the edits a refused store kept
+    // stay in the editor, the refusal said.
+    (void)leaveRow();
+}
+
+bool KVXMainWindow::leaveRow()
+{
+    return entryWidget()->actionAskForSubmit();
+}
+
+// The compaction is not among them: it asks first whether to go on at all,
+// and leaves the row (through leaveRow) only once the user agreed.
+const QVector<const char *> &KVXMainWindow::rowLeavingActions()
+{
+    static const QVector<const char *> actions = {
+        // other reports
+        "actionEntryNew",
+        "actionEntryInsert",
+        "actionEntryCopy",
+        "actionEntryDelete",
+        "actionEntryGotoFirst",
+        "actionEntryGotoPrevious",
+        "actionEntryGotoNext",
+        "actionEntryGotoLast",
+        "actionEntryGotoNumber",
+        // the document
+        "actionFileSave",
+        "actionFileSaveAs",
+        "actionFileNew",
+        "actionFileOpen",
+        // printouts
+        "actionFilePrintEntries",
+        "actionFilePDFEntries",
+        "actionFilePrintCurEntry",
+        "actionFilePDFCurEntry",
+        "actionFilePreviewEntry",
+        "actionFilePrintCompanyList",
+        "actionCompanyListPDF",
+        "actionFilePrintEmptyEntry",
+        "actionMangelListe",
+        "actionMangelListePDF",
+        "actionObstructionList",
+        "actionObstructionListPDF",
+        "actionDelayList",
+        "actionDelayListPDF",
+        "actionDirectiveList",
+        "actionDirectiveListPDF",
+        "actionAuxiliaryServiceList",
+        "actionAuxiliaryServiceListPDF",
+        "actionMaterialList",
+        "actionMaterialListPDF",
+        "actionMeasureList",
+        "actionMeasureListPDF",
+        "actionDeliveryList",
+        "actionDeliveryListPDF",
+        "actionTimeRecording",
+        "actionTimeRecordingPDF",
+        "actionEquipment",
+        "actionEquipmentPDF",
+        // mail, the mobile device, the company-list files
+        "actionEntrySendAsEmail",
+        "actionEntryExportPocketPC",
+        "actionEntryExportPocketPCCompany",
+        "actionEntryImportPocketPC",
+        "actionEntryExportTextCompany",
+        "actionEntryImportTextCompany",
+    };
+    return actions;
 }
 
 void KVXMainWindow::showPrintPreviewPages(const QStringList &pageFiles)
@@ -679,7 +765,8 @@ void KVXMainWindow::on_actionEntryNew_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionNew();
 }
 
@@ -687,7 +774,8 @@ void KVXMainWindow::on_actionEntryInsert_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionInsert();
 }
 
@@ -695,7 +783,8 @@ void KVXMainWindow::on_actionEntryCopy_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionCopy();
 }
 
@@ -703,7 +792,8 @@ void KVXMainWindow::on_actionEntryDelete_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionDelete();
 }
 
@@ -711,7 +801,8 @@ void KVXMainWindow::on_actionEntryGotoFirst_triggered()
 {
     if (!documentIsOpen() || !entryWidget()->hasPrevious())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionToFirst();
 }
 
@@ -719,7 +810,8 @@ void KVXMainWindow::on_actionEntryGotoPrevious_triggered()
 {
     if (!documentIsOpen() || !entryWidget()->hasPrevious())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionToPrevious();
 }
 
@@ -727,7 +819,8 @@ void KVXMainWindow::on_actionEntryGotoNext_triggered()
 {
     if (!documentIsOpen() || !entryWidget()->hasNext())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionToNext();
 }
 
@@ -735,7 +828,8 @@ void KVXMainWindow::on_actionEntryGotoLast_triggered()
 {
     if (!documentIsOpen() || !entryWidget()->hasNext())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     entryWidget()->actionToLast();
 }
 
@@ -743,7 +837,8 @@ void KVXMainWindow::on_actionEntryGotoNumber_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     const int value = m_gotoNumberEdit->text().toInt();
     const QString number = QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
     if (!entryWidget()->actionGotoNumber(number))
@@ -800,7 +895,8 @@ bool KVXMainWindow::showEntryFromList(int row)
     const int id = entryIdOfListRow(row);
     if (id < 0)
         return false;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return false;
     const int now = m_document->modelEntryAll()->rowById(id);
     entryWidget()->actionGoto(now, -1);
     // The editor may have stayed where it was (edits that could not be
@@ -831,7 +927,8 @@ void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete(int row)
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail(int row)
 {
     const int id = entryIdOfListRow(row);
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     runMailDialog(id);
 }
 
@@ -855,6 +952,7 @@ void KVXMainWindow::slot_dockWidgetEntryDate_dateSelected(const QDate &date, boo
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     found = entryWidget()->actionGotoDate(date);
 }

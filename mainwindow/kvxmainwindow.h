@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -173,6 +174,13 @@ public:
     // The docks, dialogs and widgets the constructor builds, for the code and
     // tests that reach them.
     KVXEntryWidget *entryWidget() const;
+
+    // The window's actions (by object name) that leave the shown report's
+    // row or hand on what is stored of it (a printout, an export, a mail, a
+    // save, another report or document). Each goes through leaveRow() before
+    // anything else: a name typed in the row is offered and the edits are
+    // stored, and the action stops where that store was refused.
+    static const QVector<const char *> &rowLeavingActions();
     QDockWidget *dockWidgetEntryList() const { return m_dockWidgetEntryList; }
     QDockWidget *dockWidgetEntryDate() const { return m_dockWidgetEntryDate; }
     QDockWidget *dockWidgetPrintPreview() const { return m_dockWidgetPrintPreview; }
@@ -388,6 +396,13 @@ private:
     void showPhotos(KVXPhotoCategory category, int row);
     // false when the editor did not reach the report of that list row
     bool showEntryFromList(int row);
+    // The one way out of the shown report's row: false when its store was
+    // refused (the editor showed the refusal), and the caller goes no
+    // further with what the file still holds.
+    [[nodiscard]] bool leaveRow();
+    // Says which names typed into a picker the last run's end kept without
+    // their offer of a new entry.
+    void nameWaitingNames();
     // The id of the report at a row of the report list; -1 when there is none.
     int entryIdOfListRow(int row);
     static void toggle(QWidget *widget);

@@ -98,7 +98,12 @@ public:
                 m_window.addRecentFile(document->filepath());
             break;
         case Save::WithEdits:
-            m_window.entryWidget()->actionAskForSubmit();
+            // A refused store of the report was said; the file is not saved
+            // without the edits it would then miss.
+            if (!m_window.leaveRow()) {
+                saved = KVXError::cancelled();
+                break;
+            }
             saved = shownSave(QString());
             if (saved.isOk()) {
                 m_window.addRecentFile(document->filepath());

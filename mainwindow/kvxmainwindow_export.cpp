@@ -409,7 +409,8 @@ KVXMessage::BusyNotice KVXMainWindow::compactionNotice(bool modified)
 // its file, before the file is compacted.
 bool KVXMainWindow::saveBeforeCompaction()
 {
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return false;
     const KVXError saved = m_document->save();
     KVXMessage::showError(this, saved);
     if (saved.isError()) {

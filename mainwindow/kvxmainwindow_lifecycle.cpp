@@ -135,7 +135,8 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
         return DocumentResult::Done;
     // Storing the report takes the focus from the field being edited.
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return DocumentResult::Cancelled;
 
     SaveRun run;
     run.path = m_document->filepath();

@@ -174,7 +174,8 @@ void KVXMainWindow::printEntrySet(bool pdf)
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     QList<int> ids;
     if (!selectEntries(ids, 4, tr("Bitte wählen Sie hier die Bautagesberichte aus:"))) {
         KVXMessage::warning(this, tr("Hinweis"), noEntryText());
@@ -202,7 +203,8 @@ void KVXMainWindow::printCurrentEntry(CWjPrintoutMode mode)
 {
     if (!isDocumentReady())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     int id = -1;
     if (!currentEntryId(id, mode == PrintoutPreview))
         return;
@@ -229,7 +231,8 @@ void KVXMainWindow::printEntryOfRow(int row, CWjPrintoutMode mode)
 {
     // Read before the store, which may re-sort the list under the row.
     const int id = entryIdOfListRow(row);
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     if (mode == PrintoutPdf && !isDocumentReady())
         return;
     // The list may ask before any document is ready; there is nothing to print then.
@@ -252,7 +255,8 @@ void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
 void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
                                                        bool caseSensitive, bool wholeWord)
 {
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     KVXScriptEnv scripts;
     connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
             &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
@@ -283,7 +287,8 @@ void KVXMainWindow::runListAction(CWjTableLists::Kind kind, bool pdf)
 {
     if (!isDocumentReady())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     int id = -1;
     if (!currentEntryId(id, false))
         return;
@@ -390,7 +395,8 @@ void KVXMainWindow::on_actionFilePrintCompanyList_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     CWjPrintFirmList printout(this);
     printout.print(false, QString());
 }
@@ -399,7 +405,8 @@ void KVXMainWindow::on_actionCompanyListPDF_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     CWjPrintFirmList printout(this);
     printout.print(true, projectName() + QStringLiteral(" - ") + tr(" Firmenliste.pdf"));
 }
@@ -408,7 +415,8 @@ void KVXMainWindow::on_actionFilePrintEmptyEntry_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     CWjPrintoutFormblatt printout(this);
     printout.print(false);
 }
@@ -639,7 +647,8 @@ void KVXMainWindow::on_actionEntrySendAsEmail_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     int id = -1;
     if (!currentEntryId(id, true))
         return;
@@ -663,7 +672,8 @@ void KVXMainWindow::on_actionEntryExportPocketPC_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     if (entryWidget()->currentRow() == -1) {
         KVXMessage::warning(this, tr("Hinweis"), noEntryText());
         return;
@@ -682,7 +692,8 @@ void KVXMainWindow::on_actionEntryExportPocketPCCompany_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     if (!askPocketPcFolder(this))
         return;
     KVXExportoptionsDialog::exportCompanyListMobile(this, m_document);
@@ -692,7 +703,8 @@ void KVXMainWindow::on_actionEntryImportPocketPC_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     KVXScriptEnv scripts;
     connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
             &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
@@ -703,7 +715,8 @@ void KVXMainWindow::on_actionEntryExportTextCompany_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     KVXExportoptionsDialog dialog(m_document, 0, nullptr);
     dialog.exec();
 }
@@ -712,7 +725,8 @@ void KVXMainWindow::on_actionEntryImportTextCompany_triggered()
 {
     if (!documentIsOpen())
         return;
-    entryWidget()->actionAskForSubmit();
+    if (!leaveRow())
+        return;
     KVXExportoptionsDialog dialog(m_document, 1, nullptr);
     dialog.exec();
 }

@@ -3,6 +3,7 @@
 #include "core/companyoutputformat.h"
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
+#include "core/kvxdialogedits.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
@@ -570,6 +571,41 @@ void KVXProjectDataWidget::actionSubmit()
     clearRemovedCompanies();
 }
 
+bool KVXProjectDataWidget::holdsEdits() const
+{
+    for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model && model->isDirty())
+            return true;
+    }
+    if (checkBoxSnapshot() != m_checkBoxSnapshot)
+        return true;
+    KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
+    if (!project)
+        return false;
+    const auto stored = [project](const char *column) {
+        return project->dataById(1, QString::fromLatin1(column), Qt::EditRole).toString();
+    };
+    for (const TextField &field : TextFields) {
+        const QLineEdit *edit = m_ui->*field.edit;
+        if (!edit->isReadOnly() && edit->text() != stored(field.column))
+            return true;
+    }
+    return m_ui->te_projectaddress->toPlainText() != stored("projectaddress")
+        || m_ui->te_projectdescription->toPlainText() != stored("projectdescription");
+}
+
+bool KVXProjectDataWidget::keepAtEnd()
+{
+    // The cell or field being edited commits as it loses the keyboard.
+    m_ui->pushButtonOk->setFocus(Qt::OtherFocusReason);
+    const bool typed = holdsEdits();
+    if (!typed)
+        return false;
+    actionSubmit();
+    markDocumentModified();
+    return true;
+}
+
 quint64 KVXProjectDataWidget::checkBoxSnapshot() const
 {
     quint64 snapshot = 0;
@@ -590,6 +626,7 @@ int KVXProjectDataWidget::exec()
     m_keptModified.emplace();
     m_writtenRowsAtOpening = m_document ? m_document->writtenRowCount() : 0;
     m_companyIdMark = m_document ? m_document->companyIdMark() : KVXDocument::CompanyIdMark();
+    const KVXDialogEdits::Open open(this, windowTitle(), [this] { return keepAtEnd(); });
     QDialog::exec();
     m_keptModified->release();
     m_keptModified.reset();

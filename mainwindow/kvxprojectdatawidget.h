@@ -94,6 +94,10 @@ protected:
 
 private:
     quint64 checkBoxSnapshot() const;
+    // Whether the fields or the company lists hold what the document does
+    // not; and the program's end storing it as "OK" would, without a box.
+    bool holdsEdits() const;
+    bool keepAtEnd();
     // The three address choices, the company picker first.
     QList<QComboBox *> addressBoxes() const;
     QList<CWjCompanyComboBox *> addressPickers() const;

@@ -1,5 +1,6 @@
 #include "widgets/kvxtableviewdialog.h"
 
+#include "core/kvxdialogedits.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview.h"
@@ -36,6 +37,22 @@ void KVXTableViewDialog::done(int result)
     ui->tableView->commitOpenEdit();
     KVXTypedNameOffers::settle(ui->tableView->model());
     QDialog::done(result);
+}
+
+int KVXTableViewDialog::exec()
+{
+    // The cells are the report's own: the end's store of the report takes
+    // them once the cell being edited has committed (a name typed into a
+    // picker is then one of the report's waiting names).
+    const KVXDialogEdits::Open open(this, windowTitle(), [this] {
+        ui->tableView->commitOpenEdit();
+        const QAbstractItemModel *model = ui->tableView->model();
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model);
+        const auto *sql
+            = qobject_cast<const KVXSqlTableModel *>(proxy ? proxy->sourceModel() : model);
+        return sql && sql->isDirty();
+    });
+    return QDialog::exec();
 }
 
 void KVXTableViewDialog::on_pushButtonClose_clicked()

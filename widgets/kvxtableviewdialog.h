@@ -27,6 +27,8 @@ public:
     // offered in its row while the table is still up, however the dialog
     // ends ("Schließen", the window's close, Escape).
     void done(int result) override;
+    // Open for the program's end to keep what its cells hold.
+    int exec() override;
 
 public slots:
     void on_pushButtonClose_clicked();

@@ -1,6 +1,7 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdialogedits.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxlog.h"
@@ -269,7 +270,34 @@ int KVXTimeRecordingWidget::exec()
                                                    key.text(), key.isAutoRepeat(), key.count());
         g_openingKey = nullptr;
     }
+    const KVXDialogEdits::Open open(this, windowTitle(), [this] { return keepAtEnd(); });
     return QDialog::exec();
+}
+
+bool KVXTimeRecordingWidget::keepAtEnd()
+{
+    if (m_locked || !m_model || !m_document)
+        return false;
+    m_tableView->commitOpenEdit();
+    if (!m_model->isDirty())
+        return false;
+    dropUntouchedCrews();
+    // As "OK" stores them: the rows and the totals handed back agree.
+    KVXTransactionGuard guard(m_document);
+    const bool stored = m_model->submitAll();
+    if (!guard.end() || !stored)
+        return true;
+    calculateTotalHours();
+    calculatePersonCountAndTypes();
+    // Into the report's buffer, which the end stores after this.
+    if (KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId)) {
+        workforce->setDataById(m_workforceId, QStringLiteral("person_count"), m_personCount);
+        workforce->setDataById(m_workforceId, QStringLiteral("man_hours"),
+                               m_hasManHours ? QVariant(m_manHours) : QVariant());
+        workforce->setDataById(m_workforceId, QStringLiteral("person_type"), m_personTypes);
+    }
+    markDocumentModified();
+    return true;
 }
 
 QString KVXTimeRecordingWidget::fieldOf(const QModelIndex &index) const

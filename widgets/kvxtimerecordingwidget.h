@@ -107,6 +107,9 @@ private:
     // never beyond the screen; otherwise as wide as it is.
     void widenForContent();
     bool askToDiscard();
+    // The program's end: the crews stored and their totals handed back as
+    // "OK" would, without a box; true when the table held edits.
+    bool keepAtEnd();
     // Crews added since the dialog opened but never filled in are dropped
     // before OK stores.
     void dropUntouchedCrews();

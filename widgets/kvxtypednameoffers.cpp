@@ -203,3 +203,11 @@ void KVXTypedNameOffers::RemovalAsked::removing()
                                 [this](const Offer &offer) { return holds(offer.cell); }),
                  offers.end());
 }
+
+QList<KVXTypedNameOffers::Unasked> KVXTypedNameOffers::takeUnasked()
+{
+    QList<Unasked> taken;
+    for (const Offer &offer : std::exchange(waiting(), {}))
+        taken.append({ offer.name, offer.cell });
+    return taken;
+}

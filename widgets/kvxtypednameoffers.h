@@ -1,7 +1,9 @@
 #ifndef KVXTYPEDNAMEOFFERS_H
 #define KVXTYPEDNAMEOFFERS_H
 
+#include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <functional>
@@ -51,6 +53,16 @@ public:
     // wait, also one that the question's taking the keyboard makes; the row
     // removed (removing(), called before it goes), they go with it, and a
     // row kept has them offered after the question.
+    // The program's end, where nobody answers a dialog: every offer still
+    // waiting is taken without one, as its name and the cell it was typed
+    // into, for the end to keep where the next start names it.
+    struct Unasked
+    {
+        QString name;
+        QPersistentModelIndex cell;
+    };
+    static QList<Unasked> takeUnasked();
+
     class RemovalAsked
     {
     public:

@@ -3,31 +3,41 @@
 // process of its own through its whole start-up with a document, is ended
 // after texts were typed into the open report. It ends as the signal (or
 // the display's end) ends it, and the next open takes the texts up as
-// unsaved work.
+// unsaved work. A name typed and not yet offered, and text typed into an
+// open dialog of the document, are kept too, and nothing waits on a dialog.
 #include "app/kvxprogram.h"
+#include "core/kvxdialogedits.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxwaitingnames.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
 #include "tests/common/runprogram.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/userkeys.h"
+#include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxtableview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <csignal>
@@ -41,6 +51,30 @@ const QString TypedSecond = QStringLiteral("Hagel");
 // Set for the copy of this test program that runs the program on a display
 // of its own: the document it opens.
 const char DisplayChildDocument[] = "KVX_TERMINATION_DISPLAY_CHILD";
+// And the name it types into a fresh row of the attendees, where one is set.
+const char DisplayChildName[] = "KVX_TERMINATION_DISPLAY_NAME";
+
+// A name nobody has, typed into a fresh row of the report's attendees after
+// the texts, and left in the picker: the program ends with its offer of
+// "Am Bau beteiligte Person anlegen" still to come.
+const QString WaitingName = QStringLiteral("Zacharias Zett");
+QString s_waitingName;
+
+bool typeWaitingName(KVXMainWindow *window, const QString &name)
+{
+    auto *view
+        = window->entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataAttendees"));
+    if (!view || !view->addButton())
+        return false;
+    KvxTest::showPageOf(view);
+    KvxTest::settle();
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    KvxTest::settle();
+    KvxTest::typeAsUser(name);
+    KvxTest::settle();
+    auto *picker = qobject_cast<CWjCompanyComboBox *>(QApplication::focusWidget());
+    return picker && picker->typedName() == name;
+}
 
 // Types the texts into the shown report's first two weather fields, the
 // second one still being edited.
@@ -64,12 +98,16 @@ void typeTexts(KVXMainWindow *window)
         if (entry.field->text() != entry.text)
             _exit(6);
     }
+    if (!s_waitingName.isEmpty() && !typeWaitingName(window, s_waitingName))
+        _exit(9);
 }
 
 // Runs the program on the document in a child process (without a document
 // it starts with a new one), types the texts, and sends the child each of
-// `signals` at once. The child's end status, or -1.
-int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = true)
+// `signals` at once. The child's end status, or -1. With a grace time the
+// child is killed once it went by, as a desktop session does.
+int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = true,
+                   int graceMs = 0, qint64 *tookMs = nullptr)
 {
     return KvxTest::signalOnceUp(
         file.isEmpty() ? QStringList() : QStringList { file },
@@ -77,7 +115,7 @@ int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = 
             if (type)
                 typeTexts(window);
         },
-        signals_);
+        signals_, graceMs, tookMs);
 }
 
 // Starts the program without a document in a child process, as the next
@@ -107,6 +145,7 @@ int runOnDisplay(int argc, char *argv[])
     QTimer poll;
     // Without a document: the program's new document, left untouched.
     const QString document = QString::fromLocal8Bit(qgetenv(DisplayChildDocument));
+    s_waitingName = QString::fromUtf8(qgetenv(DisplayChildName));
     KvxTest::whenReportShown(poll, [&document](KVXMainWindow *window) {
         if (!document.isEmpty())
             typeTexts(window);
@@ -135,6 +174,10 @@ private slots:
     void untouchedNewDocumentIsNeverOffered();
     void untouchedNewDocumentGoesWithTheDisplay();
     void olderDocumentAskedAgainAfterTheSignal();
+    void waitingNameAsksNothingAtTheEnd_data();
+    void waitingNameAsksNothingAtTheEnd();
+    void dialogTextOutlivesTheSignal_data();
+    void dialogTextOutlivesTheSignal();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -209,7 +252,7 @@ namespace {
 // Runs a copy of this test program on an X server of its own with the
 // document (none: a new one, untouched), ends the server once the program
 // is up, and checks that the program ended as Qt ends it then.
-void endByTheDisplay(const QString &document)
+void endByTheDisplay(const QString &document, const QString &name = QString())
 {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     QVERIFY2(!server.isEmpty(), "Xvfb is not installed (scripts/setup installs it)");
@@ -231,6 +274,7 @@ void endByTheDisplay(const QString &document)
                        QStringLiteral(":") + QString::fromLatin1(number));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QString::fromLatin1(DisplayChildDocument), document);
+    environment.insert(QString::fromLatin1(DisplayChildName), name);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -426,6 +470,200 @@ void TstTermination::olderDocumentAskedAgainAfterTheSignal()
     QCOMPARE(upgradeQuestions(boxes), 1);
     QVERIFY(fileInCurrentFormat(old));
     window.closeDocument(false);
+}
+
+// A name typed into a fresh row of the attendees and left in the picker:
+// the end stores the report without the offer's dialog, as nobody is there
+// to answer it, ends within the session's grace time, and keeps the name
+// beside the report's edits; the next open says which name waited.
+void TstTermination::waitingNameAsksNothingAtTheEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("SIGTERM, SIGKILL after the grace time") << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGHUP, SIGKILL after the grace time") << QStringLiteral("SIGHUP");
+    QTest::newRow("the display's end") << QStringLiteral("display");
+}
+
+void TstTermination::waitingNameAsksNothingAtTheEnd()
+{
+    QFETCH(QString, end);
+    if (end == QLatin1String("display")) {
+        endByTheDisplay(m_file, WaitingName);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        const int sent = end == QLatin1String("SIGTERM") ? SIGTERM : SIGHUP;
+        s_waitingName = WaitingName;
+        qint64 took = 0;
+        const int status
+            = typeThenSignal(m_file, { sent }, true, 10000 * KvxTest::SanitizerSlowdown, &took);
+        s_waitingName.clear();
+        QVERIFY2(status != -1, "the program did not come up with the name typed");
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+                 qPrintable(QStringLiteral("status %1 after %2 ms").arg(status).arg(took)));
+        qInfo("ended %lld ms after %s", took, qPrintable(end));
+    }
+    // The open that takes the work up has the texts and says the name once.
+    QVERIFY(QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
+    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    KVXMainWindow window;
+    window.show();
+    QCOMPARE(window.openDocument(m_file, false, true), KVXMainWindow::DocumentResult::Done);
+    KVXSqlTableModel *reports = window.document()->modelEntryAll();
+    QCOMPARE(reports->fieldData(0, QStringLiteral("env_weather1")).toString(), Typed);
+    QVERIFY(window.documentHasUnsavedWork());
+    const auto said = [&boxes] {
+        QStringList texts;
+        for (const KVXMessage::Request &box : boxes.requests()) {
+            if (box.icon == QMessageBox::Information)
+                texts << box.text;
+        }
+        return texts;
+    };
+    QTRY_COMPARE(said().size(), 1);
+    QVERIFY2(said().first().contains(QStringLiteral("„%1“").arg(WaitingName)),
+             qPrintable(said().first()));
+    QVERIFY2(said().first().contains(QStringLiteral("Bericht 001")), qPrintable(said().first()));
+    QCOMPARE(KVXWaitingNames::take(), QStringList());
+    window.closeDocument(false);
+}
+
+namespace {
+const QString TypedInDialog = QStringLiteral("PN_TERM");
+
+// Opens the dialog through the window's own action once the program shows
+// its new document, types into it as the user would and leaves it open;
+// typed() then. The child ends with 6 where the text did not arrive.
+void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
+                    const std::function<void()> &typed)
+{
+    QApplication::setActiveWindow(window);
+    const auto type = [typed](QWidget *shown, QWidget *field) {
+        if (!KvxTest::untilItTakesKeys(shown, 30000) || !field)
+            _exit(6);
+        QApplication::setActiveWindow(shown);
+        field->setFocus(Qt::OtherFocusReason);
+        KvxTest::settle();
+        KvxTest::typeAsUser(TypedInDialog);
+        KvxTest::settle();
+        // The dialog is what the end finds open.
+        const QList<KVXDialogEdits::Shown> open = KVXDialogEdits::open();
+        if (open.size() != 1 || open.first().dialog != shown)
+            _exit(10);
+        typed();
+    };
+    if (dialog == QLatin1String("Projektdaten bearbeiten")) {
+        KvxTest::whenModal<KVXProjectDataWidget>([type](KVXProjectDataWidget *shown) {
+            type(shown, shown->findChild<QLineEdit *>(QStringLiteral("lineEditProjectNumber")));
+        });
+        window->findChild<QAction *>(QStringLiteral("actionSettingsProjectData"))->trigger();
+    } else if (dialog == QLatin1String("Firmenliste")) {
+        KvxTest::whenModal<KVXProjectDataWidget>([type](KVXProjectDataWidget *shown) {
+            auto *list = shown->findChild<KVXTableView *>(QStringLiteral("tableViewCompanies1"));
+            if (!list)
+                _exit(6);
+            QTest::mouseClick(list->addButton(), Qt::LeftButton);
+            KvxTest::settle();
+            KVXSqlTableModel *model = list->sqlModel();
+            const QModelIndex cell = list->model()->index(
+                list->currentIndex().row(), model->fieldIndex(QStringLiteral("company")));
+            list->setCurrentIndex(cell);
+            list->edit(cell);
+            KvxTest::settle();
+            type(shown, QApplication::focusWidget());
+        });
+        window->findChild<QAction *>(QStringLiteral("actionSettingsCompanyList"))->trigger();
+    }
+}
+
+// The program started without a document in a child process, the text
+// typed into the dialog, then the signal. The child's end status, or -1.
+int typeIntoDialogThenSignal(const QString &dialog, int signal)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = KvxTest::forkAlone();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(ready[0]);
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, &ready, dialog] {
+            KVXMainWindow *window = KvxTest::shownMainWindow();
+            if (!window || QThread::currentThread()->loopLevel() < 1
+                || window->entryWidget()->currentEntryId() < 0)
+                return;
+            poll.stop();
+            QTimer::singleShot(60000, [] { _exit(8); });
+            typeIntoDialog(window, dialog, [&ready] {
+                const char byte = 'r';
+                if (::write(ready[1], &byte, 1) != 1)
+                    _exit(7);
+            });
+        });
+        poll.start();
+        KVXProgram::run(*qApp, QStringList());
+        _exit(5);
+    }
+    ::close(ready[1]);
+    pollfd wait = { ready[0], POLLIN, 0 };
+    char byte = 0;
+    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
+        && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (typed)
+        ::kill(child, signal);
+    int status = 0;
+    qint64 took = 0;
+    if (!typed ? !KvxTest::waitForChild(child, &status)
+               : !KvxTest::waitWithGrace(child, &status, 10000 * KvxTest::SanitizerSlowdown, &took))
+        return -1;
+    if (!typed)
+        qWarning("the child ended with status %d before it typed", status);
+    return typed ? status : -1;
+}
+} // namespace
+
+// Text typed into an open dialog of a new document and not confirmed: the
+// end puts it into the new document's store as the dialog's OK would, the
+// store stays, and the next start offers it with the text.
+void TstTermination::dialogTextOutlivesTheSignal_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("kept"); // a query of the store that counts the text
+    const QString project
+        = QStringLiteral("SELECT count(*) FROM kvx WHERE projectnumber = 'PN_TERM'");
+    const QString company
+        = QStringLiteral("SELECT count(*) FROM company WHERE company = 'PN_TERM'");
+    for (const int sent : { SIGTERM, SIGHUP }) {
+        const char *name = sent == SIGTERM ? "SIGTERM" : "SIGHUP";
+        QTest::addRow("Projektdaten bearbeiten, %s", name)
+            << QStringLiteral("Projektdaten bearbeiten") << sent << project;
+        QTest::addRow("Firmenliste, %s", name) << QStringLiteral("Firmenliste") << sent << company;
+    }
+}
+
+void TstTermination::dialogTextOutlivesTheSignal()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, sent);
+    QFETCH(QString, kept);
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
+    const int status = typeIntoDialogThenSignal(dialog, sent);
+    QVERIFY2(status != -1, "the program did not come up with the text typed into the dialog");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    const QStringList left = KVXDocument::leftNewDocuments();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(KvxTest::sqlite(left.first(), kept), QStringLiteral("1"));
+    QCOMPARE(nextStart(QMessageBox::Open).split('|').value(2), QByteArray("unsaved"));
+    for (const QString &store : KVXDocument::leftNewDocuments())
+        QVERIFY(KVXDocument::discardNewDocument(store));
 }
 
 int main(int argc, char *argv[])

@@ -1,8 +1,9 @@
 // A name typed into a person picker that nobody has, through the report
 // window: whatever leaves or changes its row while the offer of "Neu..." is
 // still to come (the report list, the date search, the navigation, the
-// enlarged table closing, "Neu", "Öffnen", the window's close) has the name
-// offered first, and the person made is the row's in the report it was
+// enlarged table closing, every action the window names as leaving the row:
+// "Neu", "Öffnen", a printout, an export, a mail, the window's close) has the
+// name offered first, and the person made is the row's in the report it was
 // typed in; a row the user removes takes its name with it, and nobody is
 // made. A name typed into the picker's unfolded list is its typed name too,
 // offered by the same keys and clicks.
@@ -38,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -231,6 +233,10 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft_data()
            "the enlarged table's Schließen", "the enlarged table's title-bar close",
            "Eintrag entfernen", "Eintrag entfernen, Nein", "the window's close" })
         QTest::newRow(action) << QString::fromUtf8(action);
+    // Every action the window names as leaving the row, by its own table: an
+    // action added there is walked from its first line.
+    for (const char *name : KVXMainWindow::rowLeavingActions())
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
@@ -267,6 +273,21 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
         KvxTest::whenModal<KVXCompanyDialog>(answer);
 
     bool saved = false;
+    const bool tabled = action.startsWith(QLatin1String("action"));
+    if (tabled) {
+        auto *leaving = window->findChild<QAction *>(action);
+        QVERIFY2(leaving, qPrintable(action));
+        // A navigation that has nowhere to go from 002 leaves nothing.
+        const bool back = action == QLatin1String("actionEntryGotoFirst")
+            || action == QLatin1String("actionEntryGotoPrevious");
+        const bool on = action == QLatin1String("actionEntryGotoNext")
+            || action == QLatin1String("actionEntryGotoLast");
+        if (!leaving->isEnabled() || (back && !window->entryWidget()->hasPrevious())
+            || (on && !window->entryWidget()->hasNext())) {
+            *over = true;
+            QSKIP("the action has nowhere to go from report 002");
+        }
+    }
     if (enlarged) {
         bool typed = false;
         KvxTest::whenModal<KVXTableViewDialog>([&](KVXTableViewDialog *dialog) {
@@ -354,6 +375,26 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
     } else if (action == QLatin1String("the window's close")) {
         window->close();
         saved = true;
+    } else if (tabled) {
+        // What the action opens after the offer (a choice of reports, the
+        // mail, a file's options) is closed unanswered: the offer before it
+        // is what counts.
+        QTimer dismiss;
+        dismiss.setInterval(20);
+        connect(&dismiss, &QTimer::timeout, [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<KVXCompanyDialog *>(dialog))
+                dialog->reject();
+        });
+        dismiss.start();
+        window->findChild<QAction *>(action)->trigger();
+        // The offer comes from the action itself, before anything of its own.
+        QTRY_COMPARE(dialogs, 1);
+        settle();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        saved = action == QLatin1String("actionFileSave")
+            || action == QLatin1String("actionFileNew")
+            || action == QLatin1String("actionFileOpen");
     }
     if (!removed)
         QTRY_COMPARE(dialogs, 1);
@@ -372,11 +413,22 @@ void TstTypedNameRow::nameSettledBeforeTheRowIsLeft()
     } else {
         QCOMPARE(offered, name);
         QCOMPARE(reportUnder, QStringLiteral("002"));
-        QCOMPARE(savedAttendees(m_report.path()), QStringLiteral("002/%1/").arg(name));
+        // A copy of the report takes its attendees along.
+        if (tabled)
+            QVERIFY2(savedAttendees(m_report.path())
+                         .split(QLatin1Char(','))
+                         .contains(QStringLiteral("002/%1/").arg(name)),
+                     qPrintable(savedAttendees(m_report.path())));
+        else
+            QCOMPARE(savedAttendees(m_report.path()), QStringLiteral("002/%1/").arg(name));
         QCOMPARE(savedCompaniesNamed(m_report.path(), name), QStringLiteral("1"));
     }
+    // An action of the table may say what it says of itself (no report of
+    // that number, no list to print); none says a store failed.
     for (const KVXMessage::Request &box : boxes->requests())
-        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+        QVERIFY2(box.icon == QMessageBox::Question
+                     || (tabled && !box.text.contains(QStringLiteral("gespeichert"))),
+                 qPrintable(box.title + ": " + box.text));
     if (action == QLatin1String("the window's close")) {
         // A window of its own for whatever runs after.
         m_report.dropWindow();

@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <csignal>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace KvxTest {
@@ -66,15 +68,38 @@ inline void whenReportShown(QTimer &poll, const std::function<void(KVXMainWindow
     poll.start();
 }
 
+// Waits for the child as a desktop session does: SIGKILL once graceMs went
+// by without its end. *tookMs: from the call to the child's end.
+inline bool waitWithGrace(pid_t child, int *status, int graceMs, qint64 *tookMs)
+{
+    QElapsedTimer took;
+    took.start();
+    while (took.elapsed() < graceMs) {
+        const pid_t ended = ::waitpid(child, status, WNOHANG);
+        if (ended == child) {
+            *tookMs = took.elapsed();
+            return true;
+        }
+        if (ended < 0)
+            return false;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    const bool ended = waitForChild(child, status);
+    *tookMs = took.elapsed();
+    return ended;
+}
+
 // Runs the program with `arguments` in a child process; once its window is
 // up with a report shown, the child calls `once` (which ends the child with
 // its own code where it fails), and the test sends it each of `signals_` at
 // once. The child's end status, or -1 where it did not come that far.
 // A child that is not ended within a while ends with 8, so that a lost
-// signal does not hang the test.
+// signal does not hang the test. With a grace time the child is killed
+// once it went by without its end; *tookMs: from the signals to the end.
 inline int signalOnceUp(const QStringList &arguments,
                         const std::function<void(KVXMainWindow *)> &once,
-                        const QList<int> &signals_)
+                        const QList<int> &signals_, int graceMs = 0, qint64 *tookMs = nullptr)
 {
     ChildPipe ready;
     if (!ready.isOpen())
@@ -99,8 +124,15 @@ inline int signalOnceUp(const QStringList &arguments,
             ::kill(child, signal);
     }
     int status = 0;
-    if (!waitForChild(child, &status))
+    qint64 took = 0;
+    if (graceMs > 0 && up) {
+        if (!waitWithGrace(child, &status, graceMs, &took))
+            return -1;
+    } else if (!waitForChild(child, &status)) {
         return -1;
+    }
+    if (tookMs)
+        *tookMs = took;
     return up ? status : -1;
 }
 

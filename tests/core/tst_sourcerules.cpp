@@ -874,6 +874,39 @@ QStringList newNameOfferOffenders(const QMap<QString, QStringList> &sources)
     return offenders;
 }
 
+// The lines outside the report editor that store the shown report past the
+// main window's one way out of its row (leaveRow), and those that keep it at
+// the program's end past the end's owner.
+QStringList rowLeavingOffenders(const QMap<QString, QStringList> &sources)
+{
+    const QRegularExpression definition(QStringLiteral("^[A-Za-z].*\\b(\\w+)::(\\w+)\\s*\\("));
+    // The report editor's own names; its store and its end's keeping go by
+    // names other dialogs have too, so those count where the editor is asked.
+    const QRegularExpression store(QStringLiteral("\\b(actionAskForSubmit)\\s*\\(|entryWidget\\(\\)"
+                                                  "\\s*->\\s*(actionSubmit|keepAtEnd)\\s*\\("));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("editor/")))
+            continue;
+        QString function;
+        int number = 1;
+        for (const QString &line : it.value()) {
+            const QRegularExpressionMatch defined = definition.match(line);
+            if (defined.hasMatch())
+                function = defined.captured(1) + QStringLiteral("::") + defined.captured(2);
+            const QRegularExpressionMatch called = store.match(codeOf(line).code);
+            const bool owner = called.captured(2) == QLatin1String("keepAtEnd")
+                ? it.key() == QLatin1String("app/kvxtermination.cpp")
+                : it.key() == QLatin1String("mainwindow/kvxmainwindow.cpp")
+                    && function == QLatin1String("KVXMainWindow::leaveRow");
+            if (called.hasMatch() && !owner && !line.trimmed().startsWith(QLatin1String("//")))
+                offenders
+                    << QStringLiteral("%1:%2: %3").arg(it.key()).arg(number).arg(line.trimmed());
+            ++number;
+        }
+    }
+    return offenders;
+}
 } // namespace
 
 class TstSourceRules : public QObject
@@ -942,6 +975,10 @@ private slots:
     void copyTimesComparedByTheirOwnerOnly();
     void copyTimeRuleFindsATakenTime_data();
     void copyTimeRuleFindsATakenTime();
+
+    void rowLeftThroughOneWay();
+    void rowLeavingRuleFindsAHandCall_data();
+    void rowLeavingRuleFindsAHandCall();
 };
 
 void TstSourceRules::initTestCase()
@@ -2335,6 +2372,77 @@ void TstSourceRules::copyTimeRuleFindsATakenTime()
     QCOMPARE(offenders.size(), found ? 1 : 0);
     if (found)
         QVERIFY(offenders.first().startsWith(QStringLiteral("exchange/planted.cpp:2: ")));
+}
+
+// Every action of the main window that leaves the shown report's row goes
+// out through leaveRow, whose answer it cannot drop.
+void TstSourceRules::rowLeftThroughOneWay()
+{
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QVERIFY(sources.value(QStringLiteral("editor/kvxentrywidget.h"))
+                .join(QLatin1Char('\n'))
+                .contains(QLatin1String("[[nodiscard]] bool actionAskForSubmit()")));
+    QVERIFY(sources.value(QStringLiteral("mainwindow/kvxmainwindow.h"))
+                .join(QLatin1Char('\n'))
+                .contains(QLatin1String("[[nodiscard]] bool leaveRow()")));
+    const QStringList offenders = rowLeavingOffenders(sources);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+void TstSourceRules::rowLeavingRuleFindsAHandCall_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("offends");
+    const auto slot = [](const QString &function, const QString &call) {
+        return QStringList { QStringLiteral("void %1()").arg(function), QStringLiteral("{"), call,
+                             QStringLiteral("}") };
+    };
+    QTest::newRow("a printout's hand call")
+        << QStringLiteral("mainwindow/kvxmainwindow_output.cpp")
+        << slot(QStringLiteral("KVXMainWindow::on_actionPlanted_triggered"),
+                QStringLiteral("    entryWidget()->actionAskForSubmit();"))
+        << true;
+    QTest::newRow("its answer taken and dropped")
+        << QStringLiteral("mainwindow/kvxmainwindow_output.cpp")
+        << slot(QStringLiteral("KVXMainWindow::on_actionPlanted_triggered"),
+                QStringLiteral("    (void)entryWidget()->actionAskForSubmit();"))
+        << true;
+    QTest::newRow("a helper class's call")
+        << QStringLiteral("mainwindow/kvxmainwindow_dropbox.cpp")
+        << slot(
+               QStringLiteral("KVXWindowDropboxUser::saveDocument"),
+               QStringLiteral("    const bool ok = m_window.entryWidget()->actionAskForSubmit ();"))
+        << true;
+    QTest::newRow("the store itself, past the offer")
+        << QStringLiteral("mainwindow/kvxmainwindow.cpp")
+        << slot(QStringLiteral("KVXMainWindow::on_actionPlanted_triggered"),
+                QStringLiteral("    if (!entryWidget()->actionSubmit())"))
+        << true;
+    QTest::newRow("the end's keeping elsewhere")
+        << QStringLiteral("app/kvxstartup.cpp")
+        << slot(QStringLiteral("KVXStartup::planted"),
+                QStringLiteral("    (void)m_window->entryWidget()->keepAtEnd(nullptr);"))
+        << true;
+    QTest::newRow("the one way out")
+        << QStringLiteral("mainwindow/kvxmainwindow.cpp")
+        << slot(QStringLiteral("KVXMainWindow::leaveRow"),
+                QStringLiteral("    return entryWidget()->actionAskForSubmit();"))
+        << false;
+    QTest::newRow("a comment naming it")
+        << QStringLiteral("mainwindow/kvxmainwindow.cpp")
+        << slot(QStringLiteral("KVXMainWindow::on_actionPlanted_triggered"),
+                QStringLiteral("    // no actionAskForSubmit() here"))
+        << false;
+}
+
+void TstSourceRules::rowLeavingRuleFindsAHandCall()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, offends);
+    QCOMPARE(rowLeavingOffenders({ { file, lines } }).size(), offends ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

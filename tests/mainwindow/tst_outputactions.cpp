@@ -171,6 +171,8 @@ private slots:
     void mailNeedsReport();
     void uploadPhotoCount_data();
     void uploadPhotoCount();
+    void refusedStoreStopsTheAction_data();
+    void refusedStoreStopsTheAction();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -918,6 +920,63 @@ void TstOutputActions::uploadPhotoCount()
         QCOMPARE(recorder.lastText(), message);
     }
     window.closeDocument(false);
+}
+
+// The report's store refused (here by the file): every action that leaves the
+// row or hands on what is stored of it stops after the refusal's words, with
+// the report and its edits as they were: no printout of what the file still
+// holds, no file chosen, no other report or document.
+void TstOutputActions::refusedStoreStopsTheAction_data()
+{
+    QTest::addColumn<QString>("actionName");
+    for (const char *name : KVXMainWindow::rowLeavingActions())
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TstOutputActions::refusedStoreStopsTheAction()
+{
+    QFETCH(QString, actionName);
+    KVXMainWindow &window = m_shared.get();
+    makeReports(window, { "001", "002", "003" }, 1);
+    KVXEntryWidget *editor = window.entryWidget();
+    const int shown = editor->currentEntryId();
+    const QString path = window.document()->filepath();
+    QAction *leaving = action(window, actionName);
+    QVERIFY(leaving);
+    if (!leaving->isEnabled())
+        QSKIP("the action is disabled here");
+    makeEditorDirty(window, QStringLiteral("Frost"));
+
+    QSqlQuery refuse(*KVXDocument::database());
+    QVERIFY(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON entry "
+                                       "BEGIN SELECT raise(abort, 'gesperrt'); END")));
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    QStringList opened;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&opened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    watch.start();
+    leaving->trigger();
+    QVERIFY(KvxTest::drainEvents());
+    watch.stop();
+    QVERIFY(refuse.exec(QStringLiteral("DROP TRIGGER refuse")));
+
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QVERIFY2(recorder.lastText().contains(QStringLiteral("gesperrt")),
+             qPrintable(recorder.lastText()));
+    QCOMPARE(files.requests().size(), 0);
+    QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QStringLiteral(", "))));
+    QCOMPARE(window.document()->filepath(), path);
+    QCOMPARE(editor->currentEntryId(), shown);
+    QVERIFY(editor->isDirty());
+    editor->actionRevert();
 }
 
 KVX_TEST_MAIN_SERVICES(TstOutputActions, KvxTest::DocumentApp)
