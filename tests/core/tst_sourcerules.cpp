@@ -1971,13 +1971,13 @@ void TstSourceRules::layoutRuleFindsKeys()
 // process holds now and the peak's new start are read and set beside it.
 void TstSourceRules::peakMemoryReadByItsOwnerOnly()
 {
-    const Scan scan = scanSources(
-        { QStringLiteral("tests") },
-        QRegularExpression(QStringLiteral("VmHWM|VmPeak|VmRSS|clear_refs")),
-        [](const QString &relative) {
-            return relative == QLatin1String("tests/common/cputime.cpp")
-                || relative == QLatin1String("tests/core/tst_sourcerules.cpp");
-        });
+    const Scan scan
+        = scanSources({ QStringLiteral("tests") },
+                      QRegularExpression(QStringLiteral("VmHWM|VmPeak|VmRSS|clear_refs")),
+                      [](const QString &relative) {
+                          return relative == QLatin1String("tests/common/cputime.cpp")
+                              || relative == QLatin1String("tests/core/tst_sourcerules.cpp");
+                      });
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }

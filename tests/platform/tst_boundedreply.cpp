@@ -65,8 +65,7 @@ int entriesIn(const char *folder)
 // before it has ended.
 QByteArray slowName(const char *caseName)
 {
-    return QByteArray("slow-lookup-") + QByteArray(caseName).toLower().replace(' ', '-')
-        + ".test";
+    return QByteArray("slow-lookup-") + QByteArray(caseName).toLower().replace(' ', '-') + ".test";
 }
 
 } // namespace
@@ -270,8 +269,7 @@ void TstBoundedReply::heldLookupsBounded()
     limits.idleMs = 500;
     std::vector<std::unique_ptr<KVXBoundedReply>> together;
     for (int i = 0; i < 100; ++i)
-        together.emplace_back(
-            KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
+        together.emplace_back(KVXBoundedReply::get(requestTo(good, QLatin1String(name)), limits));
     for (const auto &reply : together) {
         reply->waitForFinished();
         QCOMPARE(reply->outcome(), KVXBoundedReply::TimedOut);

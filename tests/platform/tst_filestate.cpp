@@ -293,8 +293,8 @@ void TstFileState::ownTimesAnswerTheirQuestions_data()
         << false << true;
     QTest::newRow("a nanosecond before the other, in its second")
         << 1700000009 * s << 1700000009 * s << false << false << false << false << true;
-    QTest::newRow("after the other") << 1700000009 * s + 2 << 1700000009 * s + 2 << true << false
-                                     << false << false << false;
+    QTest::newRow("after the other")
+        << 1700000009 * s + 2 << 1700000009 * s + 2 << true << false << false << false << false;
 }
 
 void TstFileState::ownTimesAnswerTheirQuestions()
