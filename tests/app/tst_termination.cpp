@@ -580,40 +580,23 @@ void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
 // typed into the dialog, then the signal. The child's end status, or -1.
 int typeIntoDialogThenSignal(const QString &dialog, int signal)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
+    KvxTest::ChildPipe ready;
+    if (!ready.isOpen())
         return -1;
     const pid_t child = KvxTest::forkAlone();
     if (child < 0)
         return -1;
     if (child == 0) {
-        ::close(ready[0]);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&poll, &ready, dialog] {
-            KVXMainWindow *window = KvxTest::shownMainWindow();
-            if (!window || QThread::currentThread()->loopLevel() < 1
-                || window->entryWidget()->currentEntryId() < 0)
-                return;
-            poll.stop();
+        KvxTest::whenReportShown(poll, [&ready, dialog](KVXMainWindow *window) {
             QTimer::singleShot(60000, [] { _exit(8); });
-            typeIntoDialog(window, dialog, [&ready] {
-                const char byte = 'r';
-                if (::write(ready[1], &byte, 1) != 1)
-                    _exit(7);
-            });
+            typeIntoDialog(window, dialog, [&ready] { ready.say("r"); });
         });
-        poll.start();
         KVXProgram::run(*qApp, QStringList());
         _exit(5);
     }
-    ::close(ready[1]);
-    pollfd wait = { ready[0], POLLIN, 0 };
-    char byte = 0;
-    const bool typed = ::poll(&wait, 1, 60000 * KvxTest::SanitizerSlowdown) == 1
-        && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    const bool typed = ready.heardWithin(60000 * KvxTest::SanitizerSlowdown);
     if (typed)
         ::kill(child, signal);
     int status = 0;
