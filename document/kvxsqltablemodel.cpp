@@ -20,6 +20,13 @@
 #include <iterator>
 
 namespace {
+// An integer column holds SQLite's 64-bit integers; reading or writing it
+// as a 32-bit int would turn a count past 2^31 into 0 without a word.
+int wholeType(int type)
+{
+    return type == QVariant::Int ? int(QVariant::LongLong) : type;
+}
+
 // The names of the kinds that no photo section names; the model of all
 // reports has none.
 const char *const kindNames[] = {
@@ -434,7 +441,7 @@ QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
                 return QVariant();
             return QVariant(QVariant::Type(type));
         }
-        value.convert(type);
+        value.convert(wholeType(type));
     }
     return value;
 }
@@ -461,7 +468,7 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
             stored = (type == QVariant::String && required) ? QVariant(QStringLiteral(""))
                                                             : QVariant(QVariant::Type(type));
         } else {
-            stored.convert(type);
+            stored.convert(wholeType(type));
         }
         // Times are kept without milliseconds (the driver would add them), and
         // a date given for a time stamp stays a plain date.

@@ -20,6 +20,7 @@
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtypednameoffers.h"
 
+#include <limits>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -511,10 +512,20 @@ void KVXEntryWidget::updateWorkforceCount()
         return;
     }
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(idOfRow(m_currentRow));
-    int sum = 0;
+    // Counts are 64-bit integers as stored; a sum that would no longer fit
+    // shows nothing rather than a wrapped number.
+    qint64 sum = 0;
     const int rows = workforce ? workforce->rowCount(QModelIndex(), true) : 0;
-    for (int row = 0; row < rows; ++row)
-        sum += workforce->fieldData(row, QStringLiteral("person_count")).toInt();
+    for (int row = 0; row < rows; ++row) {
+        const qint64 count
+            = workforce->fieldData(row, QStringLiteral("person_count")).toLongLong();
+        if ((count > 0 && sum > std::numeric_limits<qint64>::max() - count)
+            || (count < 0 && sum < std::numeric_limits<qint64>::min() - count)) {
+            ui->labelWorkforceCount->clear();
+            return;
+        }
+        sum += count;
+    }
     ui->labelWorkforceCount->setText(tr("%1 Personen").arg(sum));
 }
 

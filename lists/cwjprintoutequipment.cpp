@@ -301,7 +301,8 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
     // their widest line, and the machines and remarks give way, down to a
     // few letters a line where the margins leave little room (their words
     // break; no word leaves its column). Only a line wider than that room
-    // wraps, and then the machines and remarks keep their longest words.
+    // wraps, and then the times still take all but those few letters: the
+    // fewer lines a time breaks into, the fewer a remark beside it drifts.
     auto floor = [&](const CWjTextColumn &column) {
         return is_blank(column) ? 0 : qMin(qMin(longest_word(painter, column), 150), inner / 3);
     };
@@ -315,7 +316,7 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
     if (timesLine <= inner - least1 - least3)
         w2 = timesLine;
     else
-        w2 = qBound(0, qMax(inner - floor1 - floor3, longest_word(painter, dateTimeBlocks) + 1),
+        w2 = qBound(0, qMax(inner - least1 - least3, longest_word(painter, dateTimeBlocks) + 1),
                     inner);
     w2 = narrowest.times(w2, inner);
     const int rest = inner - w2;

@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void remarksLevelWithTheirLines_data();
     void remarksLevelWithTheirLines();
+    void timesTakeTheRoomWhereTheyBreak();
 
 private:
     QString print(int printout);
@@ -145,9 +146,9 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
         // A narrow remark column breaks the label of the reasons; its first
         // piece stands where the remark begins.
         QString beside;
-        if (remark.text.startsWith(QStringLiteral("Stillsta")) && !TimesLines.contains(remark.text))
+        if (remark.text.startsWith(QStringLiteral("Stil")) && !TimesLines.contains(remark.text))
             beside = reasonsBeside;
-        else if (remark.text.startsWith(QStringLiteral("Noti")))
+        else if (remark.text.startsWith(QStringLiteral("Not")))
             beside = noteBeside;
         else
             continue;
@@ -168,6 +169,36 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
     }
     if (remarks != 4)
         faults << QStringLiteral("%1 remarks, wanted 4").arg(remarks);
+    verifyNoFaults(pdf, faults);
+}
+
+void TstEquipmentRemarks::timesTakeTheRoomWhereTheyBreak()
+{
+    // At 20 pt between 50 mm margins no line of times fits beside even a
+    // few letters of machine and remark: the times break, and keep all the
+    // width but those few letters instead of giving it up to the longest
+    // words beside them. With that width a time stays beside its label.
+    CWjConfig *config = CWjConfig::instance();
+    QFont font = config->defaultContentsFont();
+    font.setPointSize(20);
+    config->setContentsFont(font);
+    setMargins(50);
+    const QString pdf = print(EquipmentList);
+    config->setContentsFont(config->defaultContentsFont());
+    QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    QStringList faults;
+    int labels = 0;
+    for (int i = 0; i + 1 < words.size(); ++i) {
+        if (words.at(i).text != QLatin1String("Zugang:"))
+            continue;
+        ++labels;
+        const KvxTest::PdfWord &time = words.at(i + 1);
+        if (time.page != words.at(i).page || !KvxTest::shareALine(words.at(i).box, time.box))
+            faults << QStringLiteral("%1 below %2").arg(at(time), at(words.at(i)));
+    }
+    if (labels != 2)
+        faults << QStringLiteral("%1 entries, wanted 2").arg(labels);
     verifyNoFaults(pdf, faults);
 }
 

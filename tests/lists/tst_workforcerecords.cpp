@@ -168,9 +168,7 @@ void TstWorkforceRecords::recordsShareALine_data()
                 QTest::addRow("%s, %d mm, a count of four digits", printoutName(printout), margin)
                     << printout << margin << wide << "1246"
                     << "9.974,00";
-            // The script reads its counts through the document's model, which
-            // hands out an int.
-            if (margin == CWjConfig::defaultLeftMargin() && printout != Script)
+            if (margin == CWjConfig::defaultLeftMargin())
                 QTest::addRow("%s, %d mm, counts up to 2^53", printoutName(printout), margin)
                     << printout << margin << huge << "9007199254754571"
                     << "31,50";
