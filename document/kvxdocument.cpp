@@ -344,10 +344,12 @@ KVXError KVXDocument::newDocument()
     markChangesSaved();
     emit documentOpened(this);
 
-    // The units list among the built-in ones, each written where it is
-    // missing: a language's group the new document starts holds them all,
-    // never the units alone.
-    writeDefaultCompleterValues(true);
+    CWjSettings settings;
+    // The check and the write read the language one way, so an unreadable
+    // setting never sends them to two groups.
+    if (!hasCompleterList(settings, tr("Baustoffe"), tr("Einheit")))
+        writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
+                             { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 
     clearDocumentModified();
     markChangesSaved();

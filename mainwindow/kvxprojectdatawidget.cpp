@@ -538,7 +538,9 @@ void KVXProjectDataWidget::actionSubmit()
             values.append({ field.column, id });
             changed = changed || (id != was && !(id == 0 && wasNone));
         }
-        if (changed) {
+        // A document that holds changes already (the company lists of this
+        // dialog among them) gets every field written, as OK always did.
+        if (changed || KVXDocumentModified::isModified()) {
             for (const auto &value : qAsConst(values))
                 project->setDataById(1, QString::fromLatin1(value.first), value.second,
                                      Qt::EditRole);

@@ -27,23 +27,14 @@ namespace {
 
 // Answers each request with 200 and a short body (or the answer given),
 // then closes.
-class GoodServer : public QTcpServer
+class GoodServer : public KvxTest::OneAnswerServer
 {
 public:
     explicit GoodServer(const QByteArray &answer
                         = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
                           "kvxdesk:2.1\n")
+        : OneAnswerServer(answer)
     {
-        connect(this, &QTcpServer::newConnection, this, [this, answer] {
-            QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
-                if (!socket->readAll().contains("\r\n\r\n"))
-                    return;
-                socket->write(answer);
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
     }
 };
 

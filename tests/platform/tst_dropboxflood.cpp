@@ -32,25 +32,6 @@ public:
     }
 };
 
-// Answers each request with the bytes given, then closes.
-class OneAnswerServer : public QTcpServer
-{
-public:
-    explicit OneAnswerServer(const QByteArray &answer)
-    {
-        connect(this, &QTcpServer::newConnection, this, [this, answer] {
-            QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
-                if (!socket->readAll().contains("\r\n\r\n"))
-                    return;
-                socket->write(answer);
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
-    }
-};
-
 } // namespace
 
 class TstDropboxFlood : public QObject
@@ -166,8 +147,9 @@ void TstDropboxFlood::silenceEndsBeforeTheWhole()
 void TstDropboxFlood::smallLetterInterimAnswer()
 {
     const QByteArray token = "oauth_token=t&oauth_token_secret=s";
-    OneAnswerServer service("http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\nContent-Length: "
-                            + QByteArray::number(token.size()) + "\r\n\r\n" + token);
+    KvxTest::OneAnswerServer service(
+        "http/1.1 100 Continue\r\n\r\nhttp/1.1 200 OK\r\nContent-Length: "
+        + QByteArray::number(token.size()) + "\r\n\r\n" + token);
     QVERIFY(service.listen(QHostAddress::LocalHost));
     const QUrl api(QStringLiteral("http://127.0.0.1:%1/1").arg(service.serverPort()));
     QDropbox dropbox(QStringLiteral("key"), QStringLiteral("secret"), QDropbox::HMACSHA1, api,
