@@ -18,6 +18,7 @@
 #include <QtDebug>
 
 #include <iterator>
+#include <limits>
 
 namespace {
 // An integer column holds SQLite's 64-bit integers; reading or writing it
@@ -25,6 +26,24 @@ namespace {
 int wholeType(int type)
 {
     return type == QVariant::Int ? int(QVariant::LongLong) : type;
+}
+
+// What an integer cell reads as: an int where it fits, so that its cell
+// keeps the number box that refuses what is no whole number, and the whole
+// 64-bit value where it does not.
+QVariant readAs(QVariant value, int type)
+{
+    if (type != QVariant::Int) {
+        value.convert(type);
+        return value;
+    }
+    bool whole = false;
+    const qlonglong number = value.toLongLong(&whole);
+    if (whole
+        && (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min()))
+        return QVariant(number);
+    value.convert(type);
+    return value;
 }
 
 // The names of the kinds that no photo section names; the model of all
@@ -441,7 +460,7 @@ QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
                 return QVariant();
             return QVariant(QVariant::Type(type));
         }
-        value.convert(wholeType(type));
+        return readAs(value, type);
     }
     return value;
 }

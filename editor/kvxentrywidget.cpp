@@ -20,7 +20,6 @@
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtypednameoffers.h"
 
-#include <limits>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -32,6 +31,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
@@ -517,8 +517,7 @@ void KVXEntryWidget::updateWorkforceCount()
     qint64 sum = 0;
     const int rows = workforce ? workforce->rowCount(QModelIndex(), true) : 0;
     for (int row = 0; row < rows; ++row) {
-        const qint64 count
-            = workforce->fieldData(row, QStringLiteral("person_count")).toLongLong();
+        const qint64 count = workforce->fieldData(row, QStringLiteral("person_count")).toLongLong();
         if ((count > 0 && sum > std::numeric_limits<qint64>::max() - count)
             || (count < 0 && sum < std::numeric_limits<qint64>::min() - count)) {
             ui->labelWorkforceCount->clear();
