@@ -132,6 +132,9 @@ public:
                                               : QApplication::activeWindow())
     {
         m_still.setSingleShot(true);
+        // A coarse timer may end the hold a twentieth early: the keyboard
+        // must have been still the whole hold, not nearly.
+        m_still.setTimerType(Qt::PreciseTimer);
         m_still.setInterval(holdMs > 0 ? holdMs : KeysStillMs);
         connect(&m_still, &QTimer::timeout, this, [this] { stillFor(); });
         setTaken(holdMs <= 0);

@@ -159,7 +159,7 @@ void TstLeftNewOffer::offerHoldsKeysTypedAhead()
     QVERIFY(!window.offerLeftNewDocuments());
     poll.stop();
     QVERIFY2(upAfterKey, "the key typed ahead answered the offer");
-    // A coarse timer may end the wait up to a twentieth early.
+    // The hold counts from the key's handling, this clock from just after it.
     QVERIFY2(heldMs >= KVXMessage::KeysStillMs * 19 / 20,
              qPrintable(QStringLiteral("keys taken %1 ms after the last").arg(heldMs)));
     QCOMPARE(KVXDocument::leftNewDocuments(), QStringList { store });
