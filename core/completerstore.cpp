@@ -465,51 +465,63 @@ void updateCompletersInUse()
 void writeDefaultCompleterValues(bool onlyIfMissing)
 {
     CWjSettings settings;
-    const QString language = completerLanguageGroup(settings);
-    if (onlyIfMissing && settings.childGroups().contains(language, Qt::CaseSensitive))
-        return;
-    settings.remove(language);
-    settings.setValue(QStringLiteral("init"), 1);
-    settings.sync();
+    if (!onlyIfMissing) {
+        settings.remove(completerLanguageGroup(settings));
+        settings.sync();
+    }
+    // Each built-in list goes in where it is missing, whatever else the
+    // language's group holds already (a list another part of the program
+    // wrote first must not keep the others out); a stored one stays as the
+    // user left it.
+    bool initMarked = false;
+    const auto writeBuiltIn
+        = [&](int regIdx, const QString &table, const QString &field, const QStringList &values) {
+              if (onlyIfMissing && hasCompleterList(settings, table, field))
+                  return;
+              if (!initMarked) {
+                  settings.setValue(QStringLiteral("init"), 1);
+                  settings.sync();
+                  initMarked = true;
+              }
+              writeCompleterValues(regIdx, table, field, values);
+          };
 
     const QString weather = QString();
-    writeCompleterValues(0, defaultsText("Witterung Bewölkung"), weather,
-                         { defaultsText("wolkenlos"), defaultsText("heiter"),
-                           defaultsText("wolkig"), defaultsText("stark bewölkt"),
-                           defaultsText("bedeckt") });
-    writeCompleterValues(0, defaultsText("Witterung Niederschlag"), weather,
-                         { defaultsText("trocken"), defaultsText("Niesel"), defaultsText("Regen"),
-                           defaultsText("Schauer"), defaultsText("Hagel"), defaultsText("Schnee"),
-                           defaultsText("Gewitter"), defaultsText("Nebel") });
-    writeCompleterValues(0, defaultsText("Witterung Wind"), weather,
-                         { defaultsText("windstill"), defaultsText("windig"), defaultsText("böig"),
-                           defaultsText("stürmisch") });
-    writeCompleterValues(
-        5, defaultsText("Baustoffe"), defaultsText("Baustoff"),
-        { defaultsText("Beispiel \"Beton\":"),
-          defaultsText("Zement, Zuschläge, Zusatzmittel, Zusatzstoffe"),
-          defaultsText("Baustellenbeton..., mit Zuschlag..., Zusätze..., Zementgehalt..."),
-          defaultsText("Transportbeton..., Betonsortenverzeichnis..., Fahrzeugvz..."),
-          defaultsText("Betonfertigteile..., Bauteil..., Bauabschnitt..."),
-          defaultsText("Betonstahl..., Sorte...") });
-    writeCompleterValues(
+    writeBuiltIn(0, defaultsText("Witterung Bewölkung"), weather,
+                 { defaultsText("wolkenlos"), defaultsText("heiter"), defaultsText("wolkig"),
+                   defaultsText("stark bewölkt"), defaultsText("bedeckt") });
+    writeBuiltIn(0, defaultsText("Witterung Niederschlag"), weather,
+                 { defaultsText("trocken"), defaultsText("Niesel"), defaultsText("Regen"),
+                   defaultsText("Schauer"), defaultsText("Hagel"), defaultsText("Schnee"),
+                   defaultsText("Gewitter"), defaultsText("Nebel") });
+    writeBuiltIn(0, defaultsText("Witterung Wind"), weather,
+                 { defaultsText("windstill"), defaultsText("windig"), defaultsText("böig"),
+                   defaultsText("stürmisch") });
+    writeBuiltIn(5, defaultsText("Baustoffe"), defaultsText("Baustoff"),
+                 { defaultsText("Beispiel \"Beton\":"),
+                   defaultsText("Zement, Zuschläge, Zusatzmittel, Zusatzstoffe"),
+                   defaultsText("Baustellenbeton..., mit Zuschlag..., Zusätze..., Zementgehalt..."),
+                   defaultsText("Transportbeton..., Betonsortenverzeichnis..., Fahrzeugvz..."),
+                   defaultsText("Betonfertigteile..., Bauteil..., Bauabschnitt..."),
+                   defaultsText("Betonstahl..., Sorte...") });
+    writeBuiltIn(
         5, defaultsText("Baustoffe"), defaultsText("Vorgang"),
         { defaultsText("geliefert"), defaultsText("gelagert"), defaultsText("eingebaut") });
-    writeCompleterValues(5, defaultsText("Baustoffe"), defaultsText("Memo"),
-                         { defaultsText("Lieferschein-Nr.:"), defaultsText("Chargen-Nr.:"),
-                           defaultsText("Lagerplatz:"), defaultsText("Einbauort:") });
-    writeCompleterValues(5, defaultsText("Baustoffe"), defaultsText("Einheit"),
-                         { defaultsText("m"), defaultsText("m²"), defaultsText("m³"),
-                           defaultsText("kg"), defaultsText("t") });
-    writeCompleterValues(
+    writeBuiltIn(5, defaultsText("Baustoffe"), defaultsText("Memo"),
+                 { defaultsText("Lieferschein-Nr.:"), defaultsText("Chargen-Nr.:"),
+                   defaultsText("Lagerplatz:"), defaultsText("Einbauort:") });
+    writeBuiltIn(5, defaultsText("Baustoffe"), defaultsText("Einheit"),
+                 { defaultsText("m"), defaultsText("m²"), defaultsText("m³"), defaultsText("kg"),
+                   defaultsText("t") });
+    writeBuiltIn(
         4, defaultsText("Baumaßnahmen"), defaultsText("Beschreibung"),
         { defaultsText("Beispiel \"Beton\":"),
           defaultsText("Beton einbringen, Betontemp., LuftTemp., Witterung..."),
           defaultsText("Ausschal-Arbeiten..."), defaultsText("Nachbehandlung, Methode, Dauer..."),
           defaultsText("Betonprobekörper..., Bezeichnung..., Bauteil..., Prüfergebnis..."),
           defaultsText("Frischbetonuntersuchung..., "), defaultsText("Tragwerk-Eingriffe") });
-    writeCompleterValues(1, defaultsText("Zeiterfassung"), defaultsText("Personen"),
-                         { defaultsText("Personen"), defaultsText("Bauleiter"),
-                           defaultsText("Polier/e"), defaultsText("Vorarbeiter"),
-                           defaultsText("Facharbeiter"), defaultsText("Helfer") });
+    writeBuiltIn(1, defaultsText("Zeiterfassung"), defaultsText("Personen"),
+                 { defaultsText("Personen"), defaultsText("Bauleiter"), defaultsText("Polier/e"),
+                   defaultsText("Vorarbeiter"), defaultsText("Facharbeiter"),
+                   defaultsText("Helfer") });
 }

@@ -166,7 +166,8 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
 void updateCompletersInUse();
 
 // Replaces the current language's lists by the built-in ones. With
-// onlyIfMissing nothing happens when the language group exists at all.
+// onlyIfMissing only the built-in lists that are not stored go in; every
+// stored list stays as it is.
 void writeDefaultCompleterValues(bool onlyIfMissing);
 
 #endif // COMPLETERSTORE_H

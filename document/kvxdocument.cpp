@@ -1,7 +1,6 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
-#include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlog.h"
@@ -344,12 +343,10 @@ KVXError KVXDocument::newDocument()
     markChangesSaved();
     emit documentOpened(this);
 
-    CWjSettings settings;
-    // The check and the write read the language one way, so an unreadable
-    // setting never sends them to two groups.
-    if (!hasCompleterList(settings, tr("Baustoffe"), tr("Einheit")))
-        writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
-                             { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
+    // The units list comes with the other built-in ones, each written where
+    // it is missing: a language's group that a new document starts holds
+    // them all, never the units alone.
+    writeDefaultCompleterValues(true);
 
     clearDocumentModified();
     markChangesSaved();

@@ -3,8 +3,8 @@
 
 // Program-wide pieces the document store calls but does not own.
 
-// writeCompleterValues: the document adds the units list to the stored
-// suggestion lists when it makes a new document.
+// writeDefaultCompleterValues: a new document adds the built-in suggestion
+// lists the store lacks, the units list among them.
 #include "core/completerstore.h"
 
 #endif // KVXDOCUMENTSTANDINS_H

@@ -282,6 +282,19 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
 KVXEntryWidget::~KVXEntryWidget()
 {
     WjEventsController::instance()->unsubscribe(this);
+    // The fields go only after this body, with the form already gone. Their
+    // going can move the focus (a suggestion popup that was the active
+    // window goes with its field), and a field that loses it then must
+    // neither commit into the report nor call back into this half-destroyed
+    // editor: the mapper and the report's models stop reaching it here.
+    if (m_mapper && m_mapper->model())
+        disconnect(m_mapper->model(), nullptr, this, nullptr);
+    for (KVXTableView *view : subTableViews()) {
+        if (KVXSqlTableModel *model = view->sqlModel())
+            disconnect(model, nullptr, this, nullptr);
+    }
+    delete m_mapper;
+    m_mapper = nullptr;
     delete ui;
 }
 

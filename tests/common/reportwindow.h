@@ -8,14 +8,17 @@
 // closeDocument() from cleanup() and dropWindow() from cleanupTestCase().
 // With keepWindowSettings() before makeWindow(), each copyDocument() also
 // puts the settings back as the window left them when it was made, so each
-// test function starts as with a window of its own. A test that includes
-// this has the report editor's form on its include path.
+// test function starts as with a window of its own. With
+// stateSuggestionLists() before makeWindow(), the window is made on those
+// lists. A test that includes this has the report editor's form on its
+// include path.
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/suggestionlists.h"
 #include "tests/common/userkeys.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
@@ -52,6 +55,7 @@ public:
         QSettings().clear();
         QTemporaryDir dir;
         QVERIFY(!copyOfDocument(dir.filePath(fileName()), m_name, m_maker).isEmpty());
+        storeSuggestionLists(m_lists);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         m_window = std::make_unique<KVXMainWindow>();
         m_window->resize(1366, 768);
@@ -72,6 +76,10 @@ public:
     }
 
     void keepWindowSettings() { m_keepSettings = true; }
+
+    // The suggestion lists the window's fields are made on, whatever else
+    // the store holds.
+    void stateSuggestionLists(const QVector<SuggestionList> &lists) { m_lists = lists; }
 
     // Every table of the window's forms and of the dialogs it holds, by the
     // names tableNamed() takes: "view", or "dialog/view" for a dialog's, and
@@ -193,6 +201,7 @@ private:
     QString m_path;
     bool m_keepSettings = false;
     QVariantMap m_settings;
+    QVector<SuggestionList> m_lists;
 };
 
 } // namespace KvxTest

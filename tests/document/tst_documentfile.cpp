@@ -1,5 +1,6 @@
 // The document file: schema of a new document, opening through the working
 // copy, saving with backups and safety copies, and what failures leave behind.
+#include "core/completerstore.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
@@ -308,6 +309,17 @@ QStringList storedUnits(int language)
     settings.endArray();
     return units;
 }
+
+// The lists a language's group holds, as "table/field", sorted.
+QStringList storedLists(int language)
+{
+    QSettings settings;
+    QStringList names;
+    for (const CompleterList &list : readCompleterLists(settings, language))
+        names << list.table + QLatin1Char('/') + list.field;
+    names.sort();
+    return names;
+}
 } // namespace
 
 void TstDocumentFile::newDocumentSeedsUnitList_data()
@@ -357,6 +369,14 @@ void TstDocumentFile::newDocumentSeedsUnitList()
     KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(storedUnits(checkedLanguage), expected);
+    // The units come with every other built-in list: a group the new
+    // document leaves is never one the program takes for complete while
+    // its weather, material and crew lists are missing.
+    QCOMPARE(storedLists(checkedLanguage),
+             QStringList({ "Baumaßnahmen/Beschreibung", "Baustoffe/Baustoff", "Baustoffe/Einheit",
+                           "Baustoffe/Memo", "Baustoffe/Vorgang", "Witterung Bewölkung/simple",
+                           "Witterung Niederschlag/simple", "Witterung Wind/simple",
+                           "Zeiterfassung/Personen" }));
     if (listLanguage >= 0)
         QCOMPARE(storedUnits(listLanguage), QStringList { "Stk" });
     QSettings().remove(QStringLiteral("language"));

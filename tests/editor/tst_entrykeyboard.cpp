@@ -20,6 +20,7 @@
 #include "tests/common/firmcrewdocument.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
+#include "tests/common/suggestionlists.h"
 #include "tests/common/testservices.h"
 #include "tests/common/typeintocell.h"
 #include "tests/common/userkeys.h"
@@ -134,6 +135,15 @@ private:
 void TstEntryKeyboard::initTestCase()
 {
     m_report.keepWindowSettings();
+    // The fields typed into offer nothing but what a test adds: a value is
+    // typed as such, and a suggestion a test adds is the one that matches.
+    QVector<KvxTest::SuggestionList> lists = KvxTest::emptyWeatherLists();
+    for (const char *column : { "Baustoff", "Vorgang", "Memo", "Einheit" })
+        lists << KvxTest::SuggestionList { QStringLiteral("Baustoffe"), QLatin1String(column), {} };
+    lists << KvxTest::SuggestionList { QStringLiteral("Zeiterfassung"),
+                                       QStringLiteral("Personen"),
+                                       {} };
+    m_report.stateSuggestionLists(lists);
     m_report.makeWindow();
 }
 

@@ -14,22 +14,29 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/suggestionlists.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -132,6 +139,7 @@ private slots:
     void reportWrittenWithKeyboard();
     void keyboardStartsInTheReport_data();
     void keyboardStartsInTheReport();
+    void windowGoesWithSuggestionsOpen();
 
 private:
     bool openWindow(KVXMainWindow &window);
@@ -149,6 +157,14 @@ void TstKeyboardOnly::init()
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("tastatur.wj2")));
     QVERIFY(!m_path.isEmpty());
+    // The fields typed into offer nothing: the walks and what reaches the
+    // file are the subject, and a popup would take the keys.
+    QVector<KvxTest::SuggestionList> lists = KvxTest::emptyWeatherLists();
+    lists << KvxTest::SuggestionList { QStringLiteral("Leistungsstand"), QString(), {} }
+          << KvxTest::SuggestionList { QStringLiteral("Zeiterfassung"),
+                                       QStringLiteral("Personen"),
+                                       {} };
+    KvxTest::storeSuggestionLists(lists);
 }
 
 void TstKeyboardOnly::cleanup()
@@ -431,6 +447,33 @@ void TstKeyboardOnly::keyboardStartsInTheReport()
                                      "FROM entry WHERE id = %1")
                           .arg(id)),
              QStringList { QStringLiteral("2026-12-07|07:30") });
+}
+
+// The window goes while a weather field's suggestions are open and their
+// popup is the active window: the focus change the popup's going brings
+// reaches a report editor that is being destroyed, and must pass it by.
+void TstKeyboardOnly::windowGoesWithSuggestionsOpen()
+{
+    KvxTest::storeSuggestionLists({ { QStringLiteral("Witterung Bewölkung"),
+                                      QString(),
+                                      { "sonnig", "sonnig bis wolkig" } } });
+    KVXMessage::Recorder boxes(QMessageBox::Discard);
+    auto window = std::make_unique<KVXMainWindow>();
+    QVERIFY(openWindow(*window));
+    auto *weather
+        = window->entryWidget()->findChild<KVXCompleterLineEdit *>("entrydataEnvWeather1");
+    QVERIFY(weather);
+    weather->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(weather->hasFocus());
+    QTest::keyClicks(weather, QStringLiteral("so"));
+    QAbstractItemView *popup = weather->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QApplication::setActiveWindow(popup);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(popup));
+    const QPointer<KVXCompleter> completer = weather->completer();
+    window.reset();
+    QVERIFY(!completer);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
 }
 
 KVX_TEST_MAIN_SERVICES(TstKeyboardOnly, KvxTest::DocumentApp | KvxTest::Fonts)

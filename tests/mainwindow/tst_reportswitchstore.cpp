@@ -20,6 +20,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/suggestionlists.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/advancedcalendar.h"
@@ -218,6 +219,8 @@ void TstReportSwitchStore::init()
     m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
                                      QStringLiteral("baustelle"), makeDocument);
     QVERIFY(!m_path.isEmpty());
+    // A weather word is typed as a value to store, not picked from a list.
+    KvxTest::storeSuggestionLists(KvxTest::emptyWeatherLists());
     m_opened.clear();
     KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url.toLocalFile();

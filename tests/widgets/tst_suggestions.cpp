@@ -68,6 +68,8 @@ private slots:
     void slashInNamesKeepsOneList();
     void freshStoreHoldsBuiltInLists();
     void builtInListsWrittenOncePerLanguage();
+    void builtInListsGoInBesideStoredOnes_data();
+    void builtInListsGoInBesideStoredOnes();
     void resetLeavesExactlyBuiltIns();
 
     void displayText_data();
@@ -180,6 +182,42 @@ void TstSuggestions::builtInListsWrittenOncePerLanguage()
     QCOMPARE(english.fullTexts().size(), 4);
     QCOMPARE(storedValues(Language + QStringLiteral("/Witterung Wind/simple")),
              QStringList { QStringLiteral("Orkan") });
+}
+
+void TstSuggestions::builtInListsGoInBesideStoredOnes_data()
+{
+    QTest::addColumn<QString>("stored"); // table/field of the list stored first
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("builtInEntries"); // of the 48, those not replaced
+    QTest::newRow("the units alone (a new document's harness run)")
+        << "Baustoffe/Einheit" << QStringList { "Stk" } << 43;
+    QTest::newRow("a list of the user's own")
+        << "Mängel/Beschreibung" << QStringList { "Riss in der Wand" } << 48;
+    QTest::newRow("a built-in weather list, emptied")
+        << "Witterung Wind/simple" << QStringList {} << 44;
+}
+
+// A language's group that holds some lists already gets each built-in list
+// it lacks, and every stored list stays as it was.
+void TstSuggestions::builtInListsGoInBesideStoredOnes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, texts);
+    QFETCH(int, builtInEntries);
+    const QString table = stored.section(QLatin1Char('/'), 0, 0);
+    const QString field = stored.section(QLatin1Char('/'), 1);
+    writeCompleterValues(5, table, field == QLatin1String("simple") ? QString() : field, texts);
+    if (texts.isEmpty()) {
+        QSettings settings;
+        settings.setValue(Language + QLatin1Char('/') + stored + QStringLiteral("/enabled"), true);
+    }
+    KVXCompleter weather(0, QStringLiteral("Witterung Bewölkung"), 14, QString(), 3, nullptr);
+    QCOMPARE(weather.fullTexts(),
+             QStringList({ "wolkenlos", "heiter", "wolkig", "stark bewölkt", "bedeckt" }));
+    QCOMPARE(storedValues(Language + QLatin1Char('/') + stored), texts);
+    QCOMPARE(storedValues(Language + QStringLiteral("/Zeiterfassung/Personen")).size(), 6);
+    QCOMPARE(storedEntryCount(), builtInEntries + texts.size());
+    QCOMPARE(QSettings().value(QStringLiteral("init")).toInt(), 1);
 }
 
 void TstSuggestions::resetLeavesExactlyBuiltIns()
