@@ -24,8 +24,12 @@ CWjRowPart CWjRowPart::line(const QString &text, const QFont &font, int emptyHei
         return part;
     }
     part.rect = measure();
-    if (baseLh > 0)
-        part.rect.setHeight(qMax(1, (part.rect.height() + ownLh / 2) / qMax(1, ownLh)) * baseLh);
+    if (baseLh > 0) {
+        part.lines = qMax(1, (part.rect.height() + ownLh / 2) / qMax(1, ownLh));
+        part.rect.setHeight(part.lines * baseLh);
+    } else {
+        part.lines = part.rect.height() / qMax(1, ownLh);
+    }
     part.height = part.rect.height();
     return part;
 }
@@ -94,7 +98,8 @@ int CWjRecordRow::height() const
 }
 
 QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
-                                 const BreakPage &breakPage, const RecordStarts &recordStarts) const
+                                 const BreakPage &breakPage, const RecordStarts &recordStarts,
+                                 const CWjRowFlow &flow) const
 {
     const int leads = m_lead.size();
     const int columns = leads + m_recordColumns;
@@ -106,6 +111,8 @@ QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
     int record = 0;
     int recordTop = top;
     bool recordStarted = false;
+    QVector<int> linesPlaced(columns, 0);
+    QVector<bool> brokeAfterLines(columns, false);
 
     // Places the parts of one cell from y on while they fit; on a fresh page
     // the first line goes in even when taller than the page, so that the row
@@ -113,8 +120,15 @@ QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
     auto place = [&](int column, const CWjCellParts &parts) {
         bool first = y.at(column) == pageTop;
         while (next.at(column) < parts.size()) {
+            if (flow.breakAfterLines > 0 && !brokeAfterLines.at(column)
+                && linesPlaced.at(column) >= flow.breakAfterLines) {
+                brokeAfterLines[column] = true;
+                return false;
+            }
             const CWjRowPart &part = parts.at(next.at(column));
-            if (!lineGoesIn(y.at(column), part.height, bodyBottom, freshPage && first))
+            const bool staysAtFoot = flow.blankLinesStayAtFoot && part.text.isEmpty();
+            if (!staysAtFoot
+                && !lineGoesIn(y.at(column), part.height, bodyBottom, freshPage && first))
                 return false;
             const int left = bodyBottom - y.at(column) + 1;
             if (draw && !part.text.isEmpty()) {
@@ -129,6 +143,9 @@ QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
             y[column] += part.height;
             ++next[column];
             first = false;
+            linesPlaced[column] += part.lines;
+            if (flow.placed)
+                flow.placed(column, part);
         }
         return true;
     };
@@ -144,11 +161,13 @@ QVector<int> CWjRecordRow::print(int top, int bodyBottom, const Draw &draw,
                 // A record moves to the next page whole, and a blank one
                 // with the record after it, unless the page holds nothing
                 // of the row's records yet.
-                int need = recordHeight(record);
-                if (recordIsBlank(record) && record + 1 < records)
-                    need += recordHeight(record + 1);
-                if (recordTop + need - 1 > bodyBottom && recordTop > pageTop)
-                    break;
+                if (flow.wholeRecords) {
+                    int need = recordHeight(record);
+                    if (recordIsBlank(record) && record + 1 < records)
+                        need += recordHeight(record + 1);
+                    if (recordTop + need - 1 > bodyBottom && recordTop > pageTop)
+                        break;
+                }
                 recordStarted = true;
                 for (int c = leads; c < columns; ++c) {
                     y[c] = recordTop;

@@ -19,6 +19,8 @@ struct CWjRowPart
     QFont font;
     QRect rect;
     int height = 0;
+    // How many lines of its own font it counts as (an empty one as one).
+    int lines = 1;
 
     // A line of a cell as a printout measures it: an empty one is
     // emptyHeight high; any other gets its rect from measure and is as high
@@ -28,6 +30,24 @@ struct CWjRowPart
                            const std::function<QRect()> &measure, int ownLh, int baseLh);
 };
 using CWjCellParts = QList<CWjRowPart>;
+
+// How a row's lines go over a page break, beyond what every row does.
+struct CWjRowFlow
+{
+    // Records move to the next page whole; a section's cells instead flow
+    // over the break line by line.
+    bool wholeRecords = true;
+    // Each column breaks the page once after this many lines of the row
+    // (0: never), so that the lines after them stay together on the next
+    // page: how the widow rule keeps a last line from standing alone.
+    int breakAfterLines = 0;
+    // An empty line that does not fit stays at the page's foot, where it
+    // shows nothing, rather than open the next page with a gap.
+    bool blankLinesStayAtFoot = false;
+    // Told of every line placed, empty ones included, so that a dry run can
+    // count what each page holds (breakPage tells it where a page ends).
+    std::function<void(int column, const CWjRowPart &part)> placed;
+};
 
 // A table row whose right-hand columns list records: cell j of each of those
 // columns belongs to record j (a time record: count, type, time, breaks,
@@ -64,6 +84,17 @@ public:
     static CWjRecordRow build(const QVector<CWjTextBlock> &blocks, int firstRecord,
                               const CellParts &cellParts);
 
+    // The row's height when no page breaks it.
+    int height() const;
+    int recordCount() const { return int(m_records.size()); }
+
+    // Prints the row from top; returns each column's bottom on the row's last
+    // page (lead columns first).
+    QVector<int> print(int top, int bodyBottom, const Draw &draw, const BreakPage &breakPage,
+                       const RecordStarts &recordStarts = {},
+                       const CWjRowFlow &flow = CWjRowFlow()) const;
+
+private:
     // Whether a line height high goes in from y on a page whose body ends at
     // bodyBottom: it does when it fits, and the first line of a column on a
     // fresh page always does, so that a row taller than a page ends.
@@ -72,16 +103,6 @@ public:
         return y + height - 1 <= bodyBottom || firstOnFreshPage;
     }
 
-    // The row's height when no page breaks it.
-    int height() const;
-    int recordCount() const { return int(m_records.size()); }
-
-    // Prints the row from top; returns each column's bottom on the row's last
-    // page (lead columns first).
-    QVector<int> print(int top, int bodyBottom, const Draw &draw, const BreakPage &breakPage,
-                       const RecordStarts &recordStarts = {}) const;
-
-private:
     CWjRecordRow(const QVector<CWjCellParts> &lead, const QVector<QVector<CWjCellParts>> &records);
 
     int recordHeight(int record) const;

@@ -90,7 +90,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading)
             } else if (row_orphan_break(r.contents_font, columns)) {
                 breakBeforeRow();
             } else {
-                breakCount = row_widow_break(r.contents_font, columns);
+                breakCount = row_widow_break(columns);
                 computed = true;
                 if (breakCount == 0) {
                     breakBeforeRow();
@@ -104,7 +104,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading)
             }
         }
         if (!computed)
-            breakCount = row_widow_break(r.contents_font, columns);
+            breakCount = row_widow_break(columns);
         if (k == 0) {
             CWjPrintoutReport::HeadingScope scope(&r);
             r.print_cells(painter, r.heading_font, QPoint(r.left_margin, r.current_y),
@@ -115,7 +115,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading)
             r.page_broken = false;
         }
 
-        r.current_y = print_row(r.contents_font, columns, breakCount, nullptr);
+        r.current_y = print_row(columns, breakCount, nullptr);
         finishRow(k);
     }
     draw_dividers(r.column_top, r.row_bottom);
@@ -203,13 +203,13 @@ bool CWjReportTablePainter::row_orphan_break(const QFont &font, const QVector<Ro
     return false;
 }
 
-int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowColumn> &columns)
+int CWjReportTablePainter::row_widow_break(const QVector<RowColumn> &columns)
 {
     CWjPrintoutReport &r = m_report;
     const CWjPrintoutReport::LayoutState saved = r.save_layout();
     r.paint_pass = false;
     QVector<RowLines> lines(columns.size());
-    print_row(font, columns, -1, &lines);
+    print_row(columns, -1, &lines);
     r.restore_layout(saved);
 
     int result = -1;
@@ -225,109 +225,57 @@ int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowC
     return result;
 }
 
-int CWjReportTablePainter::print_row(const QFont &font, const QVector<RowColumn> &columns,
-                                     int breakAfterLines, QVector<RowLines> *dryRun)
+int CWjReportTablePainter::print_row(const QVector<RowColumn> &columns, int breakAfterLines,
+                                     QVector<RowLines> *dryRun)
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
     const int BodyFlags = CWjPrintoutReport::BodyFlags;
-    const int n = columns.size();
-    int cells = 0;
+    QVector<CWjTextBlock> blocks;
     for (const RowColumn &column : columns)
-        cells = qMax(cells, int(column.block.size()));
-    QVector<int> lines(n, 0);
-    QVector<bool> forcedDone(n, false);
-    int y0 = r.current_y;
-    for (int i = 0; i < cells; ++i) {
-        QVector<QStringList> parts(n);
-        QVector<int> next(n, 0);
-        for (int c = 0; c < n; ++c) {
-            const RowColumn &column = columns.at(c);
-            if (i < column.block.size()) {
-                const CWjTextCell &cell = column.block.at(i);
-                painter->setFont(cell.has_font ? cell.font : font);
-                parts[c] = r.cell_lines(painter, cell.text, column.width, BodyFlags);
+        blocks << column.block;
+    // Cell i of every column begins on one line: the cells are the row's
+    // records, and all columns are record columns.
+    const CWjRecordRow layout
+        = CWjRecordRow::build(blocks, 0, [&](int column, const CWjTextCell &cell) {
+              return cell_parts(cell, columns.at(column).width, BodyFlags, false);
+          });
+    auto draw = [&](int column, const CWjRowPart &part, int y) {
+        if (!r.paint_pass)
+            return;
+        const RowColumn &c = columns.at(column);
+        painter->setFont(part.font);
+        r.draw_measured_text(painter, c.x, y, c.width, part.rect, part.text, BodyFlags);
+    };
+    auto breakPage = [&]() {
+        if (r.paint_pass)
+            draw_dividers(r.column_top, r.body_bottom);
+        r.next_page(painter);
+        r.row_bottom = r.column_top = r.current_y;
+        if (dryRun) {
+            for (RowLines &stats : *dryRun) {
+                stats.onPage = 0;
+                stats.textLinesOnPage = 0;
             }
         }
-        // Only right after a page break may a line overrun the body: a line
-        // taller than the page must still be placed once.
-        bool freshPage = false;
-        forever
-        {
-            bool allDone = true;
-            int lowest = y0;
-            for (int c = 0; c < n; ++c) {
-                if (next.at(c) >= parts.at(c).size())
-                    continue;
-                const RowColumn &column = columns.at(c);
-                const CWjTextCell &cell = column.block.at(i);
-                painter->setFont(cell.has_font ? cell.font : font);
-                const int lh = r.line_height_of(painter);
-                int y = y0;
-                bool placedHere = false;
-                while (next.at(c) < parts.at(c).size()) {
-                    if (breakAfterLines > 0 && !forcedDone.at(c)
-                        && lines.at(c) >= breakAfterLines) {
-                        forcedDone[c] = true;
-                        break;
-                    }
-                    const QString &part = parts.at(c).at(next.at(c));
-                    int h = 0;
-                    QRect rect;
-                    // An empty line keeps a line's height, as in a
-                    // single-column section.
-                    if (part.isEmpty()) {
-                        h = lh;
-                    } else {
-                        rect = r.text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
-                        h = rect.height();
-                        if (!CWjRecordRow::lineGoesIn(y, h, r.body_bottom,
-                                                      freshPage && !placedHere))
-                            break;
-                        // Clipped at the body's bottom as the rows' walker
-                        // clips a line taller than a page.
-                        QRect shown = rect;
-                        shown.setHeight(qMin(rect.height(), qMax(0, r.body_bottom - y + 1)));
-                        if (r.paint_pass)
-                            r.draw_measured_text(painter, column.x, y, column.width, shown, part,
-                                                 BodyFlags);
-                    }
-                    const int count = part.isEmpty() ? 1 : h / lh;
-                    y += h;
-                    lines[c] += count;
-                    placedHere = true;
-                    if (dryRun) {
-                        RowLines &stats = (*dryRun)[c];
-                        stats.total += count;
-                        stats.onPage += count;
-                        stats.textLinesOnPage += 1;
-                        stats.recent.prepend(count);
-                    }
-                    ++next[c];
-                }
-                lowest = qMax(lowest, y);
-                if (next.at(c) < parts.at(c).size())
-                    allDone = false;
-            }
-            if (allDone) {
-                y0 = lowest;
-                break;
-            }
-            if (r.paint_pass) {
-                draw_dividers(r.column_top, r.body_bottom);
-            }
-            r.next_page(painter);
-            y0 = r.row_bottom = r.column_top = r.current_y;
-            freshPage = true;
-            if (dryRun) {
-                for (RowLines &stats : *dryRun) {
-                    stats.onPage = 0;
-                    stats.textLinesOnPage = 0;
-                }
-            }
-        }
+        return r.current_y;
+    };
+    CWjRowFlow flow;
+    flow.wholeRecords = false;
+    flow.breakAfterLines = qMax(0, breakAfterLines);
+    flow.blankLinesStayAtFoot = true;
+    if (dryRun) {
+        flow.placed = [dryRun](int column, const CWjRowPart &part) {
+            RowLines &stats = (*dryRun)[column];
+            stats.total += part.lines;
+            stats.onPage += part.lines;
+            stats.textLinesOnPage += 1;
+            stats.recent.prepend(part.lines);
+        };
     }
-    return y0;
+    const QVector<int> bottoms
+        = layout.print(r.current_y, r.body_bottom, draw, breakPage, {}, flow);
+    return bottoms.isEmpty() ? r.current_y : *std::max_element(bottoms.cbegin(), bottoms.cend());
 }
 
 // ---------------------------------------------------------------- ruled tables
@@ -375,11 +323,11 @@ void CWjReportTablePainter::setRecordColumns(int first, const RecordStarts &star
     m_recordStarts = started;
 }
 
-CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int column) const
+CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int width, int flags,
+                                               bool baseFontMetrics) const
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
-    const Column &c = m_columns.at(column);
     CWjCellParts parts;
     painter->save();
     painter->setFont(r.contents_font);
@@ -387,14 +335,14 @@ CWjCellParts CWjReportTablePainter::cell_parts(const CWjTextCell &cell, int colu
     const QFont font = cell.has_font ? cell.font : r.contents_font;
     painter->setFont(font);
     const int ownLh = r.line_height_of(painter);
-    const int lh = c.baseFontMetrics ? baseLh : ownLh;
+    const int lh = baseFontMetrics ? baseLh : ownLh;
     // As print_cells sets a cell: its lines broken in its own font, each of
     // them a base line high where the column counts in base lines.
-    for (const QString &text : r.cell_lines(painter, cell.text, c.width, c.flags)) {
+    for (const QString &text : r.cell_lines(painter, cell.text, width, flags)) {
         parts << CWjRowPart::line(
             text, font, lh,
-            [&] { return r.text_rect(painter, QRect(0, 0, c.width, 0), text, c.flags); }, ownLh,
-            c.baseFontMetrics ? baseLh : 0);
+            [&] { return r.text_rect(painter, QRect(0, 0, width, 0), text, flags); }, ownLh,
+            baseFontMetrics ? baseLh : 0);
     }
     painter->restore();
     return parts;
@@ -408,7 +356,10 @@ CWjRecordRow CWjReportTablePainter::record_row(int index) const
     // A table without record columns has rows whose columns all lead.
     return CWjRecordRow::build(
         blocks, m_firstRecordColumn >= 0 ? m_firstRecordColumn : int(m_columns.size()),
-        [this](int column, const CWjTextCell &cell) { return cell_parts(cell, column); });
+        [this](int column, const CWjTextCell &cell) {
+            const Column &c = m_columns.at(column);
+            return cell_parts(cell, c.width, c.flags, c.baseFontMetrics);
+        });
 }
 
 QVector<int> CWjReportTablePainter::print_record_row(int index)

@@ -80,14 +80,18 @@ private:
     // Sections.
     bool row_first_line_overflows(const QFont &font, const QVector<RowColumn> &columns);
     bool row_orphan_break(const QFont &font, const QVector<RowColumn> &columns);
-    int row_widow_break(const QFont &font, const QVector<RowColumn> &columns);
-    int print_row(const QFont &font, const QVector<RowColumn> &columns, int breakAfterLines,
+    int row_widow_break(const QVector<RowColumn> &columns);
+    // Prints the row through the rows' walker, its cells flowing line by
+    // line; a column breaks the page after breakAfterLines lines (-1: none).
+    // A dry run gathers each column's lines instead.
+    int print_row(const QVector<RowColumn> &columns, int breakAfterLines,
                   QVector<RowLines> *dryRun);
     void draw_dividers(int top, int bottom);
 
     // Ruled tables: the bottom of the row's tallest column.
     int print_whole_row(int index, const RowDecoration &decorate);
-    CWjCellParts cell_parts(const CWjTextCell &cell, int column) const;
+    CWjCellParts cell_parts(const CWjTextCell &cell, int width, int flags,
+                            bool baseFontMetrics) const;
     CWjRecordRow record_row(int index) const;
     // Each column's bottom on the row's last page.
     QVector<int> print_record_row(int index);

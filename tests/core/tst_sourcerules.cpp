@@ -2204,16 +2204,19 @@ void TstSourceRules::recordRowRuleFindsASplit()
 }
 
 // A printout's table rows go over page breaks through one walker
-// (CWjRecordRow, with its CWjRecordRow::lineGoesIn): a second one carries its
-// own "the first line on a fresh page goes in anyway" and its own clip, and
-// the printouts drift apart on a row taller than a page. Whether a block
-// prints anything has one answer too (cwjHasText): two of them disagreed on a
-// cell of blanks.
+// (CWjRecordRow::print): a second one carries its own "the first line on a
+// fresh page goes in anyway" and its own clip, and the printouts drift apart
+// on a row taller than a page. A loop that asks the walker's lineGoesIn line
+// by line, or keeps a flag of its own for the page it just broke, is such a
+// second walk, however faithfully it asks. Whether a block prints anything
+// has one answer too (cwjHasText): two of them disagreed on a cell of blanks.
 static const QRegularExpression &rowWalkPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("!\\s*\\(\\s*\\w*[fF]resh\\w*\\s*&&"
                        "|\\|\\|\\s*\\(?\\s*\\w*[fF]resh\\w*\\s*&&"
+                       "|\\blineGoesIn\\s*\\("
+                       "|\\b\\w*[fF]resh\\w*\\s*=\\s*(true|!)"
                        "|\\bbool\\s+\\w+\\s*\\(\\s*const\\s+CWjTextBlock\\s*&"
                        "|\\bbool\\s+\\w+\\s*\\(\\s*const\\s+QList\\s*<\\s*CWjTextCell\\s*>\\s*&"));
     return pattern;
@@ -2244,8 +2247,18 @@ void TstSourceRules::rowWalkRuleFindsASecondWalk_data()
         << "static bool blockIsEmpty(const CWjTextBlock& block)" << true;
     QTest::newRow("the block spelled as its list")
         << "bool anyText(const QList<CWjTextCell> &cells)" << true;
-    QTest::newRow("asking the walker")
-        << "if (!CWjRecordRow::lineGoesIn(y, h, r.body_bottom, freshPage && !placedHere))" << false;
+    QTest::newRow("the section's walk asking the walker line by line")
+        << "if (!CWjRecordRow::lineGoesIn(y, h, r.body_bottom, freshPage && !placedHere))" << true;
+    QTest::newRow("the walker's question spelled over two lines")
+        << "const bool goes = CWjRecordRow::lineGoesIn (" << true;
+    QTest::newRow("the section's own fresh page") << "freshPage = true;" << true;
+    QTest::newRow("a fresh page of another name") << "onFreshPage=true;" << true;
+    QTest::newRow("a fresh page turned over") << "fresh_page = !fresh_page;" << true;
+    QTest::newRow("handing the row to the walker")
+        << "const QVector<int> bottoms = layout.print(r.current_y, r.body_bottom, draw, "
+           "breakPage, {}, flow);"
+        << false;
+    QTest::newRow("a fresh folder") << "const QString fresh = freshFolder(parent);" << false;
     QTest::newRow("asking the one answer") << "if (cwjHasText(counts))" << false;
 }
 

@@ -87,6 +87,8 @@ private slots:
     void equipmentTimesLeaveTheirNeighboursTheirWords();
     void missingBlocksReadAsEmpty();
     void recordRowFromItsCells();
+    void recordRowOverPageBreaks_data();
+    void recordRowOverPageBreaks();
 
 private:
     // A report printout painting on a page canvas in memory, at 150 dpi, its
@@ -819,6 +821,104 @@ void TstReportPrintLayout::recordRowFromItsCells()
     // The second record begins below the first one's two lines.
     QCOMPARE(placed.value(QStringLiteral("2")), qMakePair(1, 120));
     QCOMPARE(bottoms, QVector<int>({ 120, 130, 130 }));
+}
+
+// How a row goes over a page break, on lines 10 units high, four to a page
+// (three and a half where an empty line is at stake): its records move whole, or its cells flow
+// line by line as a section's do; a column breaks after so many lines when the lines after them
+// must stay together; an empty line that does not fit stays at the page's foot where asked. A
+// column is cells split at ';', a cell lines split at '|'.
+void TstReportPrintLayout::recordRowOverPageBreaks_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("bodyBottom");
+    QTest::addColumn<bool>("wholeRecords");
+    QTest::addColumn<int>("breakAfterLines");
+    QTest::addColumn<bool>("blankAtFoot");
+    QTest::addColumn<QString>("placed");
+    QTest::addColumn<QString>("bottoms");
+
+    const QStringList twoRecords { QStringLiteral("a|b;c|d|e"), QStringLiteral("1;2") };
+    QTest::newRow("a record moves whole")
+        << twoRecords << 39 << true << 0 << false << "a@1:0 b@1:10 1@1:0 c@2:0 d@2:10 e@2:20 2@2:0"
+        << "30 30";
+    QTest::newRow("a section's cells flow line by line")
+        << twoRecords << 39 << false << 0 << false
+        << "a@1:0 b@1:10 1@1:0 c@1:20 d@1:30 2@1:20 e@2:0"
+        << "10 10";
+    QTest::newRow("the lines after two kept together")
+        << QStringList { QStringLiteral("a|b|c"), QStringLiteral("1") } << 99 << false << 2 << false
+        << "a@1:0 b@1:10 1@1:0 c@2:0"
+        << "10 10";
+    QTest::newRow("the count runs on over the cells")
+        << QStringList { QStringLiteral("a;b|c"), QStringLiteral("1;2|3") } << 99 << false << 2
+        << false << "a@1:0 1@1:0 b@1:10 2@1:10 c@2:0 3@2:0"
+        << "10 10";
+    QTest::newRow("an empty line waits for the next page")
+        << QStringList { QStringLiteral("a|b|c||d"), QStringLiteral("1") } << 34 << false << 0
+        << false << "a@1:0 b@1:10 c@1:20 1@1:0 d@2:10"
+        << "20 20";
+    QTest::newRow("an empty line stays at the page's foot")
+        << QStringList { QStringLiteral("a|b|c||d"), QStringLiteral("1") } << 34 << false << 0
+        << true << "a@1:0 b@1:10 c@1:20 1@1:0 d@2:0"
+        << "10 10";
+}
+
+void TstReportPrintLayout::recordRowOverPageBreaks()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(int, bodyBottom);
+    QFETCH(bool, wholeRecords);
+    QFETCH(int, breakAfterLines);
+    QFETCH(bool, blankAtFoot);
+    QFETCH(QString, placed);
+    QFETCH(QString, bottoms);
+
+    QVector<CWjTextBlock> blocks;
+    for (const QString &column : columns) {
+        CWjTextBlock block;
+        for (const QString &cell : column.split(QLatin1Char(';')))
+            block << CWjTextCell(cell);
+        blocks << block;
+    }
+    const CWjRecordRow row = CWjRecordRow::build(blocks, 0, [](int, const CWjTextCell &cell) {
+        CWjCellParts parts;
+        for (const QString &text : cell.text.split(QLatin1Char('|'))) {
+            CWjRowPart part;
+            part.text = text;
+            part.height = 10;
+            part.rect = QRect(0, 0, 50, 10);
+            parts << part;
+        }
+        return parts;
+    });
+    int page = 1;
+    int counted = 0;
+    QStringList drawn;
+    CWjRowFlow flow;
+    flow.wholeRecords = wholeRecords;
+    flow.breakAfterLines = breakAfterLines;
+    flow.blankLinesStayAtFoot = blankAtFoot;
+    flow.placed = [&](int, const CWjRowPart &) { ++counted; };
+    const QVector<int> bottom = row.print(
+        0, bodyBottom,
+        [&](int, const CWjRowPart &part, int y) {
+            drawn << QStringLiteral("%1@%2:%3").arg(part.text).arg(page).arg(y);
+        },
+        [&] {
+            ++page;
+            return 0;
+        },
+        {}, flow);
+    QCOMPARE(drawn.join(QLatin1Char(' ')), placed);
+    QStringList bottomTexts;
+    for (const int y : bottom)
+        bottomTexts << QString::number(y);
+    QCOMPARE(bottomTexts.join(QLatin1Char(' ')), bottoms);
+    // Every line is told where it goes, the empty ones too.
+    QCOMPARE(counted,
+             columns.join(QLatin1Char(';')).count(QLatin1Char('|'))
+                 + columns.join(QLatin1Char(';')).count(QLatin1Char(';')) + 1);
 }
 
 KVX_TEST_MAIN(TstReportPrintLayout, KvxTest::DocumentApp | KvxTest::Fonts)
