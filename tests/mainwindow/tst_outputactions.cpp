@@ -67,6 +67,13 @@ QAction *action(KVXMainWindow &window, const QString &name)
 
 using KvxTest::pdfText;
 
+// Writes a report definition for the report engine; false where it could not.
+bool writeDefinition(const QString &path, const QByteArray &xml)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+}
+
 // Numbers the reports of a window's document and makes row `current` current.
 void makeReports(KVXMainWindow &window, const QStringList &numbers, int current = 0)
 {
@@ -537,10 +544,7 @@ void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere()
     makeReports(window, { "007" });
     if (actionName == QLatin1String("actionReport2PDF")) {
         const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><body><text>Liste</text></body></report>");
-        file.close();
+        QVERIFY(writeDefinition(definition, "<report><body><text>Liste</text></body></report>"));
         files.queueAnswer(definition);
     }
     const QString pdf = saveAs.isEmpty() ? KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"))
@@ -625,11 +629,7 @@ void TstOutputActions::suggestedNames()
     makeReports(window, { "012a" });
     setProjectName(window, project);
     const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
-    {
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><body><text>Liste</text></body></report>");
-    }
+    QVERIFY(writeDefinition(definition, "<report><body><text>Liste</text></body></report>"));
     if (actionName == QLatin1String("actionReport2PDF"))
         files.queueAnswer(definition);
     ChooserAnswer answer(4);
@@ -841,12 +841,9 @@ void TstOutputActions::ownReportWithDeleteIsRefused()
     };
     const int before = companies();
     const QString definition = m_dir->filePath(QStringLiteral("loeschen.xml"));
-    {
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><datasource name='weg'>DELETE FROM company</datasource>"
-                   "<body/></report>");
-    }
+    QVERIFY(writeDefinition(definition,
+                            "<report><datasource name='weg'>DELETE FROM company</datasource>"
+                            "<body/></report>"));
     files.queueAnswer(definition);
     action(window, "actionReport2PDF")->trigger();
     QCOMPARE(recorder.requests().size(), 1);
@@ -1154,13 +1151,10 @@ void TstOutputActions::typedValueReachesOwnReport()
     makeReports(window, { "007" });
     makeEditorDirty(window, typed);
     const QString definition = m_dir->filePath(QStringLiteral("wetter.xml"));
-    {
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><datasource name=\"e\">SELECT env_weather1 FROM entry "
-                   "WHERE number = '007'</datasource>"
-                   "<body><text>Wetter: $F{e.env_weather1}</text></body></report>");
-    }
+    QVERIFY(writeDefinition(definition,
+                            "<report><datasource name=\"e\">SELECT env_weather1 FROM entry "
+                            "WHERE number = '007'</datasource>"
+                            "<body><text>Wetter: $F{e.env_weather1}</text></body></report>"));
     files.queueAnswer(definition);
     const QString pdf = m_dir->filePath(QStringLiteral("wetter.pdf"));
     if (actionName == QLatin1String("actionReport2PDF"))
