@@ -4,6 +4,11 @@
 
 namespace KvxTest {
 
+QString offence(const QString &file, int line, const QString &code)
+{
+    return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(code.trimmed());
+}
+
 void comparePlanted(const SourceRule &rule, const QString &file, const QStringList &lines,
                     int found)
 {

@@ -12,6 +12,10 @@ namespace KvxTest {
 // A rule over the sources: the lines it finds, each "file:line: code".
 using SourceRule = std::function<QStringList(const QMap<QString, QStringList> &)>;
 
+// What a rule says of a line it finds: "file:line: code", the code trimmed;
+// the planted rows read the file and the line from it.
+QString offence(const QString &file, int line, const QString &code);
+
 // Plants the lines as that file, runs the rule over them alone and
 // compares what it finds with the line expected there (0: none).
 void comparePlanted(const SourceRule &rule, const QString &file, const QStringList &lines,

@@ -160,10 +160,7 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
                 continue;
             }
             if (!exemptions.pass(it.key(), code))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     if (stale)
@@ -197,10 +194,7 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
             for (const QString &text : codeOf(it.value().at(i)).texts) {
                 if ((!space.match(text).hasMatch() && ownName.match(text).hasMatch())
                     || stateWords.match(text).hasMatch())
-                    offenders << QStringLiteral("%1:%2: %3")
-                                     .arg(it.key())
-                                     .arg(i + 1)
-                                     .arg(it.value().at(i).trimmed());
+                    offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
             }
         }
     }
@@ -229,10 +223,7 @@ QStringList sweepOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (walk.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -259,10 +250,7 @@ QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (time.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -308,10 +296,7 @@ QStringList keyHoldOffenders(const QMap<QString, QStringList> &sources)
             if (isBuilt)
                 ++builtHere;
             if (given.match(code).hasMatch() || (isBuilt && builtHere > passing.value(it.key(), 0)))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -337,10 +322,7 @@ QStringList recordRowOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (split.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -390,10 +372,7 @@ QStringList clockWaitOffenders(const QMap<QString, QStringList> &sources,
             if (!checked && !polled)
                 continue;
             if (!exemptions.pass(it.key(), code.at(i)))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     if (stale)
@@ -852,7 +831,7 @@ QStringList newNameOfferOffenders(const QMap<QString, QStringList> &sources)
                 unused.removeAll(here);
                 continue;
             }
-            offenders << QStringLiteral("%1:%2: %3").arg(it.key()).arg(i + 1).arg(code.trimmed());
+            offenders << KvxTest::offence(it.key(), i + 1, code);
         }
     }
     for (const auto &exemption : qAsConst(unused))
@@ -1093,10 +1072,7 @@ void TstSourceRules::everySeamInTheOneList()
         if (path != QLatin1String("core/kvxhooks.cpp")) {
             for (int i = 0; i < lines.size(); ++i) {
                 if (environment.match(codeOf(lines.at(i)).code).hasMatch())
-                    offenders << QStringLiteral("%1:%2: %3")
-                                     .arg(path)
-                                     .arg(i + 1)
-                                     .arg(lines.at(i).trimmed());
+                    offenders << KvxTest::offence(path, i + 1, lines.at(i));
             }
         }
         if (!path.endsWith(QLatin1String(".h")) || path == QLatin1String("core/kvxhooks.h"))
@@ -1158,10 +1134,7 @@ void TstSourceRules::noSqlTextOutsideTheDocument()
             for (const QString &text : line.texts)
                 found = found || sql.match(text).hasMatch();
             if (found)
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(line.code.trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, line.code);
         }
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
@@ -2266,10 +2239,7 @@ QStringList copyTimeOffenders(const QMap<QString, QStringList> &sources)
             const QString code = codeOf(it.value().at(i)).code;
             if ((taken.match(code).hasMatch() && weighed.match(code).hasMatch())
                 || held.match(code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
