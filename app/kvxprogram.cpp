@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSplashScreen>
@@ -80,6 +81,13 @@ int run(QApplication &app, const QStringList &arguments)
     auto *splash = new QSplashScreen(QPixmap(Wj::SplashResource));
     splash->show();
     app.processEvents();
+    // It stands over every window: a question of the start would come up
+    // beneath it, unseen, and the start would wait for an answer.
+    const QPointer<QSplashScreen> shownSplash = splash;
+    KVXMessage::setBeforeBoxShows([shownSplash] {
+        if (shownSplash)
+            shownSplash->close();
+    });
 
     const QString spellWarning
         = KVXStartup::setupSpellChecker(language, appDir, KVXStartup::userDataFolder(), settings);
@@ -98,6 +106,7 @@ int run(QApplication &app, const QStringList &arguments)
     QProcess updateChecker;
 
     if (!KVXStartup::ensureSqliteDriver()) {
+        KVXMessage::setBeforeBoxShows({});
         delete splash;
         qDeleteAll(translators);
         return 0;
@@ -189,6 +198,7 @@ int run(QApplication &app, const QStringList &arguments)
             KVXStartup::restart(QCoreApplication::applicationFilePath(), arguments);
     }
 
+    KVXMessage::setBeforeBoxShows({});
     delete splash;
     for (QTranslator *translator : translators)
         QCoreApplication::removeTranslator(translator);

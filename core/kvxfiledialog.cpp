@@ -126,8 +126,6 @@ bool replaceAllowed(QWidget *parent, const QString &caption, const QString &chos
     request.text = QCoreApplication::translate(
                        "KVXFileDialog", "„%1“ gibt es schon.\nMöchten Sie die Datei ersetzen?")
                        .arg(QDir::toNativeSeparators(chosen));
-    // The name comes from the file system: shown as it is.
-    request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     return KVXMessage::show(parent, request) == QMessageBox::Yes;

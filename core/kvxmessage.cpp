@@ -30,6 +30,12 @@ Responder &responderSlot()
     return responder;
 }
 
+std::function<void()> &beforeBoxSlot()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Boxes now shown after unwatched work by the scopes alive.
 int &unwatchedScopes()
 {
@@ -583,6 +589,13 @@ bool hasResponder()
     return bool(responderSlot());
 }
 
+std::function<void()> setBeforeBoxShows(std::function<void()> hook)
+{
+    std::function<void()> previous = beforeBoxSlot();
+    beforeBoxSlot() = std::move(hook);
+    return previous;
+}
+
 QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 {
     // A box shown while work holds the wait cursor (a busy notice, a long
@@ -593,6 +606,8 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
         arrow.emplace(Qt::ArrowCursor);
     if (responderSlot())
         return responderSlot()(request);
+    if (beforeBoxSlot())
+        beforeBoxSlot()();
 
     // A child of its parent, which may go while the box waits for its answer
     // (a cell editor whose edit ends meanwhile, a window closed): the box

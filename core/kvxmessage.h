@@ -166,6 +166,12 @@ using Responder = std::function<QMessageBox::StandardButton(const Request &)>;
 Responder setResponder(Responder responder);
 bool hasResponder();
 
+// Runs before a box comes up on the screen (not for a responder's answer):
+// what stands over every window, as the start's splash screen does, goes
+// first, so the box is seen and answered. Returns the previous one; an
+// empty function removes it.
+std::function<void()> setBeforeBoxShows(std::function<void()> hook);
+
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton

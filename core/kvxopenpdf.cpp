@@ -26,7 +26,6 @@ void KVXOpenPdf::open(const QString &path, Purpose purpose)
         request.icon = QMessageBox::Warning;
         request.title = purpose == ToPrint ? tr("Drucken") : tr("PDF-Ausgabe");
         request.text = notOpenedText(path, purpose);
-        request.textFormat = Qt::PlainText;
         KVXMessage::show(nullptr, request);
     });
 }

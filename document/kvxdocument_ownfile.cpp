@@ -156,7 +156,6 @@ KVXError KVXDocument::settleChangedDocumentFile()
              "Datei bleibt unverändert.\n"
              "- Abbrechen: es wird nichts gespeichert.")
               .arg(native(m_filepath), native(aside));
-    request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Save | SaveElsewhere | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
     request.buttonTexts.insert(QMessageBox::Save, tr("Speichern"));
@@ -218,7 +217,6 @@ KVXError KVXDocument::waitForOtherWriter()
                  "Datei bleibt unverändert.\n"
                  "- Abbrechen: es wird nichts gespeichert.")
                   .arg(native(m_filepath));
-        request.textFormat = Qt::PlainText;
         request.buttons = QMessageBox::Retry | SaveElsewhere | QMessageBox::Cancel;
         request.defaultButton = QMessageBox::Retry;
         request.buttonTexts.insert(QMessageBox::Retry, tr("Wiederholen"));

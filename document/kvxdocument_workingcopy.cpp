@@ -424,7 +424,6 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
               "erhalten:\n- Working Copy öffnen: die Dokumentdatei bleibt als\n%2\n"
               "- Dokumentdatei öffnen: die Working Copy bleibt als\n%3")
               .arg(native(path), native(fileAside), native(copyAside), why);
-    request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
     request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Working Copy öffnen"));

@@ -81,7 +81,6 @@ KVXError KVXStorageFault::askAtOpen(const QString &documentPath, KVXMessage::Use
               "- Abbrechen: das Dokument wird nicht geöffnet; es bleibt alles unverändert. "
               "Prüfen Sie den Datenträger und die Sicherungen neben dem Dokument.")
               .arg(native(documentPath), kept);
-    request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
     request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Trotzdem öffnen"));

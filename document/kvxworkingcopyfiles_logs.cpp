@@ -267,7 +267,6 @@ bool logMayBePlayed(const QString &documentPath, const DocumentLogs &logs, KVXMe
                 += KVXDocument::tr("\n\nDaneben liegt\n%1\n%2").arg(namesOf(logs.linked), linked);
         request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Mit Protokoll öffnen"));
     }
-    request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
     return user.ask(request) == QMessageBox::Yes;

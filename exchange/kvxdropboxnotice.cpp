@@ -18,7 +18,6 @@ KVXDropboxNotice::box(KVXDropboxUser &user, QMessageBox::Icon icon, const QStrin
     request.buttons = buttons;
     request.buttonTexts = buttonTexts;
     request.defaultButton = defaultButton;
-    request.textFormat = Qt::PlainText;
     return KVXMessage::show(user.boxParent(), request);
 }
 

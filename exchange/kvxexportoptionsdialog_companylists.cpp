@@ -174,7 +174,6 @@ bool KVXExportoptionsDialog::exportCompanyList()
             question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
             question.defaultButton = QMessageBox::Cancel;
             question.buttonTexts.insert(QMessageBox::Yes, tr("Trotzdem exportieren"));
-            question.textFormat = Qt::PlainText;
             if (KVXMessage::show(this, question) != QMessageBox::Yes)
                 return false;
         }
@@ -253,7 +252,6 @@ bool KVXExportoptionsDialog::exportCompanyList()
         question.defaultButton = QMessageBox::Cancel;
         question.buttonTexts.insert(QMessageBox::No, tr("Unverändert exportieren"));
         question.buttonTexts.insert(QMessageBox::Yes, tr("Gekürzt exportieren"));
-        question.textFormat = Qt::PlainText;
         const QMessageBox::StandardButton answer = KVXMessage::show(this, question);
         if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return false;

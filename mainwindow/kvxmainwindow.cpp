@@ -399,6 +399,10 @@ const QVector<const char *> &KVXMainWindow::rowLeavingActions()
         "actionTimeRecordingPDF",
         "actionEquipment",
         "actionEquipmentPDF",
+        "actionProjektdatenblatt",
+        "actionProjektdatenblatt2PDF",
+        "actionEigene_Berichte",
+        "actionReport2PDF",
         // mail, the mobile device, the company-list files
         "actionEntrySendAsEmail",
         "actionEntryExportPocketPC",
@@ -406,6 +410,10 @@ const QVector<const char *> &KVXMainWindow::rowLeavingActions()
         "actionEntryImportPocketPC",
         "actionEntryExportTextCompany",
         "actionEntryImportTextCompany",
+        // the photo album, the master data in a new document
+        "actionViewPhotoAlbum",
+        "actionUploadPhotoAlbum",
+        "actionExportMasterData",
     };
     return actions;
 }

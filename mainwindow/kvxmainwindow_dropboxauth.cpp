@@ -63,7 +63,6 @@ bool KVXMainWindow::authorizeDropbox(const QDir &appFolder)
                                "warten Sie, bis die Dropbox-Software ihn von einem anderen Gerät "
                                "übertragen hat) und wiederholen Sie den Vorgang.")
                                 .arg(QDir::toNativeSeparators(appFolder.absolutePath()));
-        request.textFormat = Qt::PlainText;
         KVXMessage::show(this, request);
         return false;
     }

@@ -130,6 +130,8 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 {
     if (!documentIsOpen())
         return;
+    if (!leaveRow())
+        return;
     const QString path = m_document->filepath();
     if (!masterDataExportMayStart(path))
         return;

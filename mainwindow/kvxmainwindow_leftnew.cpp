@@ -32,7 +32,6 @@ bool KVXMainWindow::offerLeftNewDocuments()
                  "Es liegt in\n%2")
                   .arg(QLocale().toString(changed, QLocale::ShortFormat),
                        QDir::toNativeSeparators(store));
-        request.textFormat = Qt::PlainText;
         request.buttons
             = QMessageBox::Open | QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
         request.defaultButton = QMessageBox::Cancel;

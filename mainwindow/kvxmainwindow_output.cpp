@@ -532,6 +532,8 @@ bool KVXMainWindow::findProjectDataReport(QString &path)
 
 void KVXMainWindow::on_actionProjektdatenblatt_triggered()
 {
+    if (!leaveRow())
+        return;
     QString path;
     if (findProjectDataReport(path))
         runReportPrint(path);
@@ -546,6 +548,8 @@ void KVXMainWindow::sl_ProjectdataPreview()
 
 void KVXMainWindow::on_actionProjektdatenblatt2PDF_triggered()
 {
+    if (!leaveRow())
+        return;
     QString path;
     if (!findProjectDataReport(path))
         return;
@@ -579,6 +583,8 @@ QString chooseOwnReport(QWidget *parent)
 
 void KVXMainWindow::on_actionEigene_Berichte_triggered()
 {
+    if (!leaveRow())
+        return;
     const QString path = chooseOwnReport(this);
     if (!path.isEmpty())
         runReportPrint(path);
@@ -586,6 +592,8 @@ void KVXMainWindow::on_actionEigene_Berichte_triggered()
 
 void KVXMainWindow::on_actionReport2PDF_triggered()
 {
+    if (!leaveRow())
+        return;
     const QString path = chooseOwnReport(this);
     if (path.isEmpty())
         return;
@@ -735,6 +743,8 @@ void KVXMainWindow::on_actionViewPhotoAlbum_triggered()
 {
     if (!documentIsOpen())
         return;
+    if (!leaveRow())
+        return;
     KVXPhotoAlbumDialog dialog(this, m_document);
     dialog.exec();
 }
@@ -742,6 +752,8 @@ void KVXMainWindow::on_actionViewPhotoAlbum_triggered()
 void KVXMainWindow::on_actionUploadPhotoAlbum_triggered()
 {
     if (!documentIsOpen())
+        return;
+    if (!leaveRow())
         return;
     KVXAllEntryTableModel *model = m_document->modelEntryAll();
     const int reports = model ? model->rowCount(QModelIndex(), true) : 0;

@@ -364,7 +364,6 @@ void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
     request.icon = QMessageBox::Critical;
     request.title = tr("Fehler");
     request.text = text;
-    request.textFormat = Qt::PlainText;
     KVXMessage::show(this, request);
     upload_->setEnabled(true);
     showCancelled();
@@ -509,7 +508,6 @@ void KVXPhotoAlbumUploadDialog::tellEnd(KVXPhotoAlbumUploader::Outcome outcome,
     request.icon = QMessageBox::Critical;
     request.title = tr("Fotoalbum hochladen");
     request.text = text;
-    request.textFormat = Qt::PlainText;
     KVXMessage::show(this, request);
     upload_->setEnabled(true);
 }

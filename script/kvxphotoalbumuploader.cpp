@@ -18,7 +18,6 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
     request.text = text;
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::NoButton;
-    request.textFormat = Qt::PlainText;
     return KVXMessage::show(parent, request);
 }
 
@@ -28,7 +27,6 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
     request.icon = icon;
     request.title = title;
     request.text = text;
-    request.textFormat = Qt::PlainText;
     KVXMessage::show(parent, request);
 }
 
@@ -137,7 +135,6 @@ void KVXPhotoAlbumUploader::report(QMessageBox::Icon icon, const QString &title,
         request.icon = icon;
         request.title = title;
         request.text = text;
-        request.textFormat = Qt::PlainText;
         m_heldFailures << request;
         return;
     }

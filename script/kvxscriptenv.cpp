@@ -139,6 +139,28 @@ void sayPdfNotWritten(const QString &path, bool tried)
                          text.arg(QDir::toNativeSeparators(path)));
 }
 
+// The script errors a run said while this lives: a run whose scripts are
+// missing or failed is no run, whatever it wrote.
+class ScriptErrorCount
+{
+public:
+    explicit ScriptErrorCount(KVXScriptEnv *env)
+        : m_counting(QObject::connect(
+            env, &KVXScriptEnv::scriptErrorOccured, env, [this] { ++m_errors; },
+            Qt::DirectConnection))
+    {
+    }
+    ~ScriptErrorCount() { QObject::disconnect(m_counting); }
+    ScriptErrorCount(const ScriptErrorCount &) = delete;
+    ScriptErrorCount &operator=(const ScriptErrorCount &) = delete;
+
+    int errors() const { return m_errors; }
+
+private:
+    int m_errors = 0;
+    QMetaObject::Connection m_counting;
+};
+
 } // namespace
 
 // One run's engine and watchdog, and the document's transaction level when it
@@ -214,7 +236,6 @@ void KVXScriptEnv::showScriptError(QWidget *parent, const QString &file, int lin
     request.title = tr("Fehler");
     request.text = tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
                        .arg(file, QString::number(linenumber), message);
-    request.textFormat = Qt::PlainText;
     KVXMessage::show(parent, request);
 }
 
@@ -362,10 +383,7 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
 
     // A printout whose scripts are missing or failed is no printout: its PDF
     // (one empty page, or the pages before the failure) is not handed over.
-    int scriptErrors = 0;
-    const QMetaObject::Connection countErrors = connect(
-        this, &KVXScriptEnv::scriptErrorOccured, this, [&scriptErrors] { ++scriptErrors; },
-        Qt::DirectConnection);
+    const ScriptErrorCount scriptErrors(this);
     bool aborted = false;
     {
         Run run(this, document);
@@ -427,13 +445,12 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
             pageFiles->append(path);
     }
     printer.reset();
-    disconnect(countErrors);
 
     // A printout whose scripts failed has been said by the script error.
-    if (printFile.isFile() && !printFile.finish(scriptErrors == 0 && !aborted))
+    if (printFile.isFile() && !printFile.finish(scriptErrors.errors() == 0 && !aborted))
         return false;
     if (partFile) {
-        if (scriptErrors > 0)
+        if (scriptErrors.errors() > 0)
             return false;
         if (QFileInfo(partFile->partPath()).size() <= 0 || !partFile->commit()) {
             sayPdfNotWritten(pdfFile, true);
@@ -458,10 +475,7 @@ void KVXScriptEnv::installFileGlobals(QScriptEngine *engine, KVXDocument *docume
 
 bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId)
 {
-    int scriptErrors = 0;
-    const QMetaObject::Connection countErrors = connect(
-        this, &KVXScriptEnv::scriptErrorOccured, this, [&scriptErrors] { ++scriptErrors; },
-        Qt::DirectConnection);
+    const ScriptErrorCount scriptErrors(this);
     bool stopped = false;
     {
         Run run(this, document);
@@ -478,8 +492,7 @@ bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *documen
         }
         stopped = aborted();
     }
-    disconnect(countErrors);
-    return scriptErrors == 0 && !stopped;
+    return scriptErrors.errors() == 0 && !stopped;
 }
 
 bool KVXScriptEnv::runPhotoAlbum(KVXDocument *document, int layout)

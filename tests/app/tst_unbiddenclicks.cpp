@@ -6,14 +6,16 @@
 // spot of "Verwerfen" or "Öffnen", at a set time after the offer appears or
 // as a stream every 0.4 s from the start. Such a click answers nothing and
 // is said in the offer; once the offer could be read, a click answers; the
-// store with the work survives whatever the early clicks hit.
+// store with the work survives whatever the early clicks hit. The splash
+// screen of the start has gone by the time the offer comes: nothing stands
+// over the question.
 #include "app/kvxprogram.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "tests/common/forkedchild.h"
+#include "tests/common/leftnewdocument.h"
 #include "tests/common/ownxserver.h"
 #include "tests/common/runprogram.h"
 #include "tests/common/testmain.h"
@@ -28,12 +30,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -44,49 +48,9 @@ namespace {
 // answers once the offer could be read.
 const char ChildClicks[] = "KVX_UNBIDDEN_CLICKS";
 const char ChildLater[] = "KVX_UNBIDDEN_LATER";
+// Set for the copy that only looks at what stands over the offer.
+const char ChildLooks[] = "KVX_UNBIDDEN_LOOKS";
 const QString OfferTitle = QStringLiteral("Nicht gespeichertes neues Dokument");
-
-// A run killed after a word reached its new document's store: what the next
-// start offers. The store's path, or an empty string.
-QString leaveNewDocument()
-{
-    int path[2];
-    if (::pipe(path) != 0)
-        return QString();
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return QString();
-    if (child == 0) {
-        ::close(path[0]);
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
-        if (document.newDocument().isError())
-            _exit(3);
-        KVXSqlTableModel *reports = document.modelEntryAll();
-        if (!reports->setData(
-                reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))),
-                QStringLiteral("Graupel"))
-            || !reports->submitAll())
-            _exit(4);
-        const QByteArray store = QFile::encodeName(document.filepath_working_copy());
-        if (::write(path[1], store.constData(), size_t(store.size())) != store.size())
-            _exit(5);
-        ::close(path[1]);
-        ::raise(SIGKILL);
-        _exit(6);
-    }
-    ::close(path[1]);
-    QByteArray store;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = ::read(path[0], buffer, sizeof buffer)) > 0)
-        store.append(buffer, int(got));
-    ::close(path[0]);
-    int status = 0;
-    if (!KvxTest::waitForChild(child, &status) || !WIFSIGNALED(status))
-        return QString();
-    return QFile::decodeName(store);
-}
 
 QMessageBox::StandardButton buttonNamed(const QString &name)
 {
@@ -255,6 +219,104 @@ int runChild(int argc, char *argv[])
     KVXProgram::run(app, QStringList());
     return 5;
 }
+
+// The top-level window the X server stacks over every other one shown (no
+// window manager runs: the top-level windows are the root's children, the
+// last of them on top); 0 where none is shown.
+xcb_window_t topmostShownWindow()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t top = 0;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !top; --i) {
+                xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+                if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                    top = children[i];
+                std::free(attributes);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(connection);
+    return top;
+}
+
+// The copy of this test program that runs the program and looks at the
+// offer once it could be read. Says on standard output "splash shown" or
+// "splash gone", then "top offer" where the offer stands over every other
+// window (else "top" and what does), and ends.
+int runLookingChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    KvxTest::initApplication(KvxTest::DocumentApp);
+    const auto say = [](const QByteArray &line) {
+        ::fprintf(stdout, "%s\n", line.constData());
+        ::fflush(stdout);
+    };
+    QPointer<QMessageBox> offer;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!offer) {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->windowTitle() == OfferTitle && box->isVisible())
+                offer = box;
+            return;
+        }
+        if (!offer->property("kvxKeysTaken").toBool())
+            return;
+        bool splashShown = false;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            splashShown
+                = splashShown || (qobject_cast<QSplashScreen *>(window) && window->isVisible());
+        say(splashShown ? "splash shown" : "splash gone");
+        const xcb_window_t top = topmostShownWindow();
+        QByteArray what = "unknown";
+        if (top == xcb_window_t(offer->winId()))
+            what = "offer";
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != offer && window->internalWinId() && top == xcb_window_t(window->winId()))
+                what = window->metaObject()->className();
+        }
+        say("top " + what);
+        _exit(0);
+    });
+    poll.start();
+    QTimer::singleShot(60000 * KvxTest::SanitizerSlowdown, [&] {
+        say("timeout");
+        _exit(0);
+    });
+    KVXProgram::run(app, QStringList());
+    return 5;
+}
+
+// Runs a copy of this test program, with the settings given, on the test's X
+// server; what it said, or a null array where it did not end well.
+QByteArray runCopy(const QMap<QString, QString> &settings)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!program.waitForStarted() || !program.waitForFinished(90000 * KvxTest::SanitizerSlowdown))
+        return QByteArray();
+    const QByteArray output = program.readAllStandardOutput();
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+        qWarning("%s", output.constData());
+        return QByteArray();
+    }
+    return output;
+}
 } // namespace
 
 class TstUnbiddenClicks : public QObject
@@ -266,6 +328,7 @@ private slots:
     void cleanup();
     void earlyClickAnswersNothing_data();
     void earlyClickAnswersNothing();
+    void nothingOverTheOffer();
 };
 
 void TstUnbiddenClicks::initTestCase()
@@ -305,26 +368,17 @@ void TstUnbiddenClicks::earlyClickAnswersNothing()
     QFETCH(QString, clicks);
     QFETCH(QString, later);
     cleanup();
-    const QString store = leaveNewDocument();
+    const QString store = KvxTest::leaveNewDocument();
     QVERIFY2(!store.isEmpty(), "no run left a new document");
     QCOMPARE(KVXDocument::leftNewDocuments(), QStringList { store });
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // The buttons by number: the environment may not carry an "Ö".
     QStringList how = clicks.split(QLatin1Char(':'));
     how.last() = QString::number(int(buttonNamed(how.last())));
-    environment.insert(QString::fromLatin1(ChildClicks), how.join(QLatin1Char(':')));
-    environment.insert(QString::fromLatin1(ChildLater), QString::number(int(buttonNamed(later))));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(program.waitForStarted());
-    QVERIFY(program.waitForFinished(90000 * KvxTest::SanitizerSlowdown));
-    const QByteArray output = program.readAllStandardOutput();
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             output.constData());
+    const QByteArray output = runCopy(
+        { { QString::fromLatin1(ChildClicks), how.join(QLatin1Char(':')) },
+          { QString::fromLatin1(ChildLater), QString::number(int(buttonNamed(later))) } });
+    QVERIFY2(!output.isNull(), "the program's copy did not end well");
 
     QList<qint64> presses;
     qint64 lateAt = -1;
@@ -370,8 +424,26 @@ void TstUnbiddenClicks::earlyClickAnswersNothing()
     QCOMPARE(KVXDocument::leftNewDocuments(), QStringList { store });
 }
 
+// The splash screen stands over every window while the program comes up;
+// the start's offer, a question, comes up only once it has gone, so the user
+// sees and answers it.
+void TstUnbiddenClicks::nothingOverTheOffer()
+{
+    cleanup();
+    const QString store = KvxTest::leaveNewDocument();
+    QVERIFY2(!store.isEmpty(), "no run left a new document");
+    const QByteArray output = runCopy({ { QString::fromLatin1(ChildLooks), QStringLiteral("1") } });
+    QVERIFY2(!output.isNull(), "the program's copy did not end well");
+    const QStringList said = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!said.contains(QStringLiteral("timeout")), "the offer did not come");
+    QCOMPARE(said, (QStringList { QStringLiteral("splash gone"), QStringLiteral("top offer") }));
+    QCOMPARE(KVXDocument::leftNewDocuments(), QStringList { store });
+}
+
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsSet(ChildLooks))
+        return runLookingChild(argc, argv);
     if (qEnvironmentVariableIsSet(ChildClicks))
         return runChild(argc, argv);
     const QByteArray failure = KvxTest::startOwnXServer();

@@ -1,5 +1,6 @@
 // Rules over the source tree that the compiler cannot check.
 #include "core/kvxsettingsfileformat.h"
+#include "tests/common/plantedrows.h"
 #include "tests/common/sourcetexts.h"
 
 #include <QDir>
@@ -159,10 +160,7 @@ QStringList placingOffenders(const QMap<QString, QStringList> &sources, int *inO
                 continue;
             }
             if (!exemptions.pass(it.key(), code))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     if (stale)
@@ -196,10 +194,7 @@ QStringList ownNameOffenders(const QMap<QString, QStringList> &sources)
             for (const QString &text : codeOf(it.value().at(i)).texts) {
                 if ((!space.match(text).hasMatch() && ownName.match(text).hasMatch())
                     || stateWords.match(text).hasMatch())
-                    offenders << QStringLiteral("%1:%2: %3")
-                                     .arg(it.key())
-                                     .arg(i + 1)
-                                     .arg(it.value().at(i).trimmed());
+                    offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
             }
         }
     }
@@ -228,10 +223,7 @@ QStringList sweepOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (walk.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -258,10 +250,7 @@ QStringList fileTimeOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (time.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -307,10 +296,7 @@ QStringList keyHoldOffenders(const QMap<QString, QStringList> &sources)
             if (isBuilt)
                 ++builtHere;
             if (given.match(code).hasMatch() || (isBuilt && builtHere > passing.value(it.key(), 0)))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -336,10 +322,7 @@ QStringList recordRowOffenders(const QMap<QString, QStringList> &sources)
             continue;
         for (int i = 0; i < it.value().size(); ++i) {
             if (split.match(codeOf(it.value().at(i)).code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -389,29 +372,12 @@ QStringList clockWaitOffenders(const QMap<QString, QStringList> &sources,
             if (!checked && !polled)
                 continue;
             if (!exemptions.pass(it.key(), code.at(i)))
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     if (stale)
         *stale = exemptions.stale();
     return offenders;
-}
-
-// Plants the lines as that file, runs the rule over them alone and
-// compares what it finds with the line expected there (0: none).
-void comparePlanted(const std::function<QStringList(const QMap<QString, QStringList> &)> &rule,
-                    const QString &file, const QStringList &lines, int found)
-{
-    QMap<QString, QStringList> sources;
-    sources.insert(file, lines);
-    const QStringList offenders = rule(sources);
-    QVERIFY2(offenders.size() == (found ? 1 : 0), qPrintable(offenders.join(QLatin1Char('\n'))));
-    if (found)
-        QVERIFY2(offenders.first().startsWith(file + QStringLiteral(":%1: ").arg(found)),
-                 qPrintable(offenders.first()));
 }
 
 // The places in the cell editors' sources where a dialog, a box or a menu runs
@@ -865,7 +831,7 @@ QStringList newNameOfferOffenders(const QMap<QString, QStringList> &sources)
                 unused.removeAll(here);
                 continue;
             }
-            offenders << QStringLiteral("%1:%2: %3").arg(it.key()).arg(i + 1).arg(code.trimmed());
+            offenders << KvxTest::offence(it.key(), i + 1, code);
         }
     }
     for (const auto &exemption : qAsConst(unused))
@@ -1106,10 +1072,7 @@ void TstSourceRules::everySeamInTheOneList()
         if (path != QLatin1String("core/kvxhooks.cpp")) {
             for (int i = 0; i < lines.size(); ++i) {
                 if (environment.match(codeOf(lines.at(i)).code).hasMatch())
-                    offenders << QStringLiteral("%1:%2: %3")
-                                     .arg(path)
-                                     .arg(i + 1)
-                                     .arg(lines.at(i).trimmed());
+                    offenders << KvxTest::offence(path, i + 1, lines.at(i));
             }
         }
         if (!path.endsWith(QLatin1String(".h")) || path == QLatin1String("core/kvxhooks.h"))
@@ -1171,10 +1134,7 @@ void TstSourceRules::noSqlTextOutsideTheDocument()
             for (const QString &text : line.texts)
                 found = found || sql.match(text).hasMatch();
             if (found)
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(line.code.trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, line.code);
         }
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
@@ -1473,7 +1433,7 @@ void TstSourceRules::placingRuleFindsRawWrites()
     QFETCH(QString, file);
     QFETCH(QStringList, lines);
     QFETCH(int, found);
-    comparePlanted(
+    KvxTest::comparePlanted(
         [](const QMap<QString, QStringList> &sources) {
             int inOwner = 0;
             return placingOffenders(sources, &inOwner);
@@ -1502,11 +1462,8 @@ void TstSourceRules::placingRuleFindsStaleExemptions()
 // picker that leaves them out agree.
 void TstSourceRules::ownNamesSpelledByTheirOwnerOnly()
 {
-    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
-    QVERIFY(sources.size() > 50);
-    QVERIFY(sources.contains(QStringLiteral("platform/kvxownnames.cpp")));
-    const QStringList offenders = ownNameOffenders(sources);
-    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    KvxTest::compareCleanTree(ownNameOffenders, sourceLines(ProgramFolders),
+                              { QStringLiteral("platform/kvxownnames.cpp") });
 }
 
 // The rule above catches what it should: each line here, in a file of the
@@ -1549,12 +1506,8 @@ void TstSourceRules::ownNamesRuleFindsAStrayName()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
-    QMap<QString, QStringList> sources;
-    sources.insert(QStringLiteral("document/planted.cpp"), { QStringLiteral("{"), line });
-    const QStringList offenders = ownNameOffenders(sources);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
+    KvxTest::comparePlantedLine(ownNameOffenders, QStringLiteral("document/planted.cpp"), line,
+                                found);
 }
 
 // What a killed or cut-off run left beside a document, in the temporary
@@ -1563,11 +1516,8 @@ void TstSourceRules::ownNamesRuleFindsAStrayName()
 // names what each entry is.
 void TstSourceRules::ownFilesSweptByTheSweepOnly()
 {
-    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
-    QVERIFY(sources.size() > 50);
-    QVERIFY(sources.contains(QStringLiteral("platform/kvxownsweep.cpp")));
-    const QStringList offenders = sweepOffenders(sources);
-    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    KvxTest::compareCleanTree(sweepOffenders, sourceLines(ProgramFolders),
+                              { QStringLiteral("platform/kvxownsweep.cpp") });
 }
 
 // The rule above catches what it should: each line here walks a folder.
@@ -1601,12 +1551,7 @@ void TstSourceRules::sweepRuleFindsAWalk()
     QFETCH(QString, file);
     QFETCH(QString, line);
     QFETCH(bool, found);
-    QMap<QString, QStringList> sources;
-    sources.insert(file, { QStringLiteral("{"), line });
-    const QStringList offenders = sweepOffenders(sources);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY(offenders.first().startsWith(file + QStringLiteral(":2: ")));
+    KvxTest::comparePlantedLine(sweepOffenders, file, line, found);
 }
 
 // A file's own times are compared in the file-state type alone, whose
@@ -1616,13 +1561,9 @@ void TstSourceRules::sweepRuleFindsAWalk()
 // so they ask the same owner.
 void TstSourceRules::fileTimesComparedByTheirOwnerOnly()
 {
-    const QMap<QString, QStringList> sources
-        = sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") });
-    QVERIFY(sources.contains(QStringLiteral("bench/dropbox_sync.cpp")));
-    QVERIFY(sources.size() > 50);
-    QVERIFY(sources.contains(QStringLiteral("platform/kvxfilestate.cpp")));
-    const QStringList offenders = fileTimeOffenders(sources);
-    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    KvxTest::compareCleanTree(
+        fileTimeOffenders, sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") }),
+        { QStringLiteral("bench/dropbox_sync.cpp"), QStringLiteral("platform/kvxfilestate.cpp") });
 }
 
 // The rule above catches what it should: each line here reads a time of
@@ -1670,12 +1611,8 @@ void TstSourceRules::fileTimeRuleFindsARawTime()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
-    QMap<QString, QStringList> sources;
-    sources.insert(QStringLiteral("document/planted.cpp"), { QStringLiteral("{"), line });
-    const QStringList offenders = fileTimeOffenders(sources);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY(offenders.first().startsWith(QStringLiteral("document/planted.cpp:2: ")));
+    KvxTest::comparePlantedLine(fileTimeOffenders, QStringLiteral("document/planted.cpp"), line,
+                                found);
 }
 
 // A cell editor's code after its dialog must not run once the editor went
@@ -2060,7 +1997,7 @@ void TstSourceRules::keyHoldRuleFindsAKey()
     QFETCH(QString, file);
     QFETCH(QStringList, lines);
     QFETCH(int, found);
-    comparePlanted(keyHoldOffenders, file, lines, found);
+    KvxTest::comparePlanted(keyHoldOffenders, file, lines, found);
 }
 
 // A test waits for the state it checks, never for a while: see the rule.
@@ -2131,7 +2068,7 @@ void TstSourceRules::clockWaitRuleFindsAWaitBeforeACheck()
     QFETCH(QString, file);
     QFETCH(QStringList, lines);
     QFETCH(int, found);
-    comparePlanted(
+    KvxTest::comparePlanted(
         [](const QMap<QString, QStringList> &sources) { return clockWaitOffenders(sources); }, file,
         lines, found);
 }
@@ -2162,11 +2099,8 @@ void TstSourceRules::programNamedByItsConstantsOnly()
 // a copy of the row's line type) would drift from the first.
 void TstSourceRules::recordRowsBuiltByTheirBuilderOnly()
 {
-    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
-    QVERIFY(sources.size() > 50);
-    QVERIFY(sources.contains(QStringLiteral("printout/cwjrecordrow.cpp")));
-    const QStringList offenders = recordRowOffenders(sources);
-    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    KvxTest::compareCleanTree(recordRowOffenders, sourceLines(ProgramFolders),
+                              { QStringLiteral("printout/cwjrecordrow.cpp") });
 }
 
 // The rule above catches what it should: each line here, in a printout,
@@ -2199,8 +2133,8 @@ void TstSourceRules::recordRowRuleFindsASplit()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
-    comparePlanted(recordRowOffenders, QStringLiteral("printout/planted.cpp"),
-                   { QStringLiteral("{"), line }, found ? 2 : 0);
+    KvxTest::comparePlantedLine(recordRowOffenders, QStringLiteral("printout/planted.cpp"), line,
+                                found);
 }
 
 // A printout's table rows go over page breaks through one walker
@@ -2318,10 +2252,7 @@ QStringList copyTimeOffenders(const QMap<QString, QStringList> &sources)
             const QString code = codeOf(it.value().at(i)).code;
             if ((taken.match(code).hasMatch() && weighed.match(code).hasMatch())
                 || held.match(code).hasMatch())
-                offenders << QStringLiteral("%1:%2: %3")
-                                 .arg(it.key())
-                                 .arg(i + 1)
-                                 .arg(it.value().at(i).trimmed());
+                offenders << KvxTest::offence(it.key(), i + 1, it.value().at(i));
         }
     }
     return offenders;
@@ -2331,13 +2262,10 @@ QStringList copyTimeOffenders(const QMap<QString, QStringList> &sources)
 
 void TstSourceRules::copyTimesComparedByTheirOwnerOnly()
 {
-    const QMap<QString, QStringList> sources
-        = sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") });
-    QVERIFY(sources.size() > 50);
-    QVERIFY(sources.contains(QStringLiteral("exchange/kvxdropboxtransfer.cpp")));
-    QVERIFY(sources.contains(QStringLiteral("bench/dropbox_sync.cpp")));
-    const QStringList offenders = copyTimeOffenders(sources);
-    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    KvxTest::compareCleanTree(copyTimeOffenders,
+                              sourceLines(ProgramFolders + QStringList { QStringLiteral("bench") }),
+                              { QStringLiteral("exchange/kvxdropboxtransfer.cpp"),
+                                QStringLiteral("bench/dropbox_sync.cpp") });
 }
 
 // The rule above catches what it should: each line here weighs a copy's
@@ -2379,12 +2307,8 @@ void TstSourceRules::copyTimeRuleFindsATakenTime()
 {
     QFETCH(QString, line);
     QFETCH(bool, found);
-    QMap<QString, QStringList> sources;
-    sources.insert(QStringLiteral("exchange/planted.cpp"), { QStringLiteral("{"), line });
-    const QStringList offenders = copyTimeOffenders(sources);
-    QCOMPARE(offenders.size(), found ? 1 : 0);
-    if (found)
-        QVERIFY(offenders.first().startsWith(QStringLiteral("exchange/planted.cpp:2: ")));
+    KvxTest::comparePlantedLine(copyTimeOffenders, QStringLiteral("exchange/planted.cpp"), line,
+                                found);
 }
 
 // Every action of the main window that leaves the shown report's row goes

@@ -140,6 +140,24 @@ void typeIntoWeather(KVXDocument &document, Typing typing)
     const struct timespec times[2] = { after.st_atim, before.st_mtim };
     QCOMPARE(::utimensat(AT_FDCWD, store.constData(), times, 0), 0);
 }
+
+// The rows of a test over what typing does, the one where nothing is typed
+// named as given.
+void typingRows(const char *nothing)
+{
+    QTest::addColumn<int>("typing");
+    QTest::newRow(nothing) << int(Typing::Nothing);
+    QTest::newRow("a word in the weather") << int(Typing::Word);
+    QTest::newRow("a word typed and taken back") << int(Typing::WordTakenBack);
+}
+
+// A new document, typed into as the row says; its store.
+void newDocumentTyped(KVXDocument &document, Typing typing, QString *store)
+{
+    KVX_VERIFY_OK(document.newDocument());
+    *store = document.filepath_working_copy();
+    typeIntoWeather(document, typing);
+}
 } // namespace
 
 class TstNewDocumentStore : public QObject
@@ -181,10 +199,7 @@ void TstNewDocumentStore::init()
 // holds it, nobody else does either.
 void TstNewDocumentStore::leftStoreOfferedWhereItHoldsWork_data()
 {
-    QTest::addColumn<int>("typing");
-    QTest::newRow("nothing typed") << int(Typing::Nothing);
-    QTest::newRow("a word in the weather") << int(Typing::Word);
-    QTest::newRow("a word typed and taken back") << int(Typing::WordTakenBack);
+    typingRows("nothing typed");
 }
 
 void TstNewDocumentStore::leftStoreOfferedWhereItHoldsWork()
@@ -193,13 +208,12 @@ void TstNewDocumentStore::leftStoreOfferedWhereItHoldsWork()
     const bool typed = Typing(typing) != Typing::Nothing;
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    KVX_VERIFY_OK(document.newDocument());
-    const QString store = document.filepath_working_copy();
-    QVERIFY(QFileInfo(store).isFile());
-    QVERIFY2(!store.startsWith(QDir::tempPath()), qPrintable(store));
-    typeIntoWeather(document, Typing(typing));
+    QString store;
+    newDocumentTyped(document, Typing(typing), &store);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(QFileInfo(store).isFile());
+    QVERIFY2(!store.startsWith(QDir::tempPath()), qPrintable(store));
     QCOMPARE(KVXDocument::leftNewDocuments(), QStringList());
     QVERIFY(!KVXDocument::discardNewDocument(store));
     QVERIFY(QFileInfo(store).isFile());
@@ -278,10 +292,7 @@ void TstNewDocumentStore::journalCountsOnlyWhenHot()
 // a document that is no new one.
 void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd_data()
 {
-    QTest::addColumn<int>("typing");
-    QTest::newRow("untouched") << int(Typing::Nothing);
-    QTest::newRow("a word in the weather") << int(Typing::Word);
-    QTest::newRow("a word typed and taken back") << int(Typing::WordTakenBack);
+    typingRows("untouched");
 }
 
 void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd()
@@ -290,9 +301,8 @@ void TstNewDocumentStore::untouchedStoreGoesAtTheRunsEnd()
     const bool typed = Typing(typing) != Typing::Nothing;
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    KVX_VERIFY_OK(document.newDocument());
-    const QString store = document.filepath_working_copy();
-    typeIntoWeather(document, Typing(typing));
+    QString store;
+    newDocumentTyped(document, Typing(typing), &store);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(document.removeUntouchedNewDocument(), !typed);

@@ -9,7 +9,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "tests/common/forkedchild.h"
+#include "tests/common/leftnewdocument.h"
 #include "tests/common/testmain.h"
 
 #include <QApplication>
@@ -24,44 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 const QString Typed = QStringLiteral("Graupel");
-
-// A run killed after a word reached its new document's store, as a kill
-// leaves it after a switch of report: the store, its finished journal
-// beside it. The store's path, or an empty string.
-QString leaveNewDocument()
-{
-    KvxTest::ChildPipe path;
-    if (!path.isOpen())
-        return QString();
-    const pid_t child = KvxTest::forkAlone();
-    if (child < 0)
-        return QString();
-    if (child == 0) {
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
-        if (document.newDocument().isError())
-            _exit(3);
-        KVXSqlTableModel *reports = document.modelEntryAll();
-        if (!reports->setData(
-                reports->index(0, reports->fieldIndex(QStringLiteral("env_weather1"))), Typed)
-            || !reports->submitAll())
-            _exit(4);
-        path.say(QFile::encodeName(document.filepath_working_copy()));
-        ::raise(SIGKILL);
-        _exit(6);
-    }
-    const QByteArray store = path.hearAll();
-    int status = 0;
-    if (!KvxTest::waitForChild(child, &status) || !WIFSIGNALED(status))
-        return QString();
-    return QFile::decodeName(store);
-}
 
 // The names in the store's folder that belong to it: itself and its side files.
 QStringList namesOfStore(const QString &store)
@@ -126,7 +90,7 @@ void TstLeftNewOffer::cleanup()
 // leaves the window's own new document as it was made: no "*".
 void TstLeftNewOffer::offerHoldsKeysTypedAhead()
 {
-    const QString store = leaveNewDocument();
+    const QString store = KvxTest::leaveNewDocument(Typed);
     QVERIFY(!store.isEmpty());
     KVXMainWindow window;
     window.show();
@@ -173,7 +137,7 @@ void TstLeftNewOffer::offerHoldsKeysTypedAhead()
 // the store nor the journal SQLite kept beside it.
 void TstLeftNewOffer::savedStoreLeavesNothingBehind()
 {
-    const QString store = leaveNewDocument();
+    const QString store = KvxTest::leaveNewDocument(Typed);
     QVERIFY(!store.isEmpty());
     QVERIFY(namesOfStore(store).size() > 1);
     const QString saved = m_dir->filePath(QStringLiteral("gerettet.wj2"));

@@ -24,6 +24,7 @@
 #include "tests/common/drainevents.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/sharedwindow.h"
+#include "tests/common/sourcetexts.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -36,12 +37,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -61,6 +66,13 @@ QAction *action(KVXMainWindow &window, const QString &name)
 }
 
 using KvxTest::pdfText;
+
+// Writes a report definition for the report engine; false where it could not.
+bool writeDefinition(const QString &path, const QByteArray &xml)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+}
 
 // Numbers the reports of a window's document and makes row `current` current.
 void makeReports(KVXMainWindow &window, const QStringList &numbers, int current = 0)
@@ -134,6 +146,113 @@ struct ChooserAnswer
         poll.start();
     }
 };
+// The window's functions and the free ones of its sources, by name, each
+// with its body: a definition starts at the line's first column and opens
+// its body with a "{" line of its own, closed by the first "}" there.
+QMap<QString, QString> mainWindowFunctions()
+{
+    static const QRegularExpression header(
+        QStringLiteral("^[A-Za-z_][^;(]*?(?:\\b(\\w+)::)?(\\w+)\\s*\\("));
+    QMap<QString, QString> functions;
+    const QMap<QString, QString> texts = KvxTest::sourceTexts({ QStringLiteral("mainwindow") });
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".cpp")))
+            continue;
+        const QStringList lines = it.value().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch named = header.match(lines.at(i));
+            if (!named.hasMatch()
+                || (!named.captured(1).isEmpty()
+                    && named.captured(1) != QLatin1String("KVXMainWindow")))
+                continue;
+            int open = i;
+            while (open < lines.size() && open < i + 5 && lines.at(open) != QLatin1String("{")
+                   && !lines.at(open).contains(QLatin1Char(';')))
+                ++open;
+            if (open >= lines.size() || lines.at(open) != QLatin1String("{"))
+                continue;
+            int close = open + 1;
+            while (close < lines.size() && lines.at(close) != QLatin1String("}"))
+                ++close;
+            functions[named.captured(2)] += lines.mid(open, close - open).join(QLatin1Char('\n'));
+            i = close;
+        }
+    }
+    return functions;
+}
+
+// Whether the action's slot, or a function of the window it calls, reads
+// what is stored of the document: the document itself, a printout, a
+// report of the report engine, a script run, a choice of stored reports.
+// The checks that a document is open read nothing of it.
+bool slotReadsTheDocument(const QMap<QString, QString> &functions, const QString &slot)
+{
+    static const QRegularExpression reads(
+        QStringLiteral("\\bm_document\\b|\\bdocument\\s*\\(\\s*\\)|\\bCWjPrintout(?!Settings)\\w*|"
+                       "\\bKVXReport\\b|\\bKVXScriptEnv\\b|\\bselectEntries\\s*\\(|"
+                       "\\bcurrentEntryId\\s*\\("));
+    static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\("));
+    const QSet<QString> guards { QStringLiteral("documentIsOpen"),
+                                 QStringLiteral("isDocumentReady"), QStringLiteral("updateGui"),
+                                 QStringLiteral("updateWindowTitle"), QStringLiteral("leaveRow") };
+    QSet<QString> seen { slot };
+    QStringList next { slot };
+    while (!next.isEmpty()) {
+        const QString body = functions.value(next.takeFirst());
+        if (reads.match(body).hasMatch())
+            return true;
+        auto calls = call.globalMatch(body);
+        while (calls.hasNext()) {
+            const QString callee = calls.next().captured(1);
+            if (functions.contains(callee) && !guards.contains(callee) && !seen.contains(callee)) {
+                seen.insert(callee);
+                next << callee;
+            }
+        }
+    }
+    return false;
+}
+
+// Every action the window shows in its menus and tool bars.
+QList<QAction *> shownActions(KVXMainWindow &window)
+{
+    QList<QAction *> actions;
+    QList<QMenu *> menus;
+    for (QAction *top : window.menuBar()->actions())
+        if (top->menu())
+            menus << top->menu();
+    while (!menus.isEmpty()) {
+        for (QAction *item : menus.takeFirst()->actions()) {
+            if (item->menu())
+                menus << item->menu();
+            else if (!item->isSeparator() && !actions.contains(item))
+                actions << item;
+        }
+    }
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        for (QAction *item : bar->actions())
+            if (!item->isSeparator() && !actions.contains(item) && !item->objectName().isEmpty())
+                actions << item;
+    return actions;
+}
+
+// The actions that read the stored document and still need not leave the
+// row first, each with the reason.
+const QMap<QString, QString> &readingActionsThatStay()
+{
+    static const QMap<QString, QString> stay {
+        { QStringLiteral("actionCompactDB"),
+          QStringLiteral("asks first whether to go on at all, and leaves the row (through "
+                         "leaveRow) only once the user agreed") },
+        { QStringLiteral("actionSettingsProjectLogo"),
+          QStringLiteral("reads and writes the project's logo alone, nothing of a report") },
+        { QStringLiteral("actionBerichte_bearbeiten"),
+          QStringLiteral("the designer edits a definition file in a window of its own; its "
+                         "preview is asked for there, long after the action") },
+    };
+    return stay;
+}
+
 } // namespace
 
 class TstOutputActions : public QObject
@@ -173,6 +292,9 @@ private slots:
     void uploadPhotoCount();
     void refusedStoreStopsTheAction_data();
     void refusedStoreStopsTheAction();
+    void everyReadingActionLeavesTheRow();
+    void typedValueReachesOwnReport_data();
+    void typedValueReachesOwnReport();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -422,10 +544,7 @@ void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere()
     makeReports(window, { "007" });
     if (actionName == QLatin1String("actionReport2PDF")) {
         const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><body><text>Liste</text></body></report>");
-        file.close();
+        QVERIFY(writeDefinition(definition, "<report><body><text>Liste</text></body></report>"));
         files.queueAnswer(definition);
     }
     const QString pdf = saveAs.isEmpty() ? KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"))
@@ -510,11 +629,7 @@ void TstOutputActions::suggestedNames()
     makeReports(window, { "012a" });
     setProjectName(window, project);
     const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
-    {
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><body><text>Liste</text></body></report>");
-    }
+    QVERIFY(writeDefinition(definition, "<report><body><text>Liste</text></body></report>"));
     if (actionName == QLatin1String("actionReport2PDF"))
         files.queueAnswer(definition);
     ChooserAnswer answer(4);
@@ -726,12 +841,9 @@ void TstOutputActions::ownReportWithDeleteIsRefused()
     };
     const int before = companies();
     const QString definition = m_dir->filePath(QStringLiteral("loeschen.xml"));
-    {
-        QFile file(definition);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<report><datasource name='weg'>DELETE FROM company</datasource>"
-                   "<body/></report>");
-    }
+    QVERIFY(writeDefinition(definition,
+                            "<report><datasource name='weg'>DELETE FROM company</datasource>"
+                            "<body/></report>"));
     files.queueAnswer(definition);
     action(window, "actionReport2PDF")->trigger();
     QCOMPARE(recorder.requests().size(), 1);
@@ -977,6 +1089,84 @@ void TstOutputActions::refusedStoreStopsTheAction()
     QCOMPARE(editor->currentEntryId(), shown);
     QVERIFY(editor->isDirty());
     editor->actionRevert();
+}
+
+// An action that prints, exports, mails or otherwise reads what is stored
+// of the document stores the shown report first, or the user's last edits
+// miss from what it hands on: each is found from its slot, and is in the
+// window's table of actions that leave the row or named with its reason.
+void TstOutputActions::everyReadingActionLeavesTheRow()
+{
+    const QMap<QString, QString> functions = mainWindowFunctions();
+    QVERIFY(functions.size() > 100);
+    QSet<QString> tabled;
+    for (const char *name : KVXMainWindow::rowLeavingActions())
+        tabled.insert(QString::fromLatin1(name));
+    KVXMainWindow &window = m_shared.get();
+    QStringList untabled;
+    QSet<QString> readers;
+    int withSlot = 0;
+    for (QAction *shown : shownActions(window)) {
+        const QString slot = QStringLiteral("on_%1_triggered").arg(shown->objectName());
+        if (!functions.contains(slot))
+            continue;
+        ++withSlot;
+        if (!slotReadsTheDocument(functions, slot))
+            continue;
+        readers.insert(shown->objectName());
+        if (!tabled.contains(shown->objectName())
+            && !readingActionsThatStay().contains(shown->objectName()))
+            untabled << shown->objectName();
+    }
+    QVERIFY(withSlot > 60);
+    QVERIFY2(untabled.isEmpty(), qPrintable(untabled.join(QStringLiteral(", "))));
+    // The walk finds what it should: most of the table reads the document
+    // by the slot's own words (the rest through the report editor).
+    QVERIFY2(int((readers & tabled).size()) > tabled.size() / 2,
+             qPrintable(QString::number((readers & tabled).size())));
+    for (auto it = readingActionsThatStay().cbegin(); it != readingActionsThatStay().cend(); ++it)
+        QVERIFY2(readers.contains(it.key()) && !tabled.contains(it.key()), qPrintable(it.key()));
+}
+
+// A value typed into the shown report and not stored yet is on the paper of
+// an own report, printed or written as a PDF: the report is stored first.
+void TstOutputActions::typedValueReachesOwnReport_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("printed") << "actionEigene_Berichte"
+                             << "Eisregen";
+    QTest::newRow("as a PDF") << "actionReport2PDF"
+                              << "Nieselregen";
+}
+
+void TstOutputActions::typedValueReachesOwnReport()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, typed);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXPrintDialogSeam::Recorder printer;
+    KVXMainWindow &window = m_shared.get();
+    makeReports(window, { "007" });
+    makeEditorDirty(window, typed);
+    const QString definition = m_dir->filePath(QStringLiteral("wetter.xml"));
+    QVERIFY(writeDefinition(definition,
+                            "<report><datasource name=\"e\">SELECT env_weather1 FROM entry "
+                            "WHERE number = '007'</datasource>"
+                            "<body><text>Wetter: $F{e.env_weather1}</text></body></report>"));
+    files.queueAnswer(definition);
+    const QString pdf = m_dir->filePath(QStringLiteral("wetter.pdf"));
+    if (actionName == QLatin1String("actionReport2PDF"))
+        files.queueAnswer(pdf);
+    else
+        printer.queuePdf(pdf);
+    action(window, actionName)->trigger();
+    QVERIFY(KvxTest::drainEvents());
+    QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
+    QVERIFY(!window.entryWidget()->isDirty());
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Wetter: ") + typed), qPrintable(text));
 }
 
 KVX_TEST_MAIN_SERVICES(TstOutputActions, KvxTest::DocumentApp)

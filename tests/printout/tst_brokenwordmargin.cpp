@@ -62,6 +62,10 @@ private:
     // Words of the PDF past the margins; cut: whether compound was cut.
     QStringList wordsOutside(const QString &pdf, double leftEdge, double rightEdge,
                              const QString &compound, bool *cut);
+    // Stores the report's progress and its crews' day's work.
+    void storeTexts(const QString &progress, const QString &dayWork);
+    // Prints and finds the compound cut, and every word inside the margins.
+    void printedInsideMargins(bool workforceList, int left, int right, const QString &compound);
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
     KVXMessage::Recorder *m_messages = nullptr;
@@ -124,34 +128,10 @@ void TstBrokenWordMargin::cutWordInsideTheMargins()
     const QString dayWork = QStringLiteral("Heute war der ") + Compound
         + QStringLiteral(" auf der Baustelle und hat die Anlegestelle besichtigt, danach "
                          "wurde weitergearbeitet.");
-    QSqlQuery q(*KVXDocument::database());
-    const QList<QPair<QString, QString>> updates {
-        { QStringLiteral("UPDATE entry SET progress = :t WHERE id = :id"), Compound },
-        { QStringLiteral("UPDATE entry_workforce SET comment = :t WHERE entry_id = :id"), dayWork },
-    };
-    for (const auto &update : updates) {
-        QVERIFY(q.prepare(update.first));
-        q.bindValue(QStringLiteral(":t"), update.second);
-        q.bindValue(QStringLiteral(":id"), m_entry);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    m_document->modelEntryAll()->select();
-
-    const QString out = print(workforceList);
-    QVERIFY(!out.isEmpty());
-    const double leftEdge = left * PointsPerMillimetre;
-    const double rightEdge = A4Width - right * PointsPerMillimetre;
-    bool cut = false;
-    const QStringList faults = wordsOutside(out, leftEdge, rightEdge, Compound, &cut);
-    QVERIFY2(cut, "the compound was nowhere cut");
-    if (!faults.isEmpty())
-        m_dir->setAutoRemove(false);
-    QVERIFY2(faults.isEmpty(),
-             qPrintable(QStringLiteral("outside %1-%2 pt in %3:\n")
-                            .arg(leftEdge, 0, 'f', 2)
-                            .arg(rightEdge, 0, 'f', 2)
-                            .arg(out)
-                        + faults.mid(0, 12).join(QLatin1Char('\n'))));
+    storeTexts(Compound, dayWork);
+    if (QTest::currentTestFailed())
+        return;
+    printedInsideMargins(workforceList, left, right, Compound);
 }
 
 void TstBrokenWordMargin::blankBeforeCutWord_data()
@@ -189,6 +169,14 @@ void TstBrokenWordMargin::blankBeforeCutWord()
     // break inside the cell, and one after a word that stays on its line.
     const QString progress = QLatin1Char(' ') + compound + QStringLiteral("\n  ") + compound;
     const QString dayWork = QStringLiteral("Heute ") + compound + QStringLiteral("\n ") + compound;
+    storeTexts(progress, dayWork);
+    if (QTest::currentTestFailed())
+        return;
+    printedInsideMargins(workforceList, left, right, compound);
+}
+
+void TstBrokenWordMargin::storeTexts(const QString &progress, const QString &dayWork)
+{
     QSqlQuery q(*KVXDocument::database());
     const QList<QPair<QString, QString>> updates {
         { QStringLiteral("UPDATE entry SET progress = :t WHERE id = :id"), progress },
@@ -201,7 +189,11 @@ void TstBrokenWordMargin::blankBeforeCutWord()
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
     m_document->modelEntryAll()->select();
+}
 
+void TstBrokenWordMargin::printedInsideMargins(bool workforceList, int left, int right,
+                                               const QString &compound)
+{
     const QString out = print(workforceList);
     QVERIFY(!out.isEmpty());
     const double leftEdge = left * PointsPerMillimetre;
