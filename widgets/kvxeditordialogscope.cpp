@@ -24,10 +24,18 @@ KVXEditorDialogScope::KVXEditorDialogScope(QWidget *editor)
 bool KVXEditorDialogScope::keepAtEnd(QWidget *editor)
 {
     // A field of the report's form is read by the report's own store; only
-    // a table's editor stands over a cell of its own.
-    QWidget *viewport = editor->parentWidget();
-    auto *view = qobject_cast<QAbstractItemView *>(viewport ? viewport->parentWidget() : nullptr);
-    if (!view || view->viewport() != viewport)
+    // a table's editor stands over a cell of its own. The dialog may be a
+    // field's inside the editor.
+    QAbstractItemView *view = nullptr;
+    while (editor && !editor->isWindow()) {
+        QWidget *viewport = editor->parentWidget();
+        view = qobject_cast<QAbstractItemView *>(viewport ? viewport->parentWidget() : nullptr);
+        if (view && view->viewport() == viewport)
+            break;
+        view = nullptr;
+        editor = viewport;
+    }
+    if (!view || !editor)
         return false;
     const QModelIndex cell = view->indexAt(editor->geometry().center());
     QAbstractItemDelegate *delegate = cell.isValid() ? view->itemDelegate(cell) : nullptr;

@@ -127,14 +127,18 @@ void TstEditorDialogScope::endKeepsTheCellUnderTheDialog_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("text typed before the box") << QStringLiteral("Nieselregen") << true;
-    QTest::newRow("the cell's own value") << QStringLiteral("alt") << false;
+    QTest::addColumn<bool>("fromInside"); // the dialog is a field's inside the editor
+    QTest::newRow("text typed before the box") << QStringLiteral("Nieselregen") << true << false;
+    QTest::newRow("the cell's own value") << QStringLiteral("alt") << false << false;
+    QTest::newRow("a box of a field inside the editor")
+        << QStringLiteral("Nieselregen") << true << true;
 }
 
 void TstEditorDialogScope::endKeepsTheCellUnderTheDialog()
 {
     QFETCH(QString, typed);
     QFETCH(bool, changed);
+    QFETCH(bool, fromInside);
     QStandardItemModel model(2, 2);
     model.setData(model.index(1, 1), QStringLiteral("alt"));
     QTableView view;
@@ -152,7 +156,8 @@ void TstEditorDialogScope::endKeepsTheCellUnderTheDialog()
 
     bool keptAny = !changed;
     int openWhileUp = 0;
-    QVERIFY(KVXEditorDialogScope::show(editor, [&] {
+    QWidget *asking = fromInside ? new QWidget(editor) : editor;
+    QVERIFY(KVXEditorDialogScope::show(asking, [&] {
         openWhileUp = KVXDialogEdits::open().size();
         keptAny = KVXDialogEdits::keepAll();
     }));
