@@ -1,6 +1,8 @@
 #ifndef KVXEDITORDIALOGSCOPE_H
 #define KVXEDITORDIALOGSCOPE_H
 
+#include "core/kvxdialogedits.h"
+
 #include <QPointer>
 
 #include <optional>
@@ -23,6 +25,11 @@ class QWidget;
 // window closed). So the answer comes back only while the editor lives: the
 // code after a dialog has nothing to go on once its editor went, and cannot
 // forget to look (tst_sourcerules refuses a dialog of an editor run outside).
+//
+// Nobody answers the dialog at the program's end, and the held editor loses
+// no focus there to hand its text to the cell: while the dialog runs, the end
+// stores what the editor holds as the table would once the dialog was
+// answered.
 class KVXEditorDialogScope
 {
 public:
@@ -59,8 +66,11 @@ private:
     KVXEditorDialogScope &operator=(const KVXEditorDialogScope &) = delete;
 
     bool editorAlive() const { return !m_editor.isNull(); }
+    // Into the cell the editor stands over; true where the cell changed.
+    static bool keepAtEnd(QWidget *editor);
 
     QPointer<QWidget> m_editor;
+    std::optional<KVXDialogEdits::Open> m_open;
 };
 
 #endif // KVXEDITORDIALOGSCOPE_H

@@ -26,6 +26,8 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtableviewdialog.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -573,6 +575,58 @@ void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
             type(shown, QApplication::focusWidget());
         });
         window->findChild<QAction *>(QStringLiteral("actionSettingsCompanyList"))->trigger();
+    } else if (dialog == QStringLiteral("die vergrößerte Tabelle")) {
+        auto *view
+            = window->entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataConcern"));
+        if (!view)
+            _exit(6);
+        KvxTest::showPageOf(view);
+        QTest::mouseClick(view->addButton(), Qt::LeftButton);
+        KvxTest::settle();
+        const int row = view->currentIndex().row();
+        KvxTest::whenModal<KVXTableViewDialog>([type, row](KVXTableViewDialog *shown) {
+            KVXTableView *big = shown->tableView();
+            const QModelIndex cell = big->model()->index(
+                row, big->sqlModel()->fieldIndex(QStringLiteral("description")));
+            big->setFocus(Qt::OtherFocusReason);
+            big->setCurrentIndex(cell);
+            big->edit(cell);
+            KvxTest::settle();
+            type(shown, QApplication::focusWidget());
+        });
+        QTest::mouseClick(view->bigviewButton(), Qt::LeftButton);
+    } else if (dialog == QLatin1String("Zeiterfassung")) {
+        // A count typed on a fresh crew's persons opens the recording, the
+        // rest of it and the crew's kind are typed on in there.
+        auto *view = window->entryWidget()->findChild<KVXTableView *>(
+            QStringLiteral("entrydataWorkforce"));
+        if (!view)
+            _exit(6);
+        KvxTest::showPageOf(view);
+        QTest::mouseClick(view->addButton(), Qt::LeftButton);
+        KvxTest::settle();
+        KVXSqlTableModel *crews = view->sqlModel();
+        const QModelIndex persons = view->model()->index(
+            view->currentIndex().row(), crews->fieldIndex(QStringLiteral("person_count")));
+        if (!persons.isValid())
+            _exit(6);
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(persons);
+        KvxTest::whenModal<KVXTimeRecordingWidget>([typed](KVXTimeRecordingWidget *shown) {
+            if (!KvxTest::untilItTakesKeys(shown, 30000))
+                _exit(6);
+            QApplication::setActiveWindow(shown);
+            KvxTest::settle();
+            KvxTest::typeAsUser(QStringLiteral("2"));
+            KvxTest::press(Qt::Key_Tab);
+            KvxTest::typeAsUser(TypedInDialog);
+            KvxTest::settle();
+            const QList<KVXDialogEdits::Shown> open = KVXDialogEdits::open();
+            if (open.size() != 1 || open.first().dialog != shown)
+                _exit(10);
+            typed();
+        });
+        QTest::keyClicks(view, QStringLiteral("1"));
     }
 }
 
@@ -622,12 +676,23 @@ void TstTermination::dialogTextOutlivesTheSignal_data()
         = QStringLiteral("SELECT count(*) FROM kvx WHERE projectnumber = 'PN_TERM'");
     const QString company
         = QStringLiteral("SELECT count(*) FROM company WHERE company = 'PN_TERM'");
+    const QString concern
+        = QStringLiteral("SELECT count(*) FROM entry_concern WHERE description = 'PN_TERM'");
     for (const int sent : { SIGTERM, SIGHUP }) {
         const char *name = sent == SIGTERM ? "SIGTERM" : "SIGHUP";
         QTest::addRow("Projektdaten bearbeiten, %s", name)
             << QStringLiteral("Projektdaten bearbeiten") << sent << project;
         QTest::addRow("Firmenliste, %s", name) << QStringLiteral("Firmenliste") << sent << company;
+        QTest::addRow("die vergrößerte Tabelle, %s", name)
+            << QStringLiteral("die vergrößerte Tabelle") << sent << concern;
     }
+    // The recording's crews go into the document, their sum into the
+    // report's crew.
+    QTest::newRow("Zeiterfassung, SIGTERM")
+        << QStringLiteral("Zeiterfassung") << int(SIGTERM)
+        << QStringLiteral("SELECT count(*) FROM entry_time_recording t JOIN entry_workforce w "
+                          "ON w.id = t.workforce_id WHERE t.person_count = 12 AND "
+                          "t.person_type = 'PN_TERM' AND w.person_count = 12");
 }
 
 void TstTermination::dialogTextOutlivesTheSignal()

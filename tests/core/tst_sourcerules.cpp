@@ -945,6 +945,9 @@ private slots:
     void rowLeftThroughOneWay();
     void rowLeavingRuleFindsAHandCall_data();
     void rowLeavingRuleFindsAHandCall();
+    void documentDialogsKeptAtTheEnd();
+    void documentDialogRuleFindsAnUnkeptDialog_data();
+    void documentDialogRuleFindsAnUnkeptDialog();
 };
 
 void TstSourceRules::initTestCase()
@@ -2380,6 +2383,112 @@ void TstSourceRules::rowLeavingRuleFindsAHandCall()
     QFETCH(QStringList, lines);
     QFETCH(bool, offends);
     QCOMPARE(rowLeavingOffenders({ { file, lines } }).size(), offends ? 1 : 0);
+}
+
+namespace {
+// The dialogs of the main window's rooms and widgets whose own code edits the
+// document: a QDialog subclass whose pair of files names the document's
+// classes and writes through them. Each name with whether it runs under the
+// end's register of open dialogs. A cell's dialogs run through the editor's
+// scope, which registers them itself (and another rule keeps them there).
+QMap<QString, bool> documentDialogs(const QMap<QString, QStringList> &sources)
+{
+    const QRegularExpression declared(
+        QStringLiteral("\\bclass\\s+(?:\\w+\\s+)?(\\w+)\\s*:\\s*public\\s+QDialog\\b"));
+    const QRegularExpression document(QStringLiteral("\\b(KVXDocument|KVXSqlTableModel)\\b"));
+    const QRegularExpression writes(
+        QStringLiteral("\\b(setData|setDataById|setFieldData|submitAll|insertRows?|removeRows?|"
+                       "KVXTransactionGuard)\\s*[({]|\\bKVXTransactionGuard\\s+\\w+"));
+    const QRegularExpression registered(QStringLiteral("\\bKVXDialogEdits::Open\\b"));
+    QMap<QString, bool> found;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QString &header = it.key();
+        const bool ours = header.startsWith(QLatin1String("editor/"))
+            || header.startsWith(QLatin1String("mainwindow/"))
+            || header.startsWith(QLatin1String("widgets/"));
+        if (!ours || !header.endsWith(QLatin1String(".h")))
+            continue;
+        QString code;
+        const QString source = header.left(header.size() - 1) + QStringLiteral("cpp");
+        for (const QString &file : { header, source }) {
+            for (const QString &line : sources.value(file))
+                code += codeOf(line).code + QLatin1Char('\n');
+        }
+        QRegularExpressionMatchIterator classes = declared.globalMatch(code);
+        while (classes.hasNext()) {
+            const QString name = classes.next().captured(1);
+            if (document.match(code).hasMatch() && writes.match(code).hasMatch())
+                found.insert(name, registered.match(code).hasMatch());
+        }
+    }
+    return found;
+}
+} // namespace
+
+// Every dialog that edits the document tells the program's end that it is
+// open, so that what is typed into it is kept when nobody answers it.
+void TstSourceRules::documentDialogsKeptAtTheEnd()
+{
+    const QMap<QString, bool> found = documentDialogs(sourceLines(ProgramFolders));
+    qInfo("dialogs that edit the document: %s",
+          qPrintable(found.keys().join(QStringLiteral(", "))));
+    for (const char *known :
+         { "KVXProjectDataWidget", "KVXTableViewDialog", "KVXTimeRecordingWidget" })
+        QVERIFY2(found.contains(QLatin1String(known)), known);
+    QStringList unkept;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (!it.value())
+            unkept << it.key();
+    }
+    QVERIFY2(unkept.isEmpty(), qPrintable(unkept.join(QLatin1Char('\n'))));
+}
+
+void TstSourceRules::documentDialogRuleFindsAnUnkeptDialog_data()
+{
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("unkept");
+    const QStringList dialog { QStringLiteral("class KVXPlantedDialog : public QDialog"),
+                               QStringLiteral("{"), QStringLiteral("    KVXDocument *m_document;"),
+                               QStringLiteral("};") };
+    const QStringList writing { QStringLiteral("int KVXPlantedDialog::exec()"), QStringLiteral("{"),
+                                QStringLiteral("    m_model->setDataById(1, field, value);"),
+                                QStringLiteral("    return QDialog::exec();"),
+                                QStringLiteral("}") };
+    QStringList kept = writing;
+    kept.insert(2, QStringLiteral("    const KVXDialogEdits::Open open(this, title, keep);"));
+    QStringList commented = writing;
+    commented.insert(2, QStringLiteral("    // no KVXDialogEdits::Open here"));
+    QStringList guarded = writing;
+    guarded[2] = QStringLiteral("    KVXTransactionGuard guard(m_document);");
+    QTest::newRow("a dialog that writes, unkept") << dialog << writing << 1 << 1;
+    QTest::newRow("one that writes in a guard, unkept") << dialog << guarded << 1 << 1;
+    QTest::newRow("the register named in a comment only") << dialog << commented << 1 << 1;
+    QTest::newRow("a dialog that writes, kept") << dialog << kept << 1 << 0;
+    QTest::newRow("a dialog that only reads")
+        << dialog << QStringList { QStringLiteral("    m_model->fieldData(0, field);") } << 0 << 0;
+    QStringList widget = dialog;
+    widget[0] = QStringLiteral("class KVXPlantedWidget : public QWidget");
+    QTest::newRow("no dialog") << widget << writing << 0 << 0;
+}
+
+void TstSourceRules::documentDialogRuleFindsAnUnkeptDialog()
+{
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, source);
+    QFETCH(int, found);
+    QFETCH(int, unkept);
+    const QMap<QString, bool> dialogs
+        = documentDialogs({ { QStringLiteral("widgets/kvxplanted.h"), header },
+                            { QStringLiteral("widgets/kvxplanted.cpp"), source } });
+    QCOMPARE(dialogs.size(), found);
+    QCOMPARE(int(std::count(dialogs.cbegin(), dialogs.cend(), false)), unkept);
+    // The same files outside the rooms and widgets are another rule's.
+    QCOMPARE(documentDialogs({ { QStringLiteral("lists/kvxplanted.h"), header },
+                               { QStringLiteral("lists/kvxplanted.cpp"), source } })
+                 .size(),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -1,9 +1,12 @@
 // A cell editor's dialog hands its answer back only while the editor lives.
+#include "core/kvxdialogedits.h"
 #include "widgets/kvxeditordialogscope.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,6 +20,8 @@ private slots:
     void answerOnlyWhileTheEditorLives_data();
     void answerOnlyWhileTheEditorLives();
     void nestedDialogsHoldTheEditorUntilTheLast();
+    void endKeepsTheCellUnderTheDialog_data();
+    void endKeepsTheCellUnderTheDialog();
 };
 
 namespace {
@@ -111,6 +116,55 @@ void TstEditorDialogScope::nestedDialogsHoldTheEditorUntilTheLast()
     QVERIFY(heldAfterInner);
     QVERIFY(!KVXEditorDialogScope::isHeld(editor));
     QVERIFY(!KVXEditorDialogScope::isHeld(inner));
+}
+
+// The program ends while a cell's editor waits under its dialog: the end
+// finds the dialog open and puts what the editor holds into the cell, as the
+// table would have once the dialog was answered; an editor still holding the
+// cell's value leaves it untouched. Once the dialog went, nothing is left
+// open.
+void TstEditorDialogScope::endKeepsTheCellUnderTheDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("fromInside"); // the dialog is a field's inside the editor
+    QTest::newRow("text typed before the box") << QStringLiteral("Nieselregen") << true << false;
+    QTest::newRow("the cell's own value") << QStringLiteral("alt") << false << false;
+    QTest::newRow("a box of a field inside the editor")
+        << QStringLiteral("Nieselregen") << true << true;
+}
+
+void TstEditorDialogScope::endKeepsTheCellUnderTheDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, changed);
+    QFETCH(bool, fromInside);
+    QStandardItemModel model(2, 2);
+    model.setData(model.index(1, 1), QStringLiteral("alt"));
+    QTableView view;
+    view.setModel(&model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex cell = model.index(1, 1);
+    view.setCurrentIndex(cell);
+    view.edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view.indexWidget(cell));
+    if (!editor)
+        editor = view.viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(typed);
+
+    bool keptAny = !changed;
+    int openWhileUp = 0;
+    QWidget *asking = fromInside ? new QWidget(editor) : editor;
+    QVERIFY(KVXEditorDialogScope::show(asking, [&] {
+        openWhileUp = KVXDialogEdits::open().size();
+        keptAny = KVXDialogEdits::keepAll();
+    }));
+    QCOMPARE(openWhileUp, 1);
+    QCOMPARE(keptAny, changed);
+    QCOMPARE(model.data(cell).toString(), typed);
+    QCOMPARE(KVXDialogEdits::open().size(), 0);
 }
 
 QTEST_MAIN(TstEditorDialogScope)
