@@ -169,6 +169,9 @@ public:
     // others hold beyond their own letters.
     static QVector<int> letters_kept(const QVector<int> &widths, const QVector<int> &letters,
                                      int room);
+    // The workforce table's widest letters less what each may reach into
+    // the gap beside it without meeting the column across.
+    static QVector<int> letters_beside_gaps(const QVector<int> &letters, int gap);
     // How tall the cell prints in print_cells at this width.
     int cell_height(QPainter *painter, const QFont &font, int width, const CWjTextCell &cell,
                     int flags, bool baseFontMetrics);

@@ -280,6 +280,19 @@ int CWjPrintoutReport::longest_value(QPainter *painter, const CWjTextColumn &col
     return widest;
 }
 
+QVector<int> CWjPrintoutReport::letters_beside_gaps(const QVector<int> &letters, int gap)
+{
+    // The share of the gap beside it that a column's letter may reach into:
+    // the company, the types and the times stand left, the counts, breaks
+    // and hours right, so the company and the counts share one gap, the
+    // times and breaks the narrow one between them.
+    const double shares[6] = { 0.5, 0.5, 0.5, 0.1, 0.1, 0.25 };
+    QVector<int> least(letters.size());
+    for (int c = 0; c < letters.size(); ++c)
+        least[c] = qMax(0, letters.at(c) - int(shares[qMin(c, 5)] * gap));
+    return least;
+}
+
 QVector<int> CWjPrintoutReport::letters_kept(const QVector<int> &widths,
                                              const QVector<int> &letters, int room)
 {
@@ -948,6 +961,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             widths[c] = w[c];
             letters[c] = widest_letter(painter, data.at(c));
         }
+        letters = letters_beside_gaps(letters, gap);
         widths = letters_kept(widths, letters, room);
         others = 0;
         for (int c = 1; c < 6; ++c) {

@@ -335,7 +335,7 @@ bool CWjPrintoutTimeRecording::fit_widths()
     QVector<int> widths { qMax(0, room - others) };
     for (int c = 0; c < 5; ++c)
         widths << *columns[c];
-    widths = letters_kept(widths, m_letters, room);
+    widths = letters_kept(widths, letters_beside_gaps(m_letters, gap), room);
     for (int c = 0; c < 5; ++c)
         *columns[c] = widths.at(c + 1);
     w1 = firstColumn();
