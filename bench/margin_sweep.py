@@ -14,7 +14,8 @@ contents font size given: the report printout, the lists 0-9 and the script
 printouts 0 and 1. Each PDF is read back with `pdftotext -bbox`:
 
 - a word is past a margin when its box reaches more than 1 pt (the rounding
-  of a margin to device pixels) past the left or right margin;
+  of a margin to device pixels) past the left or right margin (for the
+  script printouts, which keep their script's own layout, past the paper);
 - two words overlap when their boxes share more than 1 pt across and half
   the lower box's height.
 
@@ -199,7 +200,9 @@ def main():
                                      env=env, capture_output=True, text=True)
                 if not os.path.exists(out):
                     continue
-                outside, overlaps = faults(out, margin)
+                # The script printouts lay their pages out by the script,
+                # not by the margins: only the paper's edges hold for them.
+                outside, overlaps = faults(out, 0 if name.startswith("script") else margin)
                 totals[name][0] += len(outside)
                 totals[name][1] += len(overlaps)
                 for item in (outside + overlaps):

@@ -163,6 +163,15 @@ public:
     // The width of the column's widest word with a digit, a unit more than
     // its bounding width; 0 for none.
     int longest_value(QPainter *painter, const CWjTextColumn &column);
+    // The widths with none below its column's widest letter, where the
+    // letters of all fit in room together: a letter wider than its column
+    // stands past it, over the column beside. The room comes from what the
+    // others hold beyond their own letters.
+    static QVector<int> letters_kept(const QVector<int> &widths, const QVector<int> &letters,
+                                     int room);
+    // The workforce table's widest letters less what each may reach into
+    // the gap beside it without meeting the column across.
+    static QVector<int> letters_beside_gaps(const QVector<int> &letters, int gap);
     // How tall the cell prints in print_cells at this width.
     int cell_height(QPainter *painter, const QFont &font, int width, const CWjTextCell &cell,
                     int flags, bool baseFontMetrics);

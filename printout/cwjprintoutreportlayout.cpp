@@ -280,6 +280,61 @@ int CWjPrintoutReport::longest_value(QPainter *painter, const CWjTextColumn &col
     return widest;
 }
 
+QVector<int> CWjPrintoutReport::letters_beside_gaps(const QVector<int> &letters, int gap)
+{
+    // The share of the gap beside it that a column's letter may reach into:
+    // the company, the types and the times stand left, the counts, breaks
+    // and hours right, so the company and the counts share one gap, the
+    // times and breaks the narrow one between them.
+    const double shares[6] = { 0.5, 0.5, 0.5, 0.1, 0.1, 0.25 };
+    QVector<int> least(letters.size());
+    for (int c = 0; c < letters.size(); ++c)
+        least[c] = qMax(0, letters.at(c) - int(shares[qMin(c, 5)] * gap));
+    return least;
+}
+
+QVector<int> CWjPrintoutReport::letters_kept(const QVector<int> &widths,
+                                             const QVector<int> &letters, int room)
+{
+    const int n = widths.size();
+    qint64 lettersAll = 0;
+    for (int c = 0; c < n; ++c)
+        lettersAll += qMax(0, letters.value(c));
+    if (lettersAll > room)
+        return widths;
+    QVector<int> kept(n);
+    QVector<qint64> spare(n, 0);
+    qint64 all = 0;
+    qint64 spareAll = 0;
+    for (int c = 0; c < n; ++c) {
+        const int letter = qMax(0, letters.value(c));
+        kept[c] = qMax(widths.at(c), letter);
+        spare[c] = kept.at(c) - letter;
+        all += kept.at(c);
+        spareAll += spare.at(c);
+    }
+    // The letters fit, so what stands beyond them covers the excess.
+    qint64 excess = all - room;
+    if (excess <= 0 || spareAll <= 0)
+        return kept;
+    qint64 taken = 0;
+    for (int c = 0; c < n; ++c) {
+        const qint64 share = spare.at(c) * excess / spareAll;
+        kept[c] -= int(share);
+        spare[c] -= share;
+        taken += share;
+    }
+    // What the rounding left is taken a unit at a time from the most spare.
+    for (; taken < excess; ++taken) {
+        const int most = int(std::max_element(spare.cbegin(), spare.cend()) - spare.cbegin());
+        if (spare.at(most) <= 0)
+            break;
+        --kept[most];
+        --spare[most];
+    }
+    return kept;
+}
+
 QVector<int> CWjPrintoutReport::numbers_first_widths(const QVector<int> &wanted,
                                                      const QVector<int> &floors,
                                                      const QVector<bool> &numbers, int room,
@@ -886,6 +941,32 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 w[c] = shared.at(c);
                 others += w[c];
             }
+            // A time or break wrapped ("05:01-16:01" over "Uhr") reads worse
+            // than a company name broken a few letters a line: they take what
+            // the company holds beyond that before they wrap.
+            const int companyLeast
+                = qMax(qMin(floors.at(0), 2 * gap), widest_letter(painter, data.at(0)));
+            int spare = room - others - companyLeast;
+            for (int c : { 3, 4 }) {
+                const int take = qBound(0, wanted.at(c) - w[c], qMax(0, spare));
+                w[c] += take;
+                others += take;
+                spare -= take;
+            }
+        }
+        w[0] = qMax(0, room - others);
+        QVector<int> widths(6);
+        QVector<int> letters(6);
+        for (int c = 0; c < 6; ++c) {
+            widths[c] = w[c];
+            letters[c] = widest_letter(painter, data.at(c));
+        }
+        letters = letters_beside_gaps(letters, gap);
+        widths = letters_kept(widths, letters, room);
+        others = 0;
+        for (int c = 1; c < 6; ++c) {
+            w[c] = widths.at(c);
+            others += w[c];
         }
         w[0] = qMax(0, room - others);
         x[0] = left_margin + label_width + gap;
@@ -986,9 +1067,8 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             // margins leave little room further, down to a few letters a
             // line: each line of the times stays one line, level with the
             // remark beside it. Only a line wider than that room wraps, and
-            // then the columns beside keep their longest words and the times
-            // wrap no further than theirs: a letter a line beside them
-            // would not be read.
+            // then the times still take all but those few letters: the fewer
+            // lines a time breaks into, the fewer its label and value part.
             auto floor = [&](bool blank, const CWjTextColumn &column) {
                 return blank ? 0 : qMin(qMin(longest_word(painter, column), 150), room / 3);
             };
@@ -1003,7 +1083,7 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             if (timesLine <= room - least1 - least3)
                 w[1] = timesLine;
             else
-                w[1] = qMin(qMin(room, widest), qMax(room - floor1 - floor3, timesWord));
+                w[1] = qMin(qMin(room, widest), qMax(room - least1 - least3, timesWord));
             w[1] = narrowest.times(w[1], room);
             const int rest = room - w[1];
             if (!narrowest.lettersFit) {

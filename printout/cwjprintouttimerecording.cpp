@@ -316,8 +316,28 @@ bool CWjPrintoutTimeRecording::fit_widths()
     }
     const QVector<bool> numbers { false, true, false, true, true, true };
     const QVector<int> shared = numbers_first_widths(wanted, floors, numbers, room, values);
-    for (int c = 0; c < 5; ++c)
+    int others = 0;
+    for (int c = 0; c < 5; ++c) {
         *columns[c] = shared.at(c + 1);
+        others += *columns[c];
+    }
+    // A time or break wrapped ("05:01-16:01" over "Uhr") reads worse than a
+    // company name broken a few letters a line: they take what the company
+    // holds beyond that before they wrap.
+    const int companyLeast = qMax(qMin(company, 2 * gap), m_letters.value(0));
+    int spare = room - others - companyLeast;
+    for (int c : { 2, 3 }) {
+        const int take = qBound(0, wanted.at(c + 1) - *columns[c], qMax(0, spare));
+        *columns[c] += take;
+        others += take;
+        spare -= take;
+    }
+    QVector<int> widths { qMax(0, room - others) };
+    for (int c = 0; c < 5; ++c)
+        widths << *columns[c];
+    widths = letters_kept(widths, letters_beside_gaps(m_letters, gap), room);
+    for (int c = 0; c < 5; ++c)
+        *columns[c] = widths.at(c + 1);
     w1 = firstColumn();
     return w1 > 0 && w2 > 0 && w3 > 0 && w4 > 0 && w5 > 0 && w6 > 0;
 }
@@ -369,6 +389,9 @@ void CWjPrintoutTimeRecording::measure_entries(QPainter *painter,
             m_companyWidest = qMax(m_companyWidest,
                                    cells_rect(painter, contents_font, box.width(), block).width());
         m_companyLongest = qMax(m_companyLongest, longest_word(painter, lists.at(0)));
+        m_letters.resize(6);
+        for (int c = 0; c < 6; ++c)
+            m_letters[c] = qMax(m_letters.at(c), widest_letter(painter, lists.at(c)));
     }
 }
 

@@ -81,6 +81,8 @@ public:
     // The company column's widest block and longest word over the job.
     int m_companyWidest = 0;
     int m_companyLongest = 0;
+    // The widest letter of each of the six columns.
+    QVector<int> m_letters;
 
 private:
     // The reports a list covers, as the document's readers take it.

@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void remarksLevelWithTheirLines_data();
     void remarksLevelWithTheirLines();
+    void timesTakeTheRoomWhereTheyBreak_data();
     void timesTakeTheRoomWhereTheyBreak();
 
 private:
@@ -172,18 +173,33 @@ void TstEquipmentRemarks::remarksLevelWithTheirLines()
     verifyNoFaults(pdf, faults);
 }
 
+void TstEquipmentRemarks::timesTakeTheRoomWhereTheyBreak_data()
+{
+    QTest::addColumn<int>("printout");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("points");
+    QTest::newRow("equipment list") << int(EquipmentList) << 50 << 20;
+    QTest::newRow("report printout") << int(Report) << 40 << 18;
+    QTest::newRow("report printout, smaller") << int(Report) << 50 << 14;
+}
+
 void TstEquipmentRemarks::timesTakeTheRoomWhereTheyBreak()
 {
-    // At 20 pt between 50 mm margins no line of times fits beside even a
-    // few letters of machine and remark: the times break, and keep all the
-    // width but those few letters instead of giving it up to the longest
-    // words beside them. With that width a time stays beside its label.
+    // At 20 pt between 50 mm margins (in the report, beside its labels, at
+    // 18 pt between 40 mm or 14 pt between 50 mm) no line of times fits
+    // beside even a few letters of machine and remark: the times break, and
+    // keep all the width but those few letters instead of giving it up to
+    // the longest words beside them. With that width a time stays beside
+    // its label.
+    QFETCH(int, printout);
+    QFETCH(int, margin);
+    QFETCH(int, points);
     CWjConfig *config = CWjConfig::instance();
     QFont font = config->defaultContentsFont();
-    font.setPointSize(20);
+    font.setPointSize(points);
     config->setContentsFont(font);
-    setMargins(50);
-    const QString pdf = print(EquipmentList);
+    setMargins(margin);
+    const QString pdf = print(printout);
     config->setContentsFont(config->defaultContentsFont());
     QVERIFY2(!pdf.isEmpty(), qPrintable(m_messages->lastText()));
     const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);

@@ -84,7 +84,7 @@ private slots:
     void workforceRowMovesWhole();
     void equipmentWidths_data();
     void equipmentWidths();
-    void equipmentTimesLeaveTheirNeighboursTheirWords();
+    void equipmentTimesTakeAllButAFewLetters();
     void missingBlocksReadAsEmpty();
     void recordRowFromItsCells();
     void recordRowOverPageBreaks_data();
@@ -727,10 +727,11 @@ void TstReportPrintLayout::equipmentWidths()
     }
 }
 
-// Times wider than the table, as on a page with wide margins: the machines
-// and the remarks beside them keep their longest words, and do not print a
-// letter a line.
-void TstReportPrintLayout::equipmentTimesLeaveTheirNeighboursTheirWords()
+// Times wider than the table, as on a page with wide margins: they break
+// anyway, and keep all the width but a few letters of the machines and the
+// remarks beside them (their longest words break), so that they break into
+// as few lines as the page allows; those few letters stay.
+void TstReportPrintLayout::equipmentTimesTakeAllButAFewLetters()
 {
     begin(true);
     CWjPrintoutReport &r = *m_report;
@@ -751,10 +752,15 @@ void TstReportPrintLayout::equipmentTimesLeaveTheirNeighboursTheirWords()
     QVERIFY2(machine + remark < W / 2, "the words must fit beside the times");
     const QList<int> found = verticalLines(r.preview_page, x1, x1 + W, lh());
     QCOMPARE(found.size(), 2);
-    QVERIFY2(found.at(0) - x1 >= machine,
-             qPrintable(QStringLiteral("%1 < %2").arg(found.at(0) - x1).arg(machine)));
-    QVERIFY2(x1 + W - found.at(1) >= remark,
-             qPrintable(QStringLiteral("%1 < %2").arg(x1 + W - found.at(1)).arg(remark)));
+    // A few letters are two character widths, and the gap beside them.
+    const int few = 3 * gap;
+    for (int beside : { found.at(0) - x1, x1 + W - found.at(1) })
+        QVERIFY2(beside >= 2 * gap && beside <= few,
+                 qPrintable(QStringLiteral("%1 beside the times, wanted %2-%3")
+                                .arg(beside)
+                                .arg(2 * gap)
+                                .arg(few)));
+    QVERIFY(few < machine && few < remark);
 }
 
 void TstReportPrintLayout::missingBlocksReadAsEmpty()
