@@ -962,6 +962,11 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             letters[c] = widest_letter(painter, data.at(c));
         }
         letters = letters_beside_gaps(letters, gap);
+        // A count or an hours value that was given its whole width keeps
+        // it: it does not break, so a narrower column would set it over the
+        // company beside it, or past the margin.
+        for (int c : { 1, 5 })
+            letters[c] = qMax(letters.at(c), qMin(w[c], longest_value(painter, data.at(c))));
         widths = letters_kept(widths, letters, room);
         others = 0;
         for (int c = 1; c < 6; ++c) {
