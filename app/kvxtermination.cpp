@@ -13,8 +13,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -100,7 +103,9 @@ KVXTermination::KVXTermination(KVXMainWindow *window)
         if (m_signal == 0)
             return;
         m_notifier->setEnabled(false);
-        terminate();
+        // A quit of the window system already on its way ends as the signal.
+        if (!std::exchange(m_ending, true))
+            terminate();
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
@@ -114,7 +119,20 @@ KVXTermination::KVXTermination(KVXMainWindow *window)
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager &) { keepOpenReport(); });
+        // Qt's own answer to the session's save request closes every
+        // window, and the main window's close asks whether to save: the
+        // logout would wait on that question. The request keeps the edits
+        // above instead, without a question.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QGuiApplication::setFallbackSessionManagementEnabled(false);
+        QT_WARNING_POP
     }
+    // The session manager's "die" and the platform's own request to end
+    // the program come as a Quit event to the application, which would close
+    // every window the same way.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::instance()->installEventFilter(this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [this] { keepOpenReport(); });
 }
@@ -181,6 +199,18 @@ void KVXTermination::keepAtExit()
     dropUntouchedNewDocument();
 }
 
+bool KVXTermination::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt 5 ends its own loops without this event (quit(), exit()): it comes
+    // only from outside the program.
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+        return false;
+    event->accept();
+    if (!std::exchange(m_ending, true))
+        terminate();
+    return true;
+}
+
 void KVXTermination::terminate()
 {
     if (KVXMessage::workIsBusy() && ++m_waits < MaxWaits) {
@@ -190,5 +220,12 @@ void KVXTermination::terminate()
     keepOpenReport();
     dropUntouchedNewDocument();
     s_live = nullptr;
-    endAsSignalled(m_signal);
+    if (m_signal != 0)
+        endAsSignalled(m_signal);
+    // Asked to end, not signalled: the process ends as a program that
+    // ended by itself. Nothing after this point may ask a question (a
+    // window's close, the objects' teardown), and the working copy stays
+    // for the next start to take up, as after a signal.
+    std::fflush(nullptr);
+    ::_exit(0);
 }

@@ -20,7 +20,10 @@ class QSocketNotifier;
 //   thread, before any object of static storage is destroyed; not where a
 //   save or a copy holds the document at that moment;
 // - the session's end (its request to keep the data, the end of the event
-//   loop) keeps them the same way.
+//   loop) keeps them the same way; the session's request asks nothing;
+// - the window system's request to end the program (the session manager's
+//   "die") keeps them as a signal does and ends the program at once, never
+//   through the windows' close and its question.
 // The next start takes them up as unsaved work. A new document that nothing
 // went into goes at these endings as a close removes it: the next start has
 // nothing of it to offer.
@@ -42,6 +45,9 @@ public:
     // could not be stored.
     bool keepOpenReport();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void terminate();
     void dropUntouchedNewDocument();
@@ -52,6 +58,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     int m_waits = 0;
     int m_signal = 0;
+    // A signal or the window system's quit is being handled.
+    bool m_ending = false;
     // An open dialog held typed text: the store is work, whatever its rows.
     bool m_dialogHeldText = false;
 };

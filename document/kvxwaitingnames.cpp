@@ -59,3 +59,11 @@ QStringList KVXWaitingNames::take()
     }
     return value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+KVXError KVXWaitingNames::forget(const QString &name)
+{
+    QStringList kept = take();
+    if (kept.removeAll(name) == 0 && kept.isEmpty())
+        return KVXError();
+    return keep(kept);
+}

@@ -15,6 +15,9 @@ inline const QLatin1String MetaKey("waitingNames");
 // Adds to what an earlier end kept and no open took out yet.
 KVXError keep(const QStringList &names);
 QStringList take();
+// Takes one kept name back out: its offer came and was answered after all
+// (a session's save request keeps it, and the program runs on).
+KVXError forget(const QString &name);
 } // namespace KVXWaitingNames
 
 #endif // KVXWAITINGNAMES_H

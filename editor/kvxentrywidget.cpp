@@ -17,6 +17,7 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompleter.h"
+#include "widgets/kvxeditordialogscope.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtypednameoffers.h"
 
@@ -658,10 +659,13 @@ bool KVXEntryWidget::keepAtEnd(QStringList *waitingNames)
     for (const auto &offer : KVXTypedNameOffers::takeUnasked())
         names << describe(offer);
     // A picker in a window that is not active lost no focus: its name is
-    // still only typed.
+    // still only typed. One whose "Neu…" is up is named by that dialog,
+    // with what was typed into it.
     for (QWidget *widget : QApplication::allWidgets()) {
         auto *picker = qobject_cast<CWjCompanyComboBox *>(widget);
-        const QString typed = picker ? picker->typedName().trimmed() : QString();
+        const QString typed = picker && !KVXEditorDialogScope::isHeld(picker)
+            ? picker->typedName().trimmed()
+            : QString();
         if (!typed.isEmpty())
             names << describe({ typed, QPersistentModelIndex() });
     }

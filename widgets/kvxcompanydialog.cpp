@@ -102,6 +102,22 @@ KVXCompanyDialog::~KVXCompanyDialog()
     delete m_ui;
 }
 
+QList<QPair<QString, QString>> KVXCompanyDialog::typedFields() const
+{
+    QList<QPair<QString, QString>> fields;
+    const std::pair<const QLabel *, const QLineEdit *> rows[] = {
+        { m_ui->lbl_company, m_ui->le_company },
+        { m_ui->lbl_name, m_ui->le_name },
+        { m_ui->lbl_type, m_ui->le_type },
+    };
+    for (const auto &[label, field] : rows) {
+        const QString text = field->text().trimmed();
+        if (!text.isEmpty())
+            fields.append({ label->text().remove(QLatin1Char(':')).trimmed(), text });
+    }
+    return fields;
+}
+
 void KVXCompanyDialog::on_pBt_ok_clicked()
 {
     m_company = nonNull(m_ui->le_company->text());

@@ -2,6 +2,8 @@
 #define KVXCOMPANYDIALOG_H
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 
 #include <memory>
 
@@ -40,6 +42,11 @@ public:
     QString type() const { return m_type; }
     // 1 person involved in the construction, 2 trade or construction firm.
     int category() const { return m_category; }
+
+    // What the fields hold while the dialog is still unanswered, each with
+    // its label as the user reads it ("Firma", "Nachname", "Gewerk" or
+    // "Typ"); fields left empty are not named.
+    QList<QPair<QString, QString>> typedFields() const;
 
 public slots:
     void on_pBt_ok_clicked();

@@ -1,14 +1,18 @@
 #include "widgets/kvxnewnameoffer.h"
 
+#include "core/kvxdialogedits.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxwaitingnames.h"
 #include "widgets/kvxcompanydialog.h"
 
 #include <QApplication>
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -40,6 +44,41 @@ int storeEntry(KVXDocument *document, bool person, const QString &company, const
     return id.toInt();
 }
 
+// At the program's end nobody confirms the dialog, and an entry nobody
+// confirmed is not made: what its fields hold is kept beside the report's
+// edits, and the next open names it with the names that waited for their
+// offer. A session's save request keeps it too, and the program may run
+// on: *kept is what stands kept for the dialog, taken back when its fields
+// changed since and once it is answered. Whether the dialog held anything.
+bool keepUnanswered(const KVXCompanyDialog *dialog, const QString &typedName, QString *kept)
+{
+    if (!dialog)
+        return false;
+    QStringList typed;
+    for (const auto &field : dialog->typedFields())
+        typed << QCoreApplication::translate("CWjCompanyComboBox", "%1 „%2“")
+                     .arg(field.first, field.second);
+    if (typed.isEmpty() && !typedName.trimmed().isEmpty())
+        typed << QStringLiteral("„%1“").arg(typedName.trimmed());
+    const QString described = typed.isEmpty()
+        ? QString()
+        : QCoreApplication::translate("CWjCompanyComboBox",
+                                      "%1 – eingegeben in „%2“, nicht bestätigt")
+              .arg(typed.join(QStringLiteral(", ")), dialog->windowTitle());
+    KVXError named;
+    if (!kept->isEmpty() && *kept != described)
+        named = KVXWaitingNames::forget(std::exchange(*kept, QString()));
+    if (!described.isEmpty() && !named.isError()) {
+        named = KVXWaitingNames::keep({ described });
+        if (!named.isError())
+            *kept = described;
+    }
+    if (named.isError())
+        KVXMessage::showError(dialog->parentWidget(), named);
+    // Not kept is still typed text: the store it belongs to is work.
+    return !described.isEmpty();
+}
+
 } // namespace
 
 KVXNewNameOffer::Made KVXNewNameOffer::ask(KVXDocument *document, int mode,
@@ -56,7 +95,18 @@ KVXNewNameOffer::Made KVXNewNameOffer::ask(KVXDocument *document, int mode,
         const QPointer<KVXCompanyDialog> dialog = new KVXCompanyDialog(mode, window);
         if (!typedName.isEmpty())
             dialog->setTypedName(typedName);
-        answer = dialog->exec();
+        QString kept;
+        {
+            const KVXDialogEdits::Open open(
+                dialog, dialog->windowTitle(),
+                [dialog, typedName, &kept] { return keepUnanswered(dialog, typedName, &kept); });
+            answer = dialog->exec();
+        }
+        if (!kept.isEmpty()) {
+            const KVXError taken = KVXWaitingNames::forget(kept);
+            if (taken.isError())
+                KVXMessage::showError(window, taken);
+        }
         if (!dialog)
             return made;
         made.company = dialog->company();

@@ -25,6 +25,7 @@
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtableviewdialog.h"
 #include "widgets/kvxtimerecordingwidget.h"
@@ -41,6 +42,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -120,6 +123,16 @@ int typeThenSignal(const QString &file, const QList<int> &signals_, bool type = 
         signals_, graceMs, tookMs);
 }
 
+// In the child: the window system asks the program to end, as the session
+// manager's "die" does once a logout goes on.
+void windowSystemEnds()
+{
+    QTimer::singleShot(0, [] {
+        QWindowSystemInterface::handleApplicationTermination<
+            QWindowSystemInterface::SynchronousDelivery>();
+    });
+}
+
 // Starts the program without a document in a child process, as the next
 // start after a run ended, the start's questions answered with `answer`;
 // once it is up, what its window holds: "new|<weather 1 of the first
@@ -180,6 +193,8 @@ private slots:
     void waitingNameAsksNothingAtTheEnd();
     void dialogTextOutlivesTheSignal_data();
     void dialogTextOutlivesTheSignal();
+    void sessionEndAsksNothing_data();
+    void sessionEndAsksNothing();
 
 private:
     // The texts the next open of the document finds in its first report,
@@ -334,7 +349,8 @@ void TstTermination::newDocumentOutlivesTheSignal()
         QVERIFY(KVXDocument::discardNewDocument(store));
     const int status = typeThenSignal(QString(), { sent });
     QVERIFY2(status != -1, "the program did not come up with the new document");
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+    QVERIFY2(sent == 0 ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                       : WIFSIGNALED(status) && WTERMSIG(status) == sent,
              qPrintable(QStringLiteral("status %1").arg(status)));
     const QStringList left = KVXDocument::leftNewDocuments();
     QCOMPARE(left.size(), 1);
@@ -533,6 +549,16 @@ void TstTermination::waitingNameAsksNothingAtTheEnd()
 namespace {
 const QString TypedInDialog = QStringLiteral("PN_TERM");
 
+// The dialog is what the end finds open, the last of `count` (a cell's
+// dialog stands over its editor, which the end keeps too); the child ends
+// with 10 where not.
+void endFindsTheDialog(QWidget *shown, int count = 1)
+{
+    const QList<KVXDialogEdits::Shown> open = KVXDialogEdits::open();
+    if (open.size() != count || open.last().dialog != shown)
+        _exit(10);
+}
+
 // Opens the dialog through the window's own action once the program shows
 // its new document, types into it as the user would and leaves it open;
 // typed() then. The child ends with 6 where the text did not arrive.
@@ -540,18 +566,23 @@ void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
                     const std::function<void()> &typed)
 {
     QApplication::setActiveWindow(window);
-    const auto type = [typed](QWidget *shown, QWidget *field) {
-        if (!KvxTest::untilItTakesKeys(shown, 30000) || !field)
-            _exit(6);
-        QApplication::setActiveWindow(shown);
-        field->setFocus(Qt::OtherFocusReason);
-        KvxTest::settle();
-        KvxTest::typeAsUser(TypedInDialog);
-        KvxTest::settle();
-        // The dialog is what the end finds open.
-        const QList<KVXDialogEdits::Shown> open = KVXDialogEdits::open();
-        if (open.size() != 1 || open.first().dialog != shown)
-            _exit(10);
+    const auto type = [typed](QWidget *shown, QWidget *field, int open = 1) {
+        // A form that asks drops what comes at once after it appears, as a
+        // user typing on would not know it is there; the user types it again
+        // once it takes keys, as its word under the fields says.
+        auto *line = qobject_cast<QLineEdit *>(field);
+        for (int tries = 0;; ++tries) {
+            if (!KvxTest::untilItTakesKeys(shown, 30000) || !field || tries == 3)
+                _exit(6);
+            QApplication::setActiveWindow(shown);
+            field->setFocus(Qt::OtherFocusReason);
+            KvxTest::settle();
+            KvxTest::typeAsUser(TypedInDialog);
+            KvxTest::settle();
+            if (!line || line->text() == TypedInDialog)
+                break;
+        }
+        endFindsTheDialog(shown, open);
         typed();
     };
     if (dialog == QLatin1String("Projektdaten bearbeiten")) {
@@ -621,17 +652,25 @@ void typeIntoDialog(KVXMainWindow *window, const QString &dialog,
             KvxTest::press(Qt::Key_Tab);
             KvxTest::typeAsUser(TypedInDialog);
             KvxTest::settle();
-            const QList<KVXDialogEdits::Shown> open = KVXDialogEdits::open();
-            if (open.size() != 1 || open.first().dialog != shown)
-                _exit(10);
+            endFindsTheDialog(shown);
             typed();
         });
         QTest::keyClicks(view, QStringLiteral("1"));
+    } else if (dialog == QStringLiteral("Neu…")) {
+        // A name nobody has, Tab after it: "Neu…" comes with the name in
+        // it, and the firm is typed on in there.
+        KvxTest::whenModal<KVXCompanyDialog>([type](KVXCompanyDialog *shown) {
+            type(shown, shown->findChild<QLineEdit *>(QStringLiteral("le_company")), 2);
+        });
+        if (!typeWaitingName(window, WaitingName))
+            _exit(6);
+        KvxTest::press(Qt::Key_Tab);
     }
 }
 
 // The program started without a document in a child process, the text
-// typed into the dialog, then the signal. The child's end status, or -1.
+// typed into the dialog, then the signal (0: the window system's request to
+// end). The child's end status, or -1.
 int typeIntoDialogThenSignal(const QString &dialog, int signal)
 {
     KvxTest::ChildPipe ready;
@@ -643,15 +682,19 @@ int typeIntoDialogThenSignal(const QString &dialog, int signal)
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QTimer poll;
-        KvxTest::whenReportShown(poll, [&ready, dialog](KVXMainWindow *window) {
+        KvxTest::whenReportShown(poll, [&ready, dialog, signal](KVXMainWindow *window) {
             QTimer::singleShot(60000, [] { _exit(8); });
-            typeIntoDialog(window, dialog, [&ready] { ready.say("r"); });
+            typeIntoDialog(window, dialog, [&ready, signal] {
+                ready.say("r");
+                if (signal == 0)
+                    windowSystemEnds();
+            });
         });
         KVXProgram::run(*qApp, QStringList());
         _exit(5);
     }
     const bool typed = ready.heardWithin(60000 * KvxTest::SanitizerSlowdown);
-    if (typed)
+    if (typed && signal != 0)
         ::kill(child, signal);
     int status = 0;
     qint64 took = 0;
@@ -686,6 +729,22 @@ void TstTermination::dialogTextOutlivesTheSignal_data()
         QTest::addRow("die vergrößerte Tabelle, %s", name)
             << QStringLiteral("die vergrößerte Tabelle") << sent << concern;
     }
+    // An entry nobody confirmed is not made: what its "Neu…" held is kept
+    // for the next open to name, the name typed in the picker with it.
+    for (const int sent : { SIGTERM, SIGHUP })
+        QTest::addRow("Neu…, %s", sent == SIGTERM ? "SIGTERM" : "SIGHUP")
+            << QStringLiteral("Neu…") << sent
+            << QStringLiteral("SELECT count(*) FROM meta WHERE key = 'waitingNames' AND value = "
+                              "'Firma „PN_TERM“, Nachname „Zacharias Zett“ – eingegeben in "
+                              "„Am Bau beteiligte Person anlegen“, nicht bestätigt' AND NOT "
+                              "EXISTS (SELECT 1 FROM company WHERE lastname = 'Zacharias Zett')");
+    // The window system's request to end (0) keeps them as a signal does.
+    QTest::newRow("Projektdaten bearbeiten, the window system's end")
+        << QStringLiteral("Projektdaten bearbeiten") << 0 << project;
+    QTest::newRow("Neu…, the window system's end")
+        << QStringLiteral("Neu…") << 0
+        << QStringLiteral("SELECT count(*) FROM meta WHERE key = 'waitingNames' AND value LIKE "
+                          "'Firma „PN_TERM“, Nachname „Zacharias Zett“ – %'");
     // The recording's crews go into the document, their sum into the
     // report's crew.
     QTest::newRow("Zeiterfassung, SIGTERM")
@@ -704,14 +763,58 @@ void TstTermination::dialogTextOutlivesTheSignal()
         QVERIFY(KVXDocument::discardNewDocument(store));
     const int status = typeIntoDialogThenSignal(dialog, sent);
     QVERIFY2(status != -1, "the program did not come up with the text typed into the dialog");
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == sent,
+    QVERIFY2(sent == 0 ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                       : WIFSIGNALED(status) && WTERMSIG(status) == sent,
              qPrintable(QStringLiteral("status %1").arg(status)));
     const QStringList left = KVXDocument::leftNewDocuments();
     QCOMPARE(left.size(), 1);
-    QCOMPARE(KvxTest::sqlite(left.first(), kept), QStringLiteral("1"));
-    QCOMPARE(nextStart(QMessageBox::Open).split('|').value(2), QByteArray("unsaved"));
+    QVERIFY2(KvxTest::sqlite(left.first(), kept) == QStringLiteral("1"),
+             qPrintable(KvxTest::sqlite(left.first(), QStringLiteral("SELECT * FROM meta"))));
+    const QList<QByteArray> next = nextStart(QMessageBox::Open).split('|');
+    QCOMPARE(next.value(2), QByteArray("unsaved"));
+    // The start's offer; and where an entry was left unconfirmed, the open
+    // names it.
+    QCOMPARE(next.value(3), QByteArray(dialog == QStringLiteral("Neu…") ? "2" : "1"));
     for (const QString &store : KVXDocument::leftNewDocuments())
         QVERIFY(KVXDocument::discardNewDocument(store));
+}
+
+// A logout through the session manager: its request to keep the data (the
+// program runs on after it) and its "die". Neither asks anything: the
+// program would wait on the question until the session kills it. The
+// request keeps the report's edits in the working copy, so even the kill
+// after it loses nothing; the "die" keeps them and ends the program.
+void TstTermination::sessionEndAsksNothing_data()
+{
+    QTest::addColumn<bool>("die");
+    QTest::newRow("the session's save request, then SIGKILL") << false;
+    QTest::newRow("the session manager's die") << true;
+}
+
+void TstTermination::sessionEndAsksNothing()
+{
+    QFETCH(bool, die);
+    const int status = KvxTest::signalOnceUp(
+        { m_file },
+        [die](KVXMainWindow *window) {
+            typeTexts(window);
+            KVXMessage::setResponder(
+                [](const KVXMessage::Request &) -> QMessageBox::StandardButton { _exit(11); });
+            if (die) {
+                windowSystemEnds();
+                return;
+            }
+            QGuiApplicationPrivate::instance()->commitData();
+            KvxTest::settle();
+            if (!window->isVisible() || !window->document())
+                _exit(12);
+        },
+        die ? QList<int>() : QList<int> { SIGKILL });
+    QVERIFY2(status != -1, "the program did not come up with the report");
+    QVERIFY2(die ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                 : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             qPrintable(QStringLiteral("status %1").arg(status)));
+    compareNextOpen(true);
 }
 
 int main(int argc, char *argv[])

@@ -3,13 +3,16 @@
 // the document and word a failure the same way, and neither stores anything
 // where the place meant for the entry went under the dialog (the picker
 // closed, the rows read afresh): an entry no row holds.
+#include "core/kvxdialogedits.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "document/kvxcelleditortypes.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxwaitingnames.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxnewnameoffer.h"
 #include "widgets/kvxtypednameoffers.h"
 
 #include "tests/common/documentfixture.h"
@@ -33,6 +36,8 @@ private slots:
     void cleanup();
     void oneAskAndStore_data();
     void oneAskAndStore();
+    void keptAtASaveRequestUntilAnswered_data();
+    void keptAtASaveRequestUntilAnswered();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -148,6 +153,59 @@ void TstNewNameOffer::oneAskAndStore()
     } else if (!waiting && picker) {
         QCOMPARE(picker->currentData().toString(), stored ? id.toString() : QStringLiteral("-1"));
     }
+}
+
+// A session's save request keeps what an open "Neu…" holds, as the end
+// does, and the program runs on: a field changed after it replaces what was
+// kept, and the answer given later takes it back, so the next open names
+// nothing the user since made or dropped.
+void TstNewNameOffer::keptAtASaveRequestUntilAnswered_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("OK") << QStringLiteral("pBt_ok") << 1;
+    QTest::newRow("Abbrechen") << QStringLiteral("pBt_cancel") << 0;
+}
+
+void TstNewNameOffer::keptAtASaveRequestUntilAnswered()
+{
+    QFETCH(QString, button);
+    QFETCH(int, stored);
+    const QString meta = QStringLiteral("SELECT value FROM meta WHERE key = 'waitingNames'");
+    QVERIFY(!KVXWaitingNames::keep({ QStringLiteral("„Otto Ohm“ (Bericht 001)") }).isError());
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QStringList kept;
+    KvxTest::whenModal<KVXCompanyDialog>([&](KVXCompanyDialog *dialog) {
+        QVERIFY(KvxTest::untilItTakesKeys(dialog));
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_company"))
+            ->setText(QStringLiteral("Pohl Bau"));
+        KVXDialogEdits::keepAll();
+        kept << KvxTest::queryRows(meta);
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_type"))
+            ->setText(QStringLiteral("Statik"));
+        KVXDialogEdits::keepAll();
+        kept << KvxTest::queryRows(meta);
+        dialog->findChild<QAbstractButton *>(button)->click();
+    });
+    KVXNewNameOffer::ask(m_document, KVXCompanyDialog::PersonOnly, QStringLiteral("Petra Pohl"),
+                         &window);
+    const QString unconfirmed
+        = QStringLiteral(" – eingegeben in „Am Bau beteiligte Person anlegen“, nicht bestätigt");
+    QCOMPARE(kept,
+             QStringList({ QStringLiteral("„Otto Ohm“ (Bericht 001)\nFirma „Pohl Bau“, Nachname "
+                                          "„Petra Pohl“")
+                               + unconfirmed,
+                           QStringLiteral("„Otto Ohm“ (Bericht 001)\nFirma „Pohl Bau“, Nachname "
+                                          "„Petra Pohl“, Typ „Statik“")
+                               + unconfirmed }));
+    // The name kept before the dialog stays for the next open.
+    QCOMPARE(KvxTest::queryRows(meta), QStringLiteral("„Otto Ohm“ (Bericht 001)"));
+    QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT count(*) FROM company WHERE lastname = "
+                                               "'Petra Pohl' AND type = 'Statik'")),
+             QString::number(stored));
 }
 
 KVX_TEST_MAIN(TstNewNameOffer, KvxTest::DocumentApp)
