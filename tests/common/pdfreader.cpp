@@ -66,6 +66,17 @@ QList<PdfWord> pdfWords(const QString &pdf)
     return words;
 }
 
+QString wordAt(const PdfWord &word)
+{
+    return QStringLiteral("\"%1\" on page %2 at (%3, %4)-(%5, %6)")
+        .arg(word.text)
+        .arg(word.page)
+        .arg(word.box.left(), 0, 'f', 1)
+        .arg(word.box.top(), 0, 'f', 1)
+        .arg(word.box.right(), 0, 'f', 1)
+        .arg(word.box.bottom(), 0, 'f', 1);
+}
+
 double pointsOf(int deviceUnits)
 {
     return deviceUnits * 72.0 / 150.0;

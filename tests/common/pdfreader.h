@@ -41,6 +41,9 @@ struct PdfWord
 
 QList<PdfWord> pdfWords(const QString &pdf);
 
+// The word and where it stands, for a failure's message.
+QString wordAt(const PdfWord &word);
+
 // Whether two word boxes stand on one line: their middles less than half
 // the lower box apart.
 inline bool shareALine(const QRectF &a, const QRectF &b)

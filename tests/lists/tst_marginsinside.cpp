@@ -38,17 +38,6 @@ const double Touch = 1.0;
 
 enum Kind { ReportPrintout = -3, Form = -2, CompanyList = -1 };
 
-QString wordAt(const KvxTest::PdfWord &word)
-{
-    return QStringLiteral("\"%1\" on page %2 at (%3, %4)-(%5, %6)")
-        .arg(word.text)
-        .arg(word.page)
-        .arg(word.box.left(), 0, 'f', 1)
-        .arg(word.box.top(), 0, 'f', 1)
-        .arg(word.box.right(), 0, 'f', 1)
-        .arg(word.box.bottom(), 0, 'f', 1);
-}
-
 QString longText(const QString &word, int times)
 {
     QStringList words;
@@ -206,13 +195,13 @@ void TstMarginsInside::everyWordInsideTheMargins()
     for (int i = 0; i < words.size(); ++i) {
         const KvxTest::PdfWord &word = words.at(i);
         if (!inside.contains(word.box))
-            faults << QStringLiteral("outside the margins: ") + wordAt(word);
+            faults << QStringLiteral("outside the margins: ") + KvxTest::wordAt(word);
         const QRectF core = word.box.adjusted(Touch, Touch, -Touch, -Touch);
         for (int j = i + 1; j < words.size(); ++j) {
             const KvxTest::PdfWord &other = words.at(j);
             if (other.page == word.page && core.intersects(other.box))
                 faults << QStringLiteral("over each other: %1 and %2")
-                              .arg(wordAt(word), wordAt(other));
+                              .arg(KvxTest::wordAt(word), KvxTest::wordAt(other));
         }
     }
     if (!faults.isEmpty())

@@ -22,16 +22,6 @@ const char *printoutName(int printout)
     return printout == Report ? "report printout" : "workforce list";
 }
 
-QString at(const KvxTest::PdfWord &word)
-{
-    return QStringLiteral("\"%1\" (page %2, x %3-%4, y %5)")
-        .arg(word.text)
-        .arg(word.page)
-        .arg(word.box.left(), 0, 'f', 1)
-        .arg(word.box.right(), 0, 'f', 1)
-        .arg(word.box.top(), 0, 'f', 1);
-}
-
 // Two words stand over each other when their boxes share more than the
 // rounding of a position to device pixels across, and half the lower one
 // down.
@@ -147,7 +137,8 @@ void TstWorkforceColumns::noWordOverAnother()
              && words.at(k).box.left() < words.at(i).box.right();
              ++k) {
             if (overlap(words.at(i), words.at(k)))
-                faults << QStringLiteral("%1 over %2").arg(at(words.at(i)), at(words.at(k)));
+                faults << QStringLiteral("%1 over %2")
+                              .arg(KvxTest::wordAt(words.at(i)), KvxTest::wordAt(words.at(k)));
         }
     }
     verifyNoFaults(pdf, faults);
@@ -191,7 +182,7 @@ void TstWorkforceColumns::timesStayWholeBesideTheCompany()
                     || (!whole.at(k).isEmpty() && words.at(next).text != whole.at(k))
                     || words.at(next).page != words.at(i).page
                     || !KvxTest::shareALine(words.at(i).box, words.at(next).box)) {
-                    faults << QStringLiteral("%1 wraps").arg(at(words.at(i)));
+                    faults << QStringLiteral("%1 wraps").arg(KvxTest::wordAt(words.at(i)));
                     break;
                 }
             }
